@@ -1,0 +1,8 @@
+// Code-page conversion: CP_ACP is GBK (CP936), as on a Chinese Windows system.
+#pragma once
+#include "platform/win32_types.h"
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
+                        LPWSTR target, int targetLength);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,
+                        LPSTR target, int targetLength, LPCSTR defaultChar, LPBOOL usedDefault);

@@ -1,0 +1,48 @@
+// Hooks for tests: drive the headless backend as a user would, and read what
+// the layer did. Only tests include this header.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/win32_types.h"
+
+namespace platform_testing {
+
+// Input in screen coordinates, queued as backend events; PumpMessages delivers them.
+void MouseMove(int x, int y);
+void MouseDown(int x, int y, int button = 1);   // 1 left, 2 middle, 3 right
+void MouseUp(int x, int y, int button = 1);
+void Click(int x, int y);                       // move, down, up
+void DoubleClick(int x, int y);                 // two clicks inside the double-click time
+void KeyDown(int virtualKey);                   // modifiers are keys too: VK_SHIFT, VK_CONTROL, VK_MENU
+void KeyUp(int virtualKey);
+void PressKey(int virtualKey);                  // down and up
+void TypeText(const char* utf8);                // committed text, as from a keyboard or input method
+
+// The headless clock starts at 0 and only moves when a test moves it.
+void AdvanceTime(DWORD ms);                     // also delivers due timers and hover through PumpMessages
+DWORD Now();
+
+// Dispatch every pending message (input, posted, timers due, paints) until the
+// queue is empty. Returns how many were dispatched. A quit message ends the pump
+// and is remembered: see QuitCode.
+int PumpMessages();
+bool QuitCode(int* exitCode);                   // true once PostQuitMessage was retrieved
+
+// The headless display: DPI (default 96, or SONABRI_DPI) and size (1920 by 1080, work area the same).
+void SetDisplayDpi(int dpi);
+void SetDisplaySize(int width, int height);
+
+// The painted pixel at client coordinates of `hwnd` (a child is read from its
+// top-level's surface), as a COLORREF (0x00BBGGRR).
+COLORREF WindowPixel(HWND hwnd, int x, int y);
+bool SaveWindowPng(HWND topLevel, const char* path);
+
+// What the layer recorded.
+int LiveGdiObjects();                           // pens, brushes, fonts, bitmaps, regions, memory DCs, metafiles
+struct MessageBoxRecord { std::string text; std::string caption; UINT type; };
+const std::vector<MessageBoxRecord>& MessageBoxes();
+const std::vector<std::string>& MciLog();       // every command string received, in order
+void ClearMciLog();
+HCURSOR CurrentCursor();
+
+}  // namespace platform_testing
