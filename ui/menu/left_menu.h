@@ -1,0 +1,8 @@
+// The left navigation menu: construction and the procedures of its classes.
+#pragma once
+#include "platform/win32.h"
+
+int BuildLeftMenu(HINSTANCE instance, HWND mainWindow);
+LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);         // "Lmenu"
+LRESULT CALLBACK MainIndexButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "MainIndex_Btn"
+LRESULT CALLBACK MyMusicButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);    // "myMusicItem_Btn"
