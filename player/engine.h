@@ -1,0 +1,39 @@
+// The playback engine: the one stream under the MCI alias "now_mp3", the
+// player state the player bar draws, and the one-second progress timer that
+// lives on the control strip (window table id 9).
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct PlayerState {
+  int64_t songId = 0;        // 0 before the first song
+  std::string title;         // ANSI; the now-playing panel shows only while non-empty
+  std::string artist;        // ANSI, first artist
+  std::string coverData;     // the cover file exactly as downloaded (may hold zero bytes)
+  std::string totalText;     // FormatClock(lengthMs); empty until the first length query
+  std::string elapsedText;   // FormatClock(positionMs)
+  int64_t lengthMs = 0;
+  int64_t positionMs = 0;
+  int32_t playing = 0;       // 1 while the stream is regarded as playing and timer 163 runs
+};
+
+extern PlayerState Player;
+extern int32_t VolumeLevel;  // last known volume of the stream, 0 to 1000
+
+constexpr char PlayerAlias[] = "now_mp3";
+constexpr unsigned ProgressTimer = 163;
+constexpr unsigned ProgressTimerPeriodMs = 1000;
+constexpr int ControlStripId = 9;
+
+void PlayerPlay();
+void PlayerPause();
+void PlayerPlayFrom(int64_t fromMs);
+void PlayerTick();               // handler of timer 163 on the control strip
+void PlayerQueryPosition();
+void PlayerQueryLength();
+int32_t PlayerGetVolume();
+void PlayerSetVolume(int32_t level);
+
+// A reply of the device read as a decimal integer: leading blanks, an optional
+// sign, the digits; anything after them is ignored and no digits read as 0.
+int64_t ReadReplyNumber(const char* reply);
