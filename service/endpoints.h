@@ -1,0 +1,34 @@
+// Every request the player makes of the music service, and the reply members
+// it reads, in one place.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Song search: ApiGet(SearchPathPrefix + UrlEncode(ToUtf8(keyword))).
+// Reply: {"result": {"songs": [{"id", "name", "artists": [{"name"}], "album": {"name"}, "duration"}]}}
+constexpr char SearchPathPrefix[] = "/search?limit=12&keywords=";
+namespace search_reply {
+constexpr char result[] = "result";
+constexpr char songs[] = "songs";
+constexpr char id[] = "id";
+constexpr char name[] = "name";
+constexpr char artists[] = "artists";
+constexpr char album[] = "album";
+constexpr char duration[] = "duration";  // milliseconds
+}  // namespace search_reply
+
+// Song detail: ApiGet(SongDetailPath(id)).
+// Reply: {"songs": [{"name", "al": {"picUrl"}, "ar": [{"name"}]}]}
+constexpr char SongDetailPathPrefix[] = "/song/detail?ids=";
+std::string SongDetailPath(int64_t songId);
+namespace detail_reply {
+constexpr char songs[] = "songs";
+constexpr char name[] = "name";
+constexpr char al[] = "al";
+constexpr char picUrl[] = "picUrl";  // absolute URL of the cover: HttpGet it exactly as received
+constexpr char ar[] = "ar";
+}  // namespace detail_reply
+
+// Song stream, opened by the sound device: MediaBaseSetting() + SongStreamPath + id + ".mp3".
+constexpr char SongStreamPath[] = "/song/media/outer/url?id=";
+std::string SongStreamUrl(int64_t songId);

@@ -1,0 +1,18 @@
+// Blocking HTTP GET: every network access of the player goes through here.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct HttpReply {
+  std::string text;   // the body, whatever the status; empty when the transfer failed
+  int32_t error = 0;  // the transfer's error code (a CURLcode), 0 on success
+};
+
+// Host, or host:port, of the music web API; no scheme, no path.
+extern std::string ApiBase;
+
+// HttpGet of ApiBase + path over plain HTTP; path starts with "/" and is sent unchanged.
+HttpReply ApiGet(std::string path);
+// One GET of a full URL. Only http and https are fetched, redirects included;
+// a URL without a scheme is taken as http.
+HttpReply HttpGet(std::string url);
