@@ -33,7 +33,12 @@ void FillRow(ResultRow& row, int32_t position, const JsonValue& song) {
   row.durationText = FormatClock(JsonInteger(JsonMember(&song, search_reply::duration)));
 }
 
-std::string TwoDigits(int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+// At least two characters: a "0" in front of anything below 10, a negative value included.
+std::string TwoDigits(int64_t value) {
+  std::string text = value < 10 ? "0" : "";
+  text += std::to_string(value);
+  return text;
+}
 
 }  // namespace
 
