@@ -1,0 +1,57 @@
+#include "app/win_main.h"
+#include "app/display_scale.h"
+#include "app/named_tools.h"
+#include "app/window_classes.h"
+#include "app/window_table.h"
+#include "ui/footer/footer.h"
+#include "ui/menu/left_menu.h"
+#include "ui/shell/header.h"
+#include "ui/shell/tooltip.h"
+
+static const char CreateFailedText[] = "窗口创建失败!";
+
+static constexpr DWORD MainWindowExStyle = WS_EX_OVERLAPPEDWINDOW;
+static constexpr DWORD MainWindowStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+
+static HWND CreateMainWindow(HINSTANCE instance) {
+  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, CW_USEDEFAULT,
+                         CW_USEDEFAULT, ScaleInt(1022), ScaleInt(670), nullptr, nullptr, instance,
+                         nullptr);
+}
+
+bool StartUp(HINSTANCE instance) {
+  SetProcessDPIAware();
+  ScaleFactor = ReadDisplayScale();
+  RegisterWindowClasses(instance);
+  CreateNamedTools();
+  HWND mainWindow = CreateMainWindow(instance);
+  if (!mainWindow) {
+    ShowStartupFailure(CreateFailedText);
+    return false;
+  }
+  // Only the bottom edge keeps a sliver of frame; failing without composition is harmless.
+  MARGINS margins = {0, 0, 0, 1};
+  DwmExtendFrameIntoClientArea(mainWindow, &margins);
+  WindowTable[MainWindowId] = mainWindow;
+  CreateTooltipWindow(instance);
+  BuildHeader(instance, mainWindow);
+  BuildFooter(instance, mainWindow);
+  BuildLeftMenu(instance, mainWindow);
+  UpdateWindow(mainWindow);
+  return true;
+}
+
+int RunMessageLoop() {
+  MSG msg = {};
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A failed main window leaves a quit request pending; nothing is built after it.
+  if (!StartUp(instance)) return 0;
+  return RunMessageLoop();
+}

@@ -1,0 +1,56 @@
+#include "app/window_classes.h"
+#include "ui/footer/footer.h"
+#include "ui/menu/left_menu.h"
+#include "ui/results/results_page.h"
+#include "ui/shell/header.h"
+#include "ui/shell/main_window.h"
+
+const char AppTitle[] = "Sonabri";
+
+static const char ProgramIconPath[] = "./res/ico/sonabri_logoS.ico";
+static const char RegisterFailedText[] = "窗口类注册失败!";
+static const char FailureCaption[] = "错误!";
+
+void ShowStartupFailure(const char* text) {
+  MessageBoxA(nullptr, text, FailureCaption, MB_ICONWARNING);
+  PostQuitMessage(0);
+}
+
+void RegisterClassChecked(const WNDCLASSEXA& windowClass) {
+  if (RegisterClassExA(&windowClass) == 0) ShowStartupFailure(RegisterFailedText);
+}
+
+static HICON LoadProgramIcon() {
+  return static_cast<HICON>(LoadImageA(nullptr, ProgramIconPath, IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+}
+
+// A class with the common fields; `background` < 0 means no background brush.
+static WNDCLASSEXA MakeClass(HINSTANCE instance, const char* name, WNDPROC proc, UINT style,
+                             long background) {
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof(WNDCLASSEXA);
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = background < 0 ? nullptr : CreateSolidBrush(static_cast<COLORREF>(background));
+  wc.lpszClassName = name;
+  return wc;
+}
+
+void RegisterWindowClasses(HINSTANCE instance) {
+  WNDCLASSEXA mainClass = MakeClass(instance, "Mainwin", MainWindowProc,
+                                    CS_HREDRAW | CS_VREDRAW | CS_PARENTDC, RGB(255, 255, 255));
+  mainClass.hIcon = LoadProgramIcon();
+  mainClass.hIconSm = LoadProgramIcon();
+  RegisterClassChecked(mainClass);
+  RegisterClassChecked(MakeClass(instance, "myhead", HeaderProc, 0, RGB(236, 65, 65)));
+  RegisterClassChecked(MakeClass(instance, "myfoot", FooterProc, 0, RGB(49, 193, 228)));
+  RegisterClassChecked(MakeClass(instance, "Lmenu", LeftMenuProc, 0, RGB(255, 255, 255)));
+  RegisterClassChecked(MakeClass(instance, "MainIndex_Btn", MainIndexButtonProc, 0, RGB(255, 255, 255)));
+  RegisterClassChecked(MakeClass(instance, "myMusicItem_Btn", MyMusicButtonProc, 0, RGB(255, 255, 255)));
+  RegisterClassChecked(MakeClass(instance, "LMENU_scroll", DefWindowProcA, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "Edit_out_class", SearchFrameProc, 0, RGB(227, 62, 62)));
+  RegisterClassChecked(MakeClass(instance, "myOP_Btn_Class", ButtonGroupProc, 0, RGB(236, 65, 65)));
+  RegisterClassChecked(MakeClass(instance, "WhiteBackgroundClass", ResultsPageProc, 0, RGB(255, 255, 255)));
+}

@@ -1,0 +1,24 @@
+// Windows find each other through a fixed small id.
+#pragma once
+#include <map>
+#include "platform/win32.h"
+
+// The ids every window part agrees on; no window uses 4 or anything above 11.
+enum WindowId {
+  MainWindowId = 1,
+  HeaderId = 2,
+  ButtonGroupId = 3,
+  LeftMenuId = 5,
+  TooltipId = 6,
+  NowPlayingId = 7,
+  PlaySettingsId = 8,
+  ControlStripId = 9,
+  VolumePanelId = 10,
+  ResultsPageId = 11,
+};
+
+// Filled by the builders right after each CreateWindowEx; nothing is ever removed.
+extern std::map<int, HWND> WindowTable;
+
+// The window registered under `id`, or null while none is (does not add an entry).
+HWND LookupWindow(int id);

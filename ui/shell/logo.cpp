@@ -1,0 +1,64 @@
+#include <iterator>
+#include "app/display_scale.h"
+#include "app/window_classes.h"
+#include "ui/shell/header.h"
+
+static constexpr COLORREF LogoStrokeColor = RGB(236, 65, 65);
+static constexpr COLORREF LogoTextColor = RGB(255, 255, 255);
+static constexpr int LogoFontWeight = 900;
+static const char LogoFontFace[] = "YouYuan";
+
+// The emblem's single open stroke, in 96-DPI pixels.
+static constexpr struct { double x, y; } EmblemStroke[] = {
+    {22.6, 8.7},  {20.5, 8.1},  {18.7, 9.6},  {20.3, 16.1}, {18.2, 18.5}, {15.6, 16.0},
+    {17.4, 12.9}, {21.3, 12.6}, {24.4, 16.6}, {23.5, 20.5}, {18.9, 23.4}, {13.8, 21.9},
+    {11.0, 17.2}, {12.4, 12.2}, {16.0, 9.5},
+};
+
+static void DrawEmblem(HDC hdc, HPEN nullPen, HPEN strokePen) {
+  SelectObject(hdc, nullPen);
+  SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  Ellipse(hdc, ScaleReal(5), ScaleReal(3), ScaleReal(31), ScaleReal(29));
+  SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  SelectObject(hdc, strokePen);
+  MoveToEx(hdc, ScaleReal(EmblemStroke[0].x), ScaleReal(EmblemStroke[0].y), nullptr);
+  for (size_t i = 1; i < std::size(EmblemStroke); ++i)
+    LineTo(hdc, ScaleReal(EmblemStroke[i].x), ScaleReal(EmblemStroke[i].y));
+}
+
+static void DrawProductName(HWND hwnd, HDC hdc, HFONT font) {
+  SelectObject(hdc, font);
+  SetTextColor(hdc, LogoTextColor);
+  SetBkMode(hdc, TRANSPARENT);
+  RECT textRect;
+  GetClientRect(hwnd, &textRect);
+  textRect.left = ScaleReal(28);
+  DrawTextA(hdc, AppTitle, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
+static void PaintLogo(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  HPEN nullPen = CreatePen(PS_NULL, 0, 0);
+  HPEN strokePen = CreatePen(PS_SOLID, ScaleInt(2), LogoStrokeColor);
+  HFONT font = CreateFontA(ScaleReal(18), ScaleReal(9.2), 0, 0, LogoFontWeight, 0, 0, 0, DEFAULT_CHARSET,
+                           0, 0, 0, 0, LogoFontFace);
+  HGDIOBJ oldPen = SelectObject(hdc, nullPen);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  DrawEmblem(hdc, nullPen, strokePen);
+  DrawProductName(hwnd, hdc, font);
+  SelectObject(hdc, oldFont);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(font);
+  DeleteObject(strokePen);
+  DeleteObject(nullPen);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK LogoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PaintLogo(hwnd);
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include "ui/shell/main_window.h"
+#include "app/display_scale.h"
+#include "app/named_tools.h"
+#include "app/window_table.h"
+
+// Unscaled on purpose: the grab border stays 8 pixels at any DPI.
+static constexpr int SizingBorder = 8;
+static constexpr int PlayerBandHeight = 67;
+static constexpr int MinimumWidth = 1022;
+static constexpr int MinimumHeight = 670;
+static constexpr COLORREF BandColor = RGB(255, 255, 255);
+static constexpr COLORREF BandTopLine = RGB(224, 224, 224);
+static constexpr COLORREF BandSecondLine = RGB(240, 240, 240);
+
+static constexpr UINT LayoutFlags = SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER;
+
+static SIZE WindowSize(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+static void MoveChild(int id, int x, int y) {
+  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, 0, 0, LayoutFlags | SWP_NOSIZE);
+}
+
+static void SizeChild(int id, int width, int height) {
+  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, 0, 0, width, height, LayoutFlags | SWP_NOMOVE);
+}
+
+static void PlaceChild(int id, int x, int y, int width, int height) {
+  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, width, height, LayoutFlags);
+}
+
+void LayoutMainWindow(HWND hwnd) {
+  SIZE size = WindowSize(hwnd);
+  int w = size.cx, h = size.cy;
+  SizeChild(HeaderId, w, ScaleInt(60));
+  MoveChild(ButtonGroupId, w - ScaleInt(190), ScaleInt(15));
+  PlaceChild(LeftMenuId, 0, ScaleInt(60), ScaleInt(200), h - ScaleInt(127));
+  MoveChild(NowPlayingId, ScaleInt(12), h - ScaleInt(55));
+  MoveChild(PlaySettingsId, w - ScaleInt(250) - ScaleInt(12), h - ScaleInt(55));
+  PlaceChild(ControlStripId, (w - ScaleInt(420)) / 2, h - ScaleInt(57), ScaleInt(420), ScaleInt(47));
+  MoveChild(VolumePanelId, w - ScaleInt(126), h - ScaleInt(149));
+  PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
+             h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
+}
+
+static void DrawLine(HDC hdc, int x1, int y1, int x2, int y2) {
+  MoveToEx(hdc, x1, y1, nullptr);
+  LineTo(hdc, x2, y2);
+}
+
+// The white player-bar band with its two top lines, and the three-line grip in the corner.
+static void PaintPlayerBand(HWND hwnd) {
+  SIZE size = WindowSize(hwnd);
+  int w = size.cx, h = size.cy;
+  int bandTop = h - ScaleInt(PlayerBandHeight);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  HBRUSH bandBrush = CreateSolidBrush(BandColor);
+  HPEN bandPen = CreatePen(PS_SOLID, 1, BandColor);
+  HPEN topPen = CreatePen(PS_SOLID, 1, BandTopLine);
+  HPEN secondPen = CreatePen(PS_SOLID, 1, BandSecondLine);
+  HGDIOBJ oldBrush = SelectObject(hdc, bandBrush);
+  HGDIOBJ oldPen = SelectObject(hdc, bandPen);
+  Rectangle(hdc, 0, bandTop, w, h);
+  SelectObject(hdc, topPen);
+  DrawLine(hdc, 0, bandTop, w, bandTop);
+  SelectObject(hdc, secondPen);
+  DrawLine(hdc, 0, bandTop + 1, w, bandTop + 1);
+  SelectObject(hdc, PenTable["1_gray_153"]);
+  for (int k : {12, 9, 6}) DrawLine(hdc, w - ScaleInt(k), h - ScaleInt(4), w - ScaleInt(4), h - ScaleInt(k));
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(bandBrush);
+  DeleteObject(bandPen);
+  DeleteObject(topPen);
+  DeleteObject(secondPen);
+  EndPaint(hwnd, &ps);
+}
+
+// Resizable from the right and bottom edges only, and not at all while maximised.
+static LRESULT MainHitTest(HWND hwnd) {
+  if (IsZoomed(hwnd)) return HTCLIENT;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(hwnd, &cursor);
+  bool atRight = cursor.x >= client.right - SizingBorder;
+  bool atBottom = cursor.y >= client.bottom - SizingBorder;
+  if (atRight) return atBottom ? HTBOTTOMRIGHT : HTRIGHT;
+  return atBottom ? HTBOTTOM : HTCLIENT;
+}
+
+static void SetMinimumSize(MINMAXINFO* info) {
+  info->ptMinTrackSize.x = ScaleInt(MinimumWidth);
+  info->ptMinTrackSize.y = ScaleInt(MinimumHeight);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      LayoutMainWindow(hwnd);
+      return 0;
+    case WM_PAINT:
+      PaintPlayerBand(hwnd);
+      return 0;
+    case WM_GETMINMAXINFO:
+      SetMinimumSize(reinterpret_cast<MINMAXINFO*>(lParam));
+      return 0;
+    case WM_NCCALCSIZE:
+    case WM_NCACTIVATE:
+      return 0;
+    case WM_NCHITTEST:
+      return MainHitTest(hwnd);
+    case WM_MOUSEMOVE:
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}

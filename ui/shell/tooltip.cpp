@@ -1,0 +1,85 @@
+#include "ui/shell/tooltip.h"
+#include "app/display_scale.h"
+#include "app/window_classes.h"
+#include "app/window_table.h"
+
+static constexpr COLORREF TooltipInkColor = RGB(77, 62, 64);
+static constexpr COLORREF TooltipFieldColor = RGB(255, 255, 255);
+static const char TooltipFontFace[] = "Arial";
+
+// Width per character class, in 96-DPI pixels; the font is not measured.
+static constexpr double OtherCharWidth = 12;
+static constexpr double DigitWidth = 4;
+static constexpr double UpperCaseWidth = 5;
+static constexpr double LowerCaseWidth = 4;
+static constexpr double PaddingWidth = 5.333333;
+static constexpr double TooltipHeight = 18.666666;
+static constexpr double CursorOffsetX = 11;
+static constexpr double CursorOffsetY = 16.666666;
+
+std::u16string TooltipText = u"初次显示的文字";
+
+void CreateTooltipWindow(HINSTANCE instance) {
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof(WNDCLASSEXA);
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_PARENTDC;
+  wc.lpfnWndProc = TooltipProc;
+  wc.hInstance = instance;
+  wc.hbrBackground = CreateSolidBrush(TooltipFieldColor);
+  wc.lpszClassName = "tooltip";
+  RegisterClassChecked(wc);
+  HWND tooltip = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "tooltip", nullptr, WS_POPUP, 0, 0, 0, 0,
+                                 LookupWindow(MainWindowId), nullptr, instance, nullptr);
+  WindowTable[TooltipId] = tooltip;
+}
+
+static int TooltipWidth(const std::u16string& text) {
+  int lower = 0, upper = 0, digits = 0, others = 0;
+  for (char16_t unit : text) {
+    if (unit >= u'a' && unit <= u'z') ++lower;
+    else if (unit >= u'A' && unit <= u'Z') ++upper;
+    else if (unit >= u'0' && unit <= u'9') ++digits;
+    else ++others;
+  }
+  return others * ScaleReal(OtherCharWidth) + digits * ScaleReal(DigitWidth) +
+         upper * ScaleReal(UpperCaseWidth) + lower * ScaleReal(LowerCaseWidth) + ScaleReal(PaddingWidth);
+}
+
+// Not kept on screen: near the right edge the tooltip extends past it.
+void TooltipShow(std::u16string text, int x, int y) {
+  HWND tooltip = LookupWindow(TooltipId);
+  SetWindowPos(tooltip, nullptr, x + ScaleReal(CursorOffsetX), y + ScaleReal(CursorOffsetY), TooltipWidth(text),
+               ScaleReal(TooltipHeight), SWP_NOOWNERZORDER);
+  TooltipText = std::move(text);
+  if (!IsWindowVisible(tooltip)) ShowWindow(tooltip, SW_SHOWNA);
+  InvalidateRect(tooltip, nullptr, FALSE);
+}
+
+void TooltipHide() {
+  SetWindowPos(LookupWindow(TooltipId), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW);
+}
+
+static void PaintTooltip(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HPEN pen = CreatePen(PS_SOLID, 1, TooltipInkColor);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  HFONT font = CreateFontA(ScaleReal(13.333333), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           TooltipFontFace);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SetTextColor(hdc, TooltipInkColor);
+  DrawTextW(hdc, TooltipText.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SelectObject(hdc, oldFont);
+  SelectObject(hdc, oldPen);
+  DeleteObject(font);
+  DeleteObject(pen);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) PaintTooltip(hwnd);
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
