@@ -2,12 +2,14 @@
 #include "app/display_scale.h"
 #include "app/named_tools.h"
 #include "app/window_table.h"
+#include "service/search.h"
 
 // Unscaled on purpose: the grab border stays 8 pixels at any DPI.
 static constexpr int SizingBorder = 8;
 static constexpr int PlayerBandHeight = 67;
 static constexpr int MinimumWidth = 1022;
 static constexpr int MinimumHeight = 670;
+static constexpr int RowHeight = 34;
 static constexpr COLORREF BandColor = RGB(255, 255, 255);
 static constexpr COLORREF BandTopLine = RGB(224, 224, 224);
 static constexpr COLORREF BandSecondLine = RGB(240, 240, 240);
@@ -32,6 +34,19 @@ static void PlaceChild(int id, int x, int y, int width, int height) {
   if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, width, height, LayoutFlags);
 }
 
+// The rows keep the place the search gave them and stretch to the page's right edge.
+// The service never keeps more rows than the page holds; any beyond are left alone.
+static void LayoutRows() {
+  HWND page = LookupWindow(ResultsPageId);
+  if (!page) return;
+  int pageWidth = WindowSize(page).cx;
+  for (auto& [key, row] : SearchResults) {
+    if (key >= MaxResultRows) break;
+    SetWindowPos(row.hwnd, nullptr, row.left, row.top, pageWidth - row.left, ScaleInt(RowHeight),
+                 LayoutFlags);
+  }
+}
+
 void LayoutMainWindow(HWND hwnd) {
   SIZE size = WindowSize(hwnd);
   int w = size.cx, h = size.cy;
@@ -44,6 +59,7 @@ void LayoutMainWindow(HWND hwnd) {
   MoveChild(VolumePanelId, w - ScaleInt(126), h - ScaleInt(149));
   PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
              h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
+  LayoutRows();
 }
 
 static void DrawLine(HDC hdc, int x1, int y1, int x2, int y2) {
@@ -99,6 +115,15 @@ static void SetMinimumSize(MINMAXINFO* info) {
   info->ptMinTrackSize.y = ScaleInt(MinimumHeight);
 }
 
+// A fast move off the results page can leave a row lit; the band clears it.
+static void ClearRowHover() {
+  for (auto& [key, row] : SearchResults) {
+    if (row.hovered != 1) continue;
+    row.hovered = 0;
+    InvalidateRect(row.hwnd, nullptr, TRUE);
+  }
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
@@ -119,6 +144,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NCHITTEST:
       return MainHitTest(hwnd);
     case WM_MOUSEMOVE:
+      ClearRowHover();
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
