@@ -1,6 +1,6 @@
 // The playback engine: the one stream under the MCI alias "now_mp3", the
 // player state the player bar draws, and the one-second progress timer that
-// lives on the control strip (window table id 9).
+// lives on the control strip (window table id 9, ControlStripId).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,7 +23,6 @@ extern int32_t VolumeLevel;  // last known volume of the stream, 0 to 1000
 constexpr char PlayerAlias[] = "now_mp3";
 constexpr unsigned ProgressTimer = 163;
 constexpr unsigned ProgressTimerPeriodMs = 1000;
-constexpr int ControlStripId = 9;
 
 void PlayerPlay();
 void PlayerPause();
