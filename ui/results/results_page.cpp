@@ -1,7 +1,214 @@
 #include "ui/results/results_page.h"
 
-// PLACEHOLDER: replaced by the results page's real procedure.
-int32_t ColumnWidths[9] = {};
+#include <string>
+
+#include "app/named_tools.h"
+#include "app/display_scale.h"
+#include "app/window_table.h"
+#include "service/search.h"
+
+namespace {
+
+constexpr char FontFace[] = "Microsoft YaHei";
+constexpr COLORREF AccentRed = RGB(236, 65, 65);
+constexpr COLORREF PlayAllHoverRed = RGB(205, 50, 50);
+constexpr COLORREF TitleColor = RGB(57, 57, 57);
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF DownloadHoverGrey = RGB(242, 242, 242);
+constexpr COLORREF DownloadOutline = RGB(217, 217, 217);
+constexpr COLORREF DownloadInk = RGB(89, 89, 89);
+constexpr COLORREF ColumnTitleColor = RGB(100, 100, 100);
+constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER;
+constexpr const char* ColumnTitles[9] = {nullptr, nullptr, nullptr, nullptr,
+                                         "音乐标题", "歌手", "专辑", "时长", "热度"};
+
+int PlayAllHover = 0;
+int DownloadAllHover = 0;
+
+int Margin() { return ScaleInt(28); }
+int PlayAllWidth() { return ScaleInt(140); }
+int ButtonTop() { return Margin() + ScaleInt(40); }
+int ButtonBottom() { return Margin() + ScaleInt(74); }
+
+HFONT PageFont(int height, int weight) {
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+}
+
+void DrawLine(HDC hdc, int x0, int y0, int x1, int y1) {
+  MoveToEx(hdc, x0, y0, nullptr);
+  LineTo(hdc, x1, y1);
+}
+
+void DrawTitle(HDC hdc, int pageWidth) {
+  const int m = Margin();
+  HFONT font = PageFont(ScaleInt(24), 800);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  SetTextColor(hdc, TitleColor);
+  const std::string title = "搜索 " + SearchKeyword;
+  RECT rect = {m, m - ScaleInt(8), pageWidth - m, m + ScaleInt(16)};
+  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, TextFlags);
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+}
+
+// The red pill: face, label, play triangle, separator and plus sign.
+void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
+  const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
+  const COLORREF face = PlayAllHover ? PlayAllHoverRed : AccentRed;
+  HBRUSH faceBrush = CreateSolidBrush(face);
+  HGDIOBJ previousBrush = SelectObject(hdc, faceBrush);
+  SetBkColor(hdc, face);
+  RoundRect(hdc, m, top, m + b, ButtonBottom(), ScaleInt(32), ScaleInt(32));
+
+  HGDIOBJ previousFont = SelectObject(hdc, buttonFont);
+  SetTextColor(hdc, White);
+  RECT label = {m, top, m + b, ButtonBottom()};
+  DrawTextA(hdc, "播放全部", -1, &label, TextFlags | DT_CENTER);
+  SelectObject(hdc, previousFont);
+
+  HBRUSH whiteBrush = CreateSolidBrush(White);
+  SelectObject(hdc, whiteBrush);
+  DeleteObject(faceBrush);
+  SetPolyFillMode(hdc, WINDING);
+  const POINT triangle[3] = {{m + ScaleReal(22.0), top + ScaleReal(10.0)},
+                             {m + ScaleReal(22.0), top + ScaleReal(24.0)},
+                             {m + ScaleReal(32.0), top + ScaleReal(17.0)}};
+  Polygon(hdc, triangle, 3);
+  SelectObject(hdc, previousBrush);
+  DeleteObject(whiteBrush);
+
+  SelectTool(hdc, ToolSolidPen, 1, 242, 85, 85);
+  DrawLine(hdc, m + ScaleInt(105), top, m + ScaleInt(105), top + ScaleInt(34));
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 255, 255, 255);
+  DrawLine(hdc, m + ScaleInt(121), top + ScaleInt(11), m + ScaleInt(121), top + ScaleInt(22));
+  DrawLine(hdc, m + ScaleInt(115), top + ScaleInt(17), m + ScaleInt(127), top + ScaleInt(17));
+}
+
+// The white pill: face, label and the bowl-and-arrow download picture.
+void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
+  const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
+  HGDIOBJ previousBrush = SelectObject(
+      hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
+  SetBkColor(hdc, DownloadAllHover ? DownloadHoverGrey : White);
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 217, 217, 217);
+  RoundRect(hdc, m + b + ScaleInt(10), top, m + b + ScaleInt(140), ButtonBottom(), ScaleInt(32),
+            ScaleInt(32));
+
+  HGDIOBJ previousFont = SelectObject(hdc, buttonFont);
+  SetTextColor(hdc, DownloadInk);
+  RECT label = {m + b + ScaleInt(30), top, m + b + ScaleInt(140), ButtonBottom()};
+  DrawTextA(hdc, "下载全部", -1, &label, TextFlags | DT_CENTER);
+  SelectObject(hdc, previousFont);
+
+  const int x0 = m + b + ScaleInt(10), y0 = top;
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 89, 89, 89);
+  Ellipse(hdc, x0 + ScaleInt(16), y0 + ScaleInt(7), x0 + ScaleInt(34), y0 + ScaleInt(25));
+  SelectTool(hdc, ToolNullPen, 0, 0, 0, 0);
+  Rectangle(hdc, x0 + ScaleInt(11), y0 + ScaleInt(4), x0 + ScaleInt(40), y0 + ScaleInt(12));
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 89, 89, 89);
+  const int x1 = m + b + ScaleInt(11) + ScaleInt(24);
+  MoveToEx(hdc, x1, y0 + ScaleInt(9), nullptr);
+  LineTo(hdc, x1, y0 + ScaleInt(19));
+  LineTo(hdc, m + b + ScaleInt(11) + ScaleInt(21), y0 + ScaleInt(16));
+  DrawLine(hdc, x1, y0 + ScaleInt(19), m + b + ScaleInt(11) + ScaleInt(27), y0 + ScaleInt(16));
+  SelectObject(hdc, previousBrush);
+}
+
+void ComputeColumnWidths(int pageWidth) {
+  const int f = pageWidth - 2 * Margin() -
+                (ColumnWidths[8] + ColumnWidths[7] + ColumnWidths[3] + ColumnWidths[2] +
+                 ColumnWidths[1] + ColumnWidths[0]);
+  ColumnWidths[4] = static_cast<int32_t>(f * 0.5195);
+  ColumnWidths[5] = static_cast<int32_t>(f * 0.2225);
+  ColumnWidths[6] = static_cast<int32_t>(f * 0.2579);
+}
+
+void DrawColumnTitles(HDC hdc) {
+  HFONT font = PageFont(ScaleInt(18), 500);
+  HGDIOBJ previous = SelectObject(hdc, font);
+  SetTextColor(hdc, ColumnTitleColor);
+  SetBkColor(hdc, White);
+  const int top = Margin() + ScaleInt(90);
+  int x = Margin();
+  for (int i = 0; i < 9; ++i) {
+    RECT rect = {x, top, x + ColumnWidths[i], top + ScaleInt(34)};
+    if (ColumnTitles[i] != nullptr) DrawTextA(hdc, ColumnTitles[i], -1, &rect, TextFlags);
+    x += ColumnWidths[i];
+  }
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+}
+
+void PaintPage(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int pageWidth = client.right - client.left;
+
+  HPEN accentPen = CreatePen(PS_SOLID, 1, AccentRed);
+  HGDIOBJ originalPen = SelectObject(hdc, accentPen);
+  DrawTitle(hdc, pageWidth);
+  HFONT buttonFont = PageFont(ScaleInt(20), 500);
+  DrawPlayAllButton(hdc, buttonFont);
+  DrawDownloadAllButton(hdc, buttonFont);
+  DeleteObject(buttonFont);
+
+  // SelectTool deleted the pens it replaced; the last one goes when the named pen comes in.
+  HGDIOBJ lastPen = SelectObject(hdc, PenTable["1_black"]);
+  DeleteObject(lastPen);
+  HGDIOBJ originalBrush = SelectObject(hdc, BrushTable["white_1"]);
+  ComputeColumnWidths(pageWidth);
+  DrawColumnTitles(hdc);
+
+  SelectObject(hdc, originalPen);
+  SelectObject(hdc, originalBrush);
+  EndPaint(hwnd, &ps);
+}
+
+bool InsideButtonBand(int y) { return Margin() - 2 + ScaleInt(40) < y && y < ButtonBottom() + 2; }
+
+// Sets a hover flag and repaints the page when it changed.
+void FollowHover(HWND page, int* flag, bool inside) {
+  if (inside == (*flag == 1)) return;
+  *flag = inside ? 1 : 0;
+  InvalidateRect(page, nullptr, TRUE);
+}
+
+void TrackPageMouse(HWND hwnd, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const int m = Margin(), b = PlayAllWidth();
+  HWND page = LookupWindow(ResultsPageId);
+  (void)hwnd;
+  FollowHover(page, &PlayAllHover, m - 2 < x && x < m + b + 2 && InsideButtonBand(y));
+  FollowHover(page, &DownloadAllHover,
+              m + b + ScaleInt(10) - 2 < x && x < m + b + ScaleInt(140) + 2 && InsideButtonBand(y));
+  // The mouse is on the page, so no row is under it.
+  for (auto& [key, row] : SearchResults) {
+    if (row.hovered != 1) continue;
+    row.hovered = 0;
+    InvalidateRect(row.hwnd, nullptr, TRUE);
+  }
+}
+
+}  // namespace
+
+// The fixed widths are scaled before start-up measures the display, so they
+// stay at their 96-DPI values at every scale.
+int32_t ColumnWidths[9] = {ScaleInt(40), ScaleInt(40), ScaleInt(40), ScaleInt(40), 0, 0, 0,
+                           ScaleInt(80), ScaleInt(130)};
+
 LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_PAINT:
+      PaintPage(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      TrackPageMouse(hwnd, lParam);
+      return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

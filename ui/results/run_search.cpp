@@ -1,4 +1,73 @@
 #include "ui/results/run_search.h"
 
-// PLACEHOLDER: replaced by the results page's real search.
-void RunSearch(std::string) {}
+#include "app/display_scale.h"
+#include "app/window_table.h"
+#include "platform/win32.h"
+#include "service/search.h"
+#include "ui/results/result_row.h"
+
+namespace {
+
+constexpr int MostRowWindows = MaxResultRows;  // the table never grows beyond it; guarded all the same
+// 96-DPI layout of the page in the main window and of the rows on the page.
+constexpr int PageLeft = 200;
+constexpr int PageTop = 60;
+constexpr int PageBottomGap = 67;
+constexpr int RowMargin = 28;
+constexpr int FirstRowOffset = 124;
+constexpr int RowPitch = 34;
+constexpr int RowBottomOffset = 158;
+
+void CreatePage() {
+  HWND main = LookupWindow(MainWindowId);
+  RECT outer = {};
+  GetWindowRect(main, &outer);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  HWND page = CreateWindowExW(
+      0, u"WhiteBackgroundClass", u"搜索结果页", WS_CHILD | WS_VISIBLE, ScaleInt(PageLeft),
+      ScaleInt(PageTop), width - ScaleInt(PageLeft),
+      height - ScaleInt(PageTop) - ScaleInt(PageBottomGap), main, nullptr,
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
+  WindowTable[ResultsPageId] = page;
+}
+
+void LayOutRows(int count, int pageWidth) {
+  const int m = ScaleInt(RowMargin);
+  for (int j = 0; j < count; ++j) {
+    ResultRow& row = SearchResults[j];
+    row.left = m;
+    row.top = m + ScaleInt(FirstRowOffset) + j * ScaleInt(RowPitch);
+    row.right = pageWidth - m;
+    row.bottom = m + ScaleInt(RowBottomOffset) + j * ScaleInt(RowPitch);
+  }
+}
+
+void CreateRowWindow(HWND page, ResultRow& row) {
+  row.hwnd = CreateWindowExW(
+      0, u"STATIC", u"搜索结果项目", WS_CHILD | WS_VISIBLE, row.left, row.top,
+      row.right - row.left, row.bottom - row.top, page,
+      reinterpret_cast<HMENU>(static_cast<intptr_t>(row.number)),
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(page, GWLP_HINSTANCE)), nullptr);
+  SetWindowLongPtrA(row.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ResultRowProc));
+}
+
+// Rows of earlier searches keep their windows; only the missing ones are made.
+void CreateMissingRows(HWND page) {
+  for (auto& [key, row] : SearchResults) {
+    if (key >= MostRowWindows) return;
+    if (row.hwnd == nullptr) CreateRowWindow(page, row);
+  }
+}
+
+}  // namespace
+
+void RunSearch(std::string keyword) {
+  if (LookupWindow(ResultsPageId) == nullptr) CreatePage();
+  HWND page = LookupWindow(ResultsPageId);
+  RECT pageRect = {};
+  GetWindowRect(page, &pageRect);
+  const int count = FetchResults(keyword);
+  LayOutRows(count, pageRect.right - pageRect.left);
+  CreateMissingRows(page);
+  InvalidateRect(page, nullptr, TRUE);
+}

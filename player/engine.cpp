@@ -1,0 +1,90 @@
+#include "player/engine.h"
+
+#include <cctype>
+#include <string>
+
+#include "app/window_table.h"
+#include "platform/win32.h"
+#include "service/search.h"
+
+PlayerState Player;
+int32_t VolumeLevel = 0;
+
+namespace {
+
+constexpr UINT QueryReplySize = 100;
+
+void SendCommand(const std::string& command) {
+  mciSendStringA(command.c_str(), nullptr, 0, nullptr);
+}
+
+int64_t SendQuery(const std::string& command) {
+  char reply[QueryReplySize] = {};
+  mciSendStringA(command.c_str(), reply, QueryReplySize, nullptr);
+  reply[QueryReplySize - 1] = '\0';
+  return ReadReplyNumber(reply);
+}
+
+HWND ControlStrip() { return LookupWindow(ControlStripId); }
+
+void StartProgressTimer() {
+  if (Player.playing != 0) return;
+  Player.playing = 1;
+  SetTimer(ControlStrip(), ProgressTimer, ProgressTimerPeriodMs, nullptr);
+}
+
+}  // namespace
+
+int64_t ReadReplyNumber(const char* reply) {
+  const char* p = reply;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint64_t value = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  }
+  const int64_t magnitude = static_cast<int64_t>(value);
+  return negative ? -magnitude : magnitude;
+}
+
+void PlayerPlay() {
+  SendCommand(std::string("play ") + PlayerAlias);
+  StartProgressTimer();
+}
+
+void PlayerPause() {
+  SendCommand(std::string("Pause ") + PlayerAlias);
+  Player.playing = 0;
+  KillTimer(ControlStrip(), ProgressTimer);
+}
+
+void PlayerPlayFrom(int64_t fromMs) {
+  SendCommand(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
+              std::to_string(Player.lengthMs));
+  StartProgressTimer();
+}
+
+void PlayerTick() {
+  if (Player.playing == 0) KillTimer(ControlStrip(), ProgressTimer);
+  PlayerQueryPosition();
+  InvalidateRect(ControlStrip(), nullptr, TRUE);
+}
+
+void PlayerQueryPosition() {
+  Player.positionMs = SendQuery(std::string("status ") + PlayerAlias + " position");
+  Player.elapsedText = FormatClock(Player.positionMs);
+}
+
+void PlayerQueryLength() {
+  Player.lengthMs = SendQuery(std::string("status ") + PlayerAlias + " length");
+  Player.totalText = FormatClock(Player.lengthMs);
+}
+
+int32_t PlayerGetVolume() {
+  return static_cast<int32_t>(SendQuery(std::string("status ") + PlayerAlias + " volume"));
+}
+
+void PlayerSetVolume(int32_t level) {
+  SendCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(level));
+}

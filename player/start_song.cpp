@@ -1,0 +1,80 @@
+#include "player/start_song.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/window_table.h"
+#include "platform/win32.h"
+#include "player/engine.h"
+#include "service/encoding.h"
+#include "service/endpoints.h"
+#include "service/http.h"
+#include "service/json.h"
+
+namespace {
+
+// Repainted after a start, in this order.
+constexpr int RepaintedAfterStart[] = {NowPlayingId, ControlStripId, PlaySettingsId};
+
+struct SongDetail {
+  std::string title;     // UTF-8, as received
+  std::string coverUrl;  // as received
+  std::string artist;    // UTF-8
+};
+
+std::string StringOf(const JsonValue* value) {
+  const char* text = JsonString(value);
+  return text == nullptr ? std::string() : std::string(text, value->GetStringLength());
+}
+
+SongDetail ParseDetail(const std::string& body) {
+  rapidjson::Document document;
+  ParseJson(body, document);
+  const JsonValue* song = JsonFirstElement(JsonMember(&document, detail_reply::songs));
+  SongDetail detail;
+  detail.title = StringOf(JsonMember(song, detail_reply::name));
+  detail.coverUrl = StringOf(JsonMember(JsonMember(song, detail_reply::al), detail_reply::picUrl));
+  detail.artist = StringOf(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)),
+                                      detail_reply::name));
+  return detail;
+}
+
+// The close goes out whatever the detail request gave: the user asked for
+// another song, so the previous one must not go on playing. With nothing open
+// the device refuses it and nothing changes.
+void ReplaceStream(int64_t songId) {
+  const std::string alias = PlayerAlias;
+  mciSendStringA(("close " + alias).c_str(), nullptr, 0, nullptr);
+  const std::string open = "open \"" + SongStreamUrl(songId) + "\" type mpegvideo alias " + alias;
+  mciSendStringA(open.c_str(), nullptr, 0, nullptr);
+}
+
+void ReadStreamVolume() {
+  char reply[100] = {};
+  mciSendStringA((std::string("status ") + PlayerAlias + " volume").c_str(), reply,
+                 sizeof reply, nullptr);
+  reply[sizeof reply - 1] = '\0';
+  VolumeLevel = static_cast<int32_t>(ReadReplyNumber(reply));
+}
+
+}  // namespace
+
+void StartSong(int64_t songId) {
+  Player.songId = songId;
+  Player.playing = 0;  // the progress timer keeps running until the caller plays
+
+  const SongDetail detail = ParseDetail(ApiGet(SongDetailPath(songId)).text);
+  Player.title = FromUtf8(detail.title.c_str());
+  Player.coverData = detail.coverUrl.empty() ? std::string() : HttpGet(detail.coverUrl).text;
+  Player.artist = FromUtf8(detail.artist.c_str());
+
+  std::printf("%lld\n", static_cast<long long>(songId));
+  std::fflush(stdout);
+
+  ReplaceStream(songId);
+  PlayerQueryLength();
+  PlayerQueryPosition();
+  ReadStreamVolume();
+
+  for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
+}

@@ -1,0 +1,162 @@
+#include "ui/results/result_row.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/named_tools.h"
+#include "app/display_scale.h"
+#include "player/engine.h"
+#include "player/start_song.h"
+#include "service/search.h"
+#include "ui/results/results_page.h"
+
+namespace {
+
+constexpr char FontFace[] = "Microsoft YaHei";
+constexpr char HeartPicture[] = "./res/emf/heart_grey.emf";
+constexpr char PopularityPlaceholder[] = "----------";
+constexpr COLORREF TextColor = RGB(50, 50, 50);
+constexpr COLORREF NumberColor = RGB(200, 200, 200);
+constexpr COLORREF DurationColor = RGB(145, 145, 146);
+constexpr BYTE HoverRgb[3] = {242, 242, 243};
+constexpr BYTE OddRgb[3] = {250, 250, 250};
+constexpr BYTE EvenRgb[3] = {255, 255, 255};
+constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER;
+
+int TextGap() { return ScaleInt(10); }
+
+// The row's number as a zero-padded text: 01 to 09, then 10, 11, ...
+std::string NumberText(int64_t number) {
+  return (number < 10 ? "0" : "") + std::to_string(number);
+}
+
+void DrawCell(HDC hdc, const std::string& text, RECT rect, UINT extraFlags = 0) {
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rect, TextFlags | extraFlags);
+}
+
+void DrawHeart(HDC hdc, const RECT& textRect, int height) {
+  HENHMETAFILE heart = GetEnhMetaFileA(HeartPicture);
+  if (heart == nullptr) return;
+  RECT target = {textRect.left - ScaleInt(2), ScaleInt(7), textRect.right - ScaleInt(1),
+                 height - ScaleInt(7)};
+  PlayEnhMetaFile(hdc, heart, &target);
+  DeleteEnhMetaFile(heart);
+}
+
+// A tray with a downward arrow; x is the column's left edge.
+void DrawDownloadGlyph(HDC hdc, int x) {
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 179, 179, 179);
+  MoveToEx(hdc, x, ScaleInt(18), nullptr);
+  LineTo(hdc, x, ScaleInt(23));
+  LineTo(hdc, x + ScaleInt(15), ScaleInt(23));
+  LineTo(hdc, x + ScaleInt(15), ScaleInt(18));
+  MoveToEx(hdc, x + ScaleInt(7), ScaleInt(11), nullptr);
+  LineTo(hdc, x + ScaleInt(7), ScaleInt(19));
+  LineTo(hdc, x + ScaleInt(3), ScaleInt(16));
+  MoveToEx(hdc, x + ScaleInt(7), ScaleInt(19), nullptr);
+  LineTo(hdc, x + ScaleInt(11), ScaleInt(16));
+  SelectTool(hdc, ToolNullPen, 0, 0, 0, 0);
+}
+
+void DrawColumns(HDC hdc, const ResultRow& row, int height) {
+  int x = 0;
+  for (int i = 0; i < 9; ++i) {
+    const RECT text = {x, 0, x + ColumnWidths[i] - TextGap(), height};
+    switch (i) {
+      case 1:
+        SetTextColor(hdc, NumberColor);
+        DrawCell(hdc, NumberText(row.number), text);
+        SetTextColor(hdc, TextColor);
+        break;
+      case 2: DrawHeart(hdc, text, height); break;
+      case 3: DrawDownloadGlyph(hdc, x); break;
+      case 4: DrawCell(hdc, row.title, text, DT_END_ELLIPSIS); break;
+      case 5: DrawCell(hdc, row.artist, text, DT_END_ELLIPSIS); break;
+      case 6: DrawCell(hdc, row.album, text, DT_END_ELLIPSIS); break;
+      case 7:
+        SetTextColor(hdc, DurationColor);
+        DrawCell(hdc, row.durationText, text);
+        SetTextColor(hdc, TextColor);
+        break;
+      case 8: DrawCell(hdc, PopularityPlaceholder, text); break;
+    }
+    x += ColumnWidths[i];
+  }
+}
+
+void PaintRow(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  HPEN nullPen = CreatePen(PS_NULL, 0, 0);
+  HGDIOBJ originalPen = SelectObject(hdc, nullPen);
+  const int n = GetDlgCtrlID(hwnd);
+  if (n <= ResultCount) {
+    const ResultRow& row = SearchResults[n - 1];
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const BYTE* rgb = row.hovered == 1 ? HoverRgb : (n % 2 == 1 ? OddRgb : EvenRgb);
+    HBRUSH brush = CreateSolidBrush(RGB(rgb[0], rgb[1], rgb[2]));
+    HGDIOBJ originalBrush = SelectObject(hdc, brush);
+    SetBkColor(hdc, RGB(rgb[0], rgb[1], rgb[2]));
+    Rectangle(hdc, 0, 0, client.right, client.bottom);
+
+    HFONT font = CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             FontFace);
+    HGDIOBJ originalFont = SelectObject(hdc, font);
+    SetTextColor(hdc, TextColor);
+    DrawColumns(hdc, row, client.bottom);
+    SelectObject(hdc, originalFont);
+    DeleteObject(font);
+    SelectObject(hdc, originalBrush);
+    DeleteObject(brush);
+  }
+  // SelectTool may have replaced (and deleted) the null pen made above.
+  DeleteObject(SelectObject(hdc, originalPen));
+  EndPaint(hwnd, &ps);
+}
+
+void SetRowHover(ResultRow& row, int hovered) {
+  row.hovered = hovered;
+  InvalidateRect(row.hwnd, nullptr, TRUE);
+}
+
+void TrackRowMouse(HWND hwnd) {
+  const int key = GetDlgCtrlID(hwnd) - 1;
+  ResultRow& self = SearchResults[key];
+  if (self.hovered == 0) SetRowHover(self, 1);
+  for (auto& [otherKey, row] : SearchResults) {
+    if (otherKey != key && row.hovered == 1) SetRowHover(row, 0);
+  }
+}
+
+// A blank row (left over from a longer list) holds a song that is no longer
+// shown, so it starts nothing.
+void PlayRow(HWND hwnd) {
+  const int n = GetDlgCtrlID(hwnd);
+  if (n > ResultCount) return;
+  const int64_t songId = SearchResults[n - 1].songId;
+  StartSong(songId);
+  PlayerPlay();
+  std::printf("%d:%lld\n", n, static_cast<long long>(songId));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ResultRowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_PAINT:
+      PaintRow(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      TrackRowMouse(hwnd);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      PlayRow(hwnd);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
