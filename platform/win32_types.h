@@ -473,6 +473,8 @@ constexpr int VK_F4 = 0x73;
 // Device caps and system metrics
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int SM_CXSCREEN = 0;

@@ -1,0 +1,223 @@
+// Lines and filled shapes with GDI's geometry: right and bottom edges left out
+// of boxes, LineTo leaving out its end point, one-pixel pens as thin aliased
+// lines, wider pens centred on the edge.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/pixels.h"
+#include "platform/gdi/surface_dc.h"
+
+namespace {
+
+using gdi::Dc;
+
+void AddPixels(cairo_t* cr, const cairo_region_t* pixels) {
+  int n = cairo_region_num_rectangles(pixels);
+  for (int i = 0; i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(pixels, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+}
+
+void FillPixels(Dc& dc, const cairo_region_t* pixels, COLORREF color) {
+  cairo_t* cr = gdi::Canvas(dc);
+  if (!cr) {
+    return;
+  }
+  cairo_new_path(cr);
+  AddPixels(cr, pixels);
+  gdi::SetSource(cr, color);
+  cairo_fill(cr);
+}
+
+// Bresenham's line from `from` towards `to`, without `to`: the pixels a
+// one-pixel pen sets, added to the path as row runs.
+void AddThinLine(cairo_t* cr, POINT from, POINT to) {
+  if (from.x == to.x && from.y == to.y) {
+    return;
+  }
+  int dx = std::abs(to.x - from.x);
+  int dy = -std::abs(to.y - from.y);
+  int sx = from.x < to.x ? 1 : -1;
+  int sy = from.y < to.y ? 1 : -1;
+  int error = dx + dy;
+  int x = from.x;
+  int y = from.y;
+  int runLo = x;
+  int runHi = x;
+  int runY = y;
+  while (true) {
+    int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y += sy;
+    }
+    bool done = x == to.x && y == to.y;
+    if (done || y != runY) {
+      cairo_rectangle(cr, runLo, runY, runHi - runLo + 1, 1);
+      if (done) {
+        return;
+      }
+      runLo = runHi = x;
+      runY = y;
+    } else {
+      runLo = std::min(runLo, x);
+      runHi = std::max(runHi, x);
+    }
+  }
+}
+
+void StrokeLines(Dc& dc, const POINT* points, int count, bool closed) {
+  const gdi::Pen& pen = gdi::DcPen(dc);
+  cairo_t* cr = gdi::Canvas(dc);
+  if (!cr || pen.style == PS_NULL || count < 2) {
+    return;
+  }
+  cairo_save(cr);
+  cairo_new_path(cr);
+  gdi::SetSource(cr, pen.color);
+  if (pen.width <= 1) {
+    for (int i = 0; i + 1 < count; ++i) {
+      AddThinLine(cr, points[i], points[i + 1]);
+    }
+    if (closed) {
+      AddThinLine(cr, points[count - 1], points[0]);
+    }
+    cairo_fill(cr);
+  } else {
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (int i = 1; i < count; ++i) {
+      cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+    }
+    if (closed) {
+      cairo_close_path(cr);
+    }
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+// Rectangle, RoundRect and Ellipse: the brush fills the box, the pen draws its
+// edge. Without a pen Win32 fills one pixel less to the right and bottom.
+BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW, int cornerH,
+                  bool ellipse) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (!dc) {
+    return FALSE;
+  }
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const gdi::Pen& pen = gdi::DcPen(*dc);
+  const gdi::Brush& brush = gdi::DcBrush(*dc);
+  bool noPen = pen.style == PS_NULL;
+  int r = noPen ? right - 1 : right;
+  int b = noPen ? bottom - 1 : bottom;
+  if (ellipse) {
+    cornerW = r - left;
+    cornerH = b - top;
+  }
+  if (!brush.null) {
+    gdi::RegionPtr body = gdi::RoundBoxPixels(left, top, r, b, cornerW, cornerH);
+    FillPixels(*dc, body.get(), brush.color);
+  }
+  if (!noPen) {
+    int grow = (pen.width - 1) / 2;
+    gdi::RegionPtr outer = gdi::RoundBoxPixels(left - grow, top - grow, r + grow, b + grow,
+                                               cornerW + 2 * grow, cornerH + 2 * grow);
+    gdi::RegionPtr ring = gdi::Ring(outer.get(), pen.width);
+    FillPixels(*dc, ring.get(), pen.color);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (!dc) {
+    return FALSE;
+  }
+  POINT line[2] = {dc->position, POINT{x, y}};
+  StrokeLines(*dc, line, 2, false);
+  dc->position = line[1];
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (!dc || !points || count < 2) {
+    return FALSE;
+  }
+  StrokeLines(*dc, points, count, false);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return DrawRoundBox(hdc, left, top, right, bottom, 0, 0, false);
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  return DrawRoundBox(hdc, left, top, right, bottom, width, height, false);
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  return DrawRoundBox(hdc, left, top, right, bottom, 0, 0, true);
+}
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (!dc || !points || count < 2) {
+    return FALSE;
+  }
+  const gdi::Brush& brush = gdi::DcBrush(*dc);
+  cairo_t* cr = gdi::Canvas(*dc);
+  if (cr && !brush.null) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i) {
+      cairo_line_to(cr, points[i].x, points[i].y);
+    }
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, dc->polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                        : CAIRO_FILL_RULE_EVEN_ODD);
+    gdi::SetSource(cr, brush.color);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  StrokeLines(*dc, points, count, true);
+  return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = gdi::FindDc(hdc);
+  COLORREF color;
+  if (!dc || !rect || !gdi::BrushColor(brush, &color)) {
+    return 0;
+  }
+  gdi::RegionPtr box = gdi::RoundBoxPixels(rect->left, rect->top, rect->right, rect->bottom, 0, 0);
+  FillPixels(*dc, box.get(), color);
+  return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = gdi::FindDc(hdc);
+  COLORREF color;
+  if (!dc || !rect || !gdi::BrushColor(brush, &color)) {
+    return 0;
+  }
+  gdi::RegionPtr box = gdi::RoundBoxPixels(rect->left, rect->top, rect->right, rect->bottom, 0, 0);
+  gdi::RegionPtr ring = gdi::Ring(box.get(), 1);
+  FillPixels(*dc, ring.get(), color);
+  return 1;
+}
