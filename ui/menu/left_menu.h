@@ -6,3 +6,6 @@ int BuildLeftMenu(HINSTANCE instance, HWND mainWindow);
 LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);         // "Lmenu"
 LRESULT CALLBACK MainIndexButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "MainIndex_Btn"
 LRESULT CALLBACK MyMusicButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);    // "myMusicItem_Btn"
+// Subclass procedures of the STATIC windows inside the menu.
+LRESULT CALLBACK MenuGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MyMusicTitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

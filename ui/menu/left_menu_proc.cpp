@@ -1,0 +1,87 @@
+#include "ui/menu/left_menu.h"
+
+#include "app/display_scale.h"
+
+static constexpr COLORREF BorderColor = RGB(224, 224, 224);
+static constexpr COLORREF TitleColor = RGB(153, 153, 153);
+static constexpr int TitleFontHeight = 17;
+static constexpr int TitleFontWeight = 500;
+static constexpr double TitleLeft = 8;
+static const char TitleText[] = "我的音乐";
+
+// The 1-pixel line along the right edge, from top to bottom of the client area.
+static void PaintRightBorder(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HPEN pen = CreatePen(PS_SOLID, 1, BorderColor);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  MoveToEx(hdc, client.right - 1, 0, nullptr);
+  LineTo(hdc, client.right - 1, client.bottom);
+  SelectObject(hdc, oldPen);
+  DeleteObject(pen);
+  EndPaint(hwnd, &ps);
+}
+
+static void PaintNothing(HWND hwnd) {
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  EndPaint(hwnd, &ps);
+}
+
+static void PaintMyMusicTitle(HWND hwnd) {
+  HFONT font = CreateFontA(ScaleInt(TitleFontHeight), 0, 0, 0, TitleFontWeight, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SetTextColor(hdc, TitleColor);
+  SetBkMode(hdc, TRANSPARENT);
+  RECT text;
+  GetClientRect(hwnd, &text);
+  text.left = ScaleReal(TitleLeft);
+  DrawTextA(hdc, TitleText, -1, &text, DT_SINGLELINE | DT_VCENTER);
+  SelectObject(hdc, oldFont);
+  DeleteObject(font);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintRightBorder(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK MenuGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintNothing(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK MyMusicTitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintMyMusicTitle(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}

@@ -1,0 +1,144 @@
+// The two button classes of the left menu: label, icon, hover highlight and
+// the one selection shared by both groups. Selection is visual only.
+#include "ui/menu/left_menu.h"
+
+#include "app/display_scale.h"
+#include "ui/menu/menu_tables.h"
+
+static constexpr COLORREF HighlightColor = RGB(246, 246, 247);
+static constexpr COLORREF LabelColor = RGB(57, 57, 57);
+static constexpr int HighlightCorner = 7;
+static constexpr DWORD LeaveHoverTime = 10;
+static const char FontFace[] = "Microsoft YaHei";
+
+// How the two classes differ.
+struct ButtonLook {
+  std::map<int32_t, MenuItem>* ownTable;
+  std::map<int32_t, MenuItem>* otherTable;
+  double labelLeft;
+  bool hasIcon;
+  // Font height and weight for the record's selection state.
+  double (*fontHeight)(int32_t selected);
+  int (*fontWeight)(int32_t selected);
+};
+
+static double MainFontHeight(int32_t selected) { return selected ? 24 : 20; }
+static int MainFontWeight(int32_t selected) { return selected ? 800 : 500; }
+static double MyMusicFontHeight(int32_t) { return 19; }
+static int MyMusicFontWeight(int32_t) { return 400; }
+
+static const ButtonLook MainIndexLook = {&MainMenuItems, &MyMusicItems, 8, false, MainFontHeight, MainFontWeight};
+static const ButtonLook MyMusicLook = {&MyMusicItems, &MainMenuItems, 30, true, MyMusicFontHeight, MyMusicFontWeight};
+
+static MenuItem& RecordOf(const ButtonLook& look, HWND hwnd) { return (*look.ownTable)[GetDlgCtrlID(hwnd)]; }
+
+static void DrawHighlight(HDC hdc, int width, int height) {
+  HBRUSH brush = CreateSolidBrush(HighlightColor);
+  HGDIOBJ oldBrush = SelectObject(hdc, brush);
+  RoundRect(hdc, 0, 0, width, height, ScaleInt(HighlightCorner), ScaleInt(HighlightCorner));
+  SelectObject(hdc, oldBrush);
+  DeleteObject(brush);
+}
+
+// The icon box: S(8) from the left, S(11) from top and bottom, 15 pixels wide at 96 DPI.
+static void DrawIcon(HDC hdc, HENHMETAFILE icon, int height) {
+  RECT box = {ScaleInt(8), ScaleInt(11), ScaleInt(23), height - ScaleInt(11)};
+  PlayEnhMetaFile(hdc, icon, &box);
+}
+
+static void PaintButton(const ButtonLook& look, HWND hwnd) {
+  MenuItem& item = RecordOf(look, hwnd);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HPEN pen = CreatePen(PS_SOLID, 1, HighlightColor);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  if (item.selected || item.hovered) DrawHighlight(hdc, client.right, client.bottom);
+  HFONT font = CreateFontA(ScaleReal(look.fontHeight(item.selected)), 0, 0, 0, look.fontWeight(item.selected),
+                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SetTextColor(hdc, LabelColor);
+  SetBkMode(hdc, TRANSPARENT);
+  RECT label = {ScaleReal(look.labelLeft), 0, client.right, client.bottom};
+  DrawTextA(hdc, item.label.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER);
+  if (look.hasIcon && item.icon) DrawIcon(hdc, item.icon, client.bottom);
+  SelectObject(hdc, oldPen);
+  SelectObject(hdc, oldFont);
+  DeleteObject(pen);
+  DeleteObject(font);
+  EndPaint(hwnd, &ps);
+}
+
+static void StartHover(const ButtonLook& look, HWND hwnd) {
+  MenuItem& item = RecordOf(look, hwnd);
+  if (!item.hovered) {
+    item.hovered = 1;
+    InvalidateRect(item.hwnd, nullptr, TRUE);
+  }
+  TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, LeaveHoverTime};
+  TrackMouseEvent(&track);
+}
+
+static void EndHover(const ButtonLook& look, HWND hwnd) {
+  MenuItem& item = RecordOf(look, hwnd);
+  item.hovered = 0;
+  InvalidateRect(item.hwnd, nullptr, TRUE);
+}
+
+static void ClearSelection(std::map<int32_t, MenuItem>& table) {
+  for (int32_t id = 1; id <= static_cast<int32_t>(table.size()); ++id) {
+    MenuItem& item = table[id];
+    if (item.selected) {
+      item.selected = 0;
+      InvalidateRect(item.hwnd, nullptr, TRUE);
+    }
+  }
+}
+
+static void Select(const ButtonLook& look, HWND hwnd) {
+  ClearSelection(*look.ownTable);
+  ClearSelection(*look.otherTable);
+  MenuItem& item = RecordOf(look, hwnd);
+  item.selected = 1;
+  InvalidateRect(item.hwnd, nullptr, TRUE);
+}
+
+// What both classes answer alike; false for a message the class leaves to DefWindowProcA.
+static bool HandleButtonMessage(const ButtonLook& look, HWND hwnd, UINT msg) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintButton(look, hwnd);
+      return true;
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorA(nullptr, IDC_HAND));
+      return true;
+    case WM_MOUSEMOVE:
+      StartHover(look, hwnd);
+      return true;
+    case WM_MOUSELEAVE:
+      EndHover(look, hwnd);
+      return true;
+    case WM_MOUSEHOVER:
+      return true;
+    case WM_LBUTTONDOWN:
+      Select(look, hwnd);
+      return true;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK MainIndexButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HandleButtonMessage(MainIndexLook, hwnd, msg)) return 0;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK MyMusicButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONUP) return 0;
+  if (HandleButtonMessage(MyMusicLook, hwnd, msg)) return 0;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
