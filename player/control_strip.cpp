@@ -1,0 +1,328 @@
+#include "player/control_strip.h"
+
+#include <algorithm>
+#include <string>
+#include "app/display_scale.h"
+#include "app/window_table.h"
+#include "player/engine.h"
+#include "service/search.h"
+#include "ui/footer/paint_tools.h"
+#include "ui/shell/tooltip.h"
+
+int32_t SeekHover = 0;
+int32_t StripHover[5] = {0, 0, 0, 0, 0};
+int32_t PendingTooltip = -1;
+
+namespace {
+
+constexpr UINT_PTR TooltipTimer = 777;
+constexpr UINT TooltipDelayMs = 500;
+
+constexpr int StripWidth = 420;
+constexpr int CellSide = 30;
+constexpr int CellGap = 23;
+constexpr int ZoneInset = 6;
+constexpr int TrackInset = 32;
+constexpr int TimeTop = 33, TimeBottom = 43, TimeWidth = 27;
+constexpr int TrackTop = 36, TrackBottom = 40;
+constexpr double TrackHoverTop = 35.4, TrackHoverBottom = 41.7;
+constexpr double KnobLeft = 29, KnobTop = 33, KnobRight = 39, KnobBottom = 43.5;
+constexpr int HotLeft = 30, HotTop = 34, HotRight = 390, HotBottom = 42;
+constexpr int TrackCorner = 3;
+constexpr int TimeFontHeight = 15, TimeFontWeight = 500;
+constexpr double LyricsFontHeight = 18.5;
+constexpr int LyricsFontWeight = 600;
+
+constexpr COLORREF TimeColor = RGB(177, 177, 177);
+constexpr COLORREF TrackColor = RGB(206, 206, 206);
+constexpr COLORREF FillColor = RGB(255, 52, 52);
+constexpr COLORREF KnobColor = RGB(236, 65, 65);
+constexpr COLORREF ButtonColor = RGB(51, 51, 51);
+constexpr COLORREF ButtonHoverColor = RGB(240, 103, 103);
+constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
+constexpr COLORREF PlayDiscHoverColor = RGB(229, 229, 229);
+constexpr COLORREF PlayGlyphColor = RGB(46, 46, 46);
+
+constexpr int PlayPauseButton = 2;
+const char16_t* const ButtonTooltips[5] = {u"顺序播放", u"上一曲", nullptr, u"下一曲", u"打开歌词"};
+
+int S(int n) { return ScaleInt(n); }
+int SR(double x) { return ScaleReal(x); }
+
+int CellLeft(int i) {
+  int first = (S(StripWidth) - 5 * S(CellSide) - 4 * S(CellGap)) / 2;
+  return first + i * (S(CellSide) + S(CellGap));
+}
+
+bool InButtonZone(int i, int x, int y) {
+  int left = CellLeft(i);
+  int c = S(CellSide);
+  if (i == PlayPauseButton) {
+    return left < x && x < left + c && 0 < y && y < c;
+  }
+  int inset = S(ZoneInset);
+  return left + inset < x && x < left + c - inset && inset < y && y < c - inset;
+}
+
+bool InSeekArea(int x, int y) {
+  return S(HotLeft) < x && x < S(HotRight) && S(HotTop) < y && y < S(HotBottom);
+}
+
+bool TooltipVisible() { return IsWindowVisible(LookupWindow(TooltipId)); }
+
+void ShowTooltipAtCursor(const std::u16string& text) {
+  POINT cursor;
+  GetCursorPos(&cursor);
+  TooltipShow(text, cursor.x, cursor.y);
+}
+
+std::u16string WideClock(int64_t ms) {
+  std::string clock = FormatClock(ms);
+  return std::u16string(clock.begin(), clock.end());
+}
+
+// --- painting ---
+
+POINT At(int left, int x, int y) { return POINT{left + S(x), S(y)}; }
+
+void Line(HDC hdc, POINT from, POINT to) {
+  MoveToEx(hdc, from.x, from.y, nullptr);
+  LineTo(hdc, to.x, to.y);
+}
+
+void Triangle(HDC hdc, POINT a, POINT b, POINT c) {
+  POINT points[3] = {a, b, c};
+  SetPolyFillMode(hdc, WINDING);
+  Polygon(hdc, points, 3);
+}
+
+HFONT StripFont(int height, int weight) {
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                     "Microsoft YaHei");
+}
+
+// The part of the bar width that the position has reached.
+int FillWidth(int barWidth) {
+  if (Player.lengthMs <= 0) {
+    return 0;
+  }
+  int64_t fill = int64_t(barWidth) * Player.positionMs / Player.lengthMs;
+  return int(std::clamp<int64_t>(fill, 0, barWidth));
+}
+
+void PaintProgress(HDC hdc, PaintTools& tools, int width) {
+  HFONT font = StripFont(S(TimeFontHeight), TimeFontWeight);
+  HGDIOBJ previousFont = SelectObject(hdc, font);
+  SetTextColor(hdc, TimeColor);
+  RECT elapsedRect{0, S(TimeTop), S(TimeWidth), S(TimeBottom)};
+  DrawTextA(hdc, Player.elapsedText.c_str(), -1, &elapsedRect, DT_SINGLELINE | DT_VCENTER);
+  RECT totalRect{width - S(TimeWidth), S(TimeTop), width, S(TimeBottom)};
+  DrawTextA(hdc, Player.totalText.c_str(), -1, &totalRect, DT_SINGLELINE | DT_VCENTER);
+
+  int left = S(TrackInset);
+  int fill = FillWidth(width - 2 * S(TrackInset));
+  int top = SeekHover ? SR(TrackHoverTop) : S(TrackTop);
+  int bottom = SeekHover ? SR(TrackHoverBottom) : S(TrackBottom);
+  UseBrush(tools, TrackColor);
+  RoundRect(hdc, left, top, width - S(TrackInset), bottom, S(TrackCorner), S(TrackCorner));
+  UseBrush(tools, FillColor);
+  RoundRect(hdc, left, top, left + fill, bottom, S(TrackCorner), S(TrackCorner));
+  if (SeekHover) {
+    UseBrush(tools, KnobColor);
+    Ellipse(hdc, SR(KnobLeft) + fill, SR(KnobTop), SR(KnobRight) + fill, SR(KnobBottom));
+  }
+  SelectObject(hdc, previousFont);
+  DeleteObject(font);
+}
+
+COLORREF ButtonColorOf(int i) { return StripHover[i] ? ButtonHoverColor : ButtonColor; }
+
+void PaintPlayMode(HDC hdc, PaintTools& tools, int left) {
+  UsePen(tools, ScaleStroke(1.0), ButtonColorOf(0));
+  Line(hdc, At(left, 8, 10), At(left, 20, 10));
+  Line(hdc, At(left, 8, 15), At(left, 20, 15));
+  Line(hdc, At(left, 8, 20), At(left, 20, 20));
+  POINT head = At(left, 18, 18);
+  LineTo(hdc, head.x, head.y);
+  Line(hdc, At(left, 20, 20), At(left, 18, 22));
+}
+
+void PaintPrevious(HDC hdc, PaintTools& tools, int left) {
+  UsePen(tools, ScaleStroke(1.0), ButtonColorOf(1));
+  UseBrush(tools, ButtonColorOf(1));
+  Line(hdc, At(left, 10, 9), At(left, 10, 20));
+  Triangle(hdc, At(left, 10, 15), At(left, 19, 9), At(left, 19, 21));
+}
+
+void PaintPlayPause(HDC hdc, PaintTools& tools, int left) {
+  COLORREF disc = StripHover[PlayPauseButton] ? PlayDiscHoverColor : PlayDiscColor;
+  UsePen(tools, ScaleStroke(1.0), disc);
+  UseBrush(tools, disc);
+  Ellipse(hdc, left, 0, left + S(CellSide), S(CellSide));
+  UsePen(tools, ScaleStroke(1.0), PlayGlyphColor);
+  UseBrush(tools, PlayGlyphColor);
+  if (Player.playing == 1) {
+    Rectangle(hdc, left + S(10), S(9), left + SR(13.7), S(21));
+    Rectangle(hdc, left + SR(17.777777), S(9), left + SR(20.9999), S(21));
+  } else {
+    Triangle(hdc, At(left, 21, 15), At(left, 11, 9), At(left, 11, 21));
+  }
+}
+
+void PaintNext(HDC hdc, PaintTools& tools, int left) {
+  UsePen(tools, ScaleStroke(1.0), ButtonColorOf(3));
+  UseBrush(tools, ButtonColorOf(3));
+  Line(hdc, At(left, 19, 9), At(left, 19, 21));
+  Triangle(hdc, At(left, 19, 15), At(left, 9, 9), At(left, 9, 21));
+}
+
+void PaintLyrics(HDC hdc, int left) {
+  SetTextColor(hdc, ButtonColorOf(4));
+  HFONT font = StripFont(SR(LyricsFontHeight), LyricsFontWeight);
+  HGDIOBJ previousFont = SelectObject(hdc, font);
+  RECT cell{left, 0, left + S(CellSide), S(CellSide)};
+  DrawTextA(hdc, "词", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SelectObject(hdc, previousFont);
+  DeleteObject(font);
+}
+
+void PaintStrip(HWND hwnd) {
+  PAINTSTRUCT paint;
+  HDC hdc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintTools tools{hdc};
+  UseNullPen(tools);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  if (!Player.totalText.empty()) {
+    PaintProgress(hdc, tools, client.right);
+  }
+  PaintPlayMode(hdc, tools, CellLeft(0));
+  PaintPrevious(hdc, tools, CellLeft(1));
+  PaintPlayPause(hdc, tools, CellLeft(2));
+  PaintNext(hdc, tools, CellLeft(3));
+  PaintLyrics(hdc, CellLeft(4));
+  EndTools(tools);
+  EndPaint(hwnd, &paint);
+}
+
+// --- mouse ---
+
+void ScanButtons(HWND hwnd, int x, int y) {
+  for (int i = 0; i < 5; ++i) {
+    bool inside = InButtonZone(i, x, y);
+    if (inside && !StripHover[i]) {
+      StripHover[i] = 1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      SendMessageA(hwnd, WM_SETCURSOR, 1, 0);
+      if (!TooltipVisible()) {
+        PendingTooltip = i;
+        SetTimer(hwnd, TooltipTimer, TooltipDelayMs, nullptr);
+      }
+      return;
+    }
+    if (!inside && StripHover[i]) {
+      StripHover[i] = 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
+      if (TooltipVisible()) {
+        TooltipHide();
+      }
+      return;
+    }
+  }
+}
+
+void OnMouseMove(HWND hwnd, int x, int y) {
+  if (InSeekArea(x, y)) {
+    ShowTooltipAtCursor(WideClock(SeekTimeAtX(x)));
+    if (!SeekHover) {
+      SeekHover = 1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return;
+    }
+  } else if (SeekHover) {
+    SeekHover = 0;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (TooltipVisible()) {
+      TooltipHide();
+    }
+    return;
+  }
+  ScanButtons(hwnd, x, y);
+}
+
+void OnTooltipTimer(HWND hwnd) {
+  int i = PendingTooltip;
+  if (i >= 0 && StripHover[i]) {
+    const char16_t* text = ButtonTooltips[i];
+    if (i == PlayPauseButton) {
+      text = Player.playing == 1 ? u"暂停" : u"播放";
+    }
+    ShowTooltipAtCursor(text);
+  }
+  KillTimer(hwnd, TooltipTimer);
+}
+
+void OnClick(HWND hwnd, int x) {
+  if (TooltipVisible()) {
+    TooltipHide();
+  }
+  if (SeekHover) {
+    PlayerPlayFrom(SeekTimeAtX(x));
+    PlayerQueryPosition();
+    InvalidateRect(hwnd, nullptr, TRUE);
+  } else if (StripHover[PlayPauseButton]) {
+    if (Player.playing == 1) {
+      PlayerPause();
+    } else {
+      PlayerPlay();
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+void OnCursorSignal(WPARAM signal) {
+  if (signal == 1) {
+    SetCursor(LoadCursorA(nullptr, IDC_HAND));
+  } else if (signal == 2) {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  }
+}
+
+}  // namespace
+
+int64_t SeekTimeAtX(int x) {
+  const int barWidth = S(StripWidth) - 2 * S(TrackInset);
+  const int offset = std::max(0, x - S(TrackInset));
+  return int64_t(double(std::min(offset, barWidth)) / barWidth * double(Player.lengthMs));
+}
+
+LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintStrip(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnClick(hwnd, GET_X_LPARAM(lParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam == ProgressTimer) {
+        PlayerTick();
+      } else if (wParam == TooltipTimer) {
+        OnTooltipTimer(hwnd);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      OnCursorSignal(wParam);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}

@@ -1,0 +1,249 @@
+#include "ui/footer/play_settings.h"
+
+#include <string>
+#include "app/display_scale.h"
+#include "app/window_table.h"
+#include "player/engine.h"
+#include "ui/footer/footer.h"
+#include "ui/footer/paint_tools.h"
+#include "ui/shell/tooltip.h"
+
+int32_t SettingsHover[3] = {0, 0, 0};
+int32_t SettingsHoverIndex = -1;
+int32_t SavedVolume = 0;
+
+namespace {
+
+constexpr UINT_PTR TooltipTimer = 777;
+constexpr UINT TooltipDelayMs = 500;
+
+constexpr int PanelWidth = 250;
+constexpr int IconCell = 39;
+constexpr int IconInset = 8;
+constexpr int ZoneInset = 2;
+constexpr int SpeakerZoneRise = 10;
+
+constexpr COLORREF SettingsBackground = RGB(255, 255, 255);
+constexpr COLORREF IconColorA = RGB(71, 71, 71);
+constexpr COLORREF IconColorB = RGB(51, 51, 51);
+
+int S(int n) { return ScaleInt(n); }
+int SR(double x) { return ScaleReal(x); }
+
+int IconLeft(int i) { return S(PanelWidth) - (i + 1) * S(IconCell) + S(IconInset); }
+int IconRight(int i) { return S(PanelWidth) - i * S(IconCell) - S(IconInset); }
+
+bool InIconZone(int i, int x, int y) {
+  int rise = i == SpeakerIcon ? S(SpeakerZoneRise) : 0;
+  return IconLeft(i) + S(ZoneInset) < x && x < IconRight(i) - S(ZoneInset) &&
+         S(IconInset) + S(ZoneInset) - rise < y &&
+         y < S(IconCell) - S(IconInset) - S(ZoneInset);
+}
+
+bool TooltipVisible() { return IsWindowVisible(LookupWindow(TooltipId)); }
+
+std::u16string IconTooltip(int i) {
+  switch (i) {
+    case 0: return u"打开播放列表";
+    case 1: return u"开始一起听";
+    default: return PlayerGetVolume() == 0 ? u"恢复音量" : u"静音";
+  }
+}
+
+// --- painting; coordinates of each icon are relative to its origin (left, top) ---
+
+struct IconOrigin {
+  int left;
+  int top;
+};
+
+void Line(HDC hdc, IconOrigin o, int x1, int y1, int x2, int y2) {
+  MoveToEx(hdc, o.left + x1, o.top + y1, nullptr);
+  LineTo(hdc, o.left + x2, o.top + y2);
+}
+
+void Box(HDC hdc, IconOrigin o, int left, int top, int right, int bottom) {
+  Rectangle(hdc, o.left + left, o.top + top, o.left + right, o.top + bottom);
+}
+
+void Oval(HDC hdc, IconOrigin o, int left, int top, int right, int bottom) {
+  Ellipse(hdc, o.left + left, o.top + top, o.left + right, o.top + bottom);
+}
+
+void PaintPlaylist(HDC hdc, PaintTools& tools, IconOrigin o) {
+  UsePen(tools, ScaleStroke(1.0), IconColorA);
+  Line(hdc, o, S(3), S(18), S(19), S(18));
+  Line(hdc, o, S(3), S(12), S(19), S(12));
+  Line(hdc, o, S(10), S(6), S(19), S(6));
+  UseBrush(tools, IconColorA);
+  UsePen(tools, 1, IconColorA);
+  SetPolyFillMode(hdc, WINDING);
+  POINT play[3] = {{o.left + SR(3), o.top + SR(3)},
+                   {o.left + SR(3), o.top + SR(8)},
+                   {o.left + SR(7), o.top + SR(6)}};
+  Polygon(hdc, play, 3);
+}
+
+void PaintListenTogether(HDC hdc, PaintTools& tools, IconOrigin o) {
+  UseBrush(tools, SettingsBackground);
+  UsePen(tools, ScaleStroke(1.0), IconColorA);
+  Line(hdc, o, S(20), S(5), S(20), S(10));
+  Oval(hdc, o, SR(8.84), SR(3.72), SR(18.53), SR(12.94));
+  Oval(hdc, o, SR(5.25), SR(11.81), SR(21), SR(29));
+  UseNullPen(tools);
+  Box(hdc, o, 0, 0, S(14), S(29));  // blanks the left part of the back figure
+  UsePen(tools, ScaleStroke(1.0), IconColorB);
+  Oval(hdc, o, SR(4.84), SR(3.72), SR(14.53), SR(12.94));
+  Oval(hdc, o, SR(1.9), SR(11.81), SR(17), SR(29));
+  Line(hdc, o, S(2), S(5), S(2), S(10));
+  UseNullPen(tools);
+  Box(hdc, o, 0, SR(19.5), S(39) - 2 * S(8), S(30));  // cuts both figures below the shoulders
+}
+
+void PaintSpeaker(HDC hdc, PaintTools& tools, IconOrigin o) {
+  UsePen(tools, ScaleStroke(1.0), IconColorB);
+  POINT back[4] = {{o.left + SR(6.5), o.top + S(6)},
+                   {o.left + SR(3.5), o.top + S(6)},
+                   {o.left + SR(3.5), o.top + S(16)},
+                   {o.left + SR(6.5), o.top + S(16)}};
+  Polyline(hdc, back, 4);
+  POINT cone[5] = {{o.left + S(10), o.top + S(6)},
+                   {o.left + S(17), o.top + SR(2.5)},
+                   {o.left + S(17), o.top + SR(19.5)},
+                   {o.left + S(10), o.top + S(16)},
+                   {o.left + S(10), o.top + S(6)}};
+  Polyline(hdc, cone, 5);
+  // The device's own volume decides the cross, whatever the slider shows.
+  if (PlayerGetVolume() == 0) {
+    UseNullPen(tools);
+    Box(hdc, o, S(14), SR(8), S(21), S(14));
+    UsePen(tools, ScaleStroke(1.0), IconColorB);
+    Line(hdc, o, S(14), S(9), S(19), S(13));
+    Line(hdc, o, S(19), S(9), S(14), S(13));
+  }
+}
+
+void PaintSettings(HWND hwnd) {
+  PAINTSTRUCT paint;
+  HDC hdc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintTools tools{hdc};
+  UseNullPen(tools);
+  UseBrush(tools, SettingsBackground);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  PaintPlaylist(hdc, tools, IconOrigin{IconLeft(0), S(IconInset)});
+  PaintListenTogether(hdc, tools, IconOrigin{IconLeft(1), S(IconInset)});
+  PaintSpeaker(hdc, tools, IconOrigin{IconLeft(2), S(IconInset)});
+  EndTools(tools);
+  EndPaint(hwnd, &paint);
+}
+
+// --- mouse ---
+
+void EnterIcon(HWND hwnd, int i) {
+  SettingsHoverIndex = i;
+  SettingsHover[i] = 1;
+  SendMessageA(hwnd, WM_SETCURSOR, 1, 0);
+  if (!TooltipVisible()) {
+    SetTimer(hwnd, TooltipTimer, TooltipDelayMs, nullptr);
+  }
+  if (i == SpeakerIcon) {
+    ShowVolumePanel();
+  }
+}
+
+void LeaveIcon(HWND hwnd, int i) {
+  SettingsHover[i] = 0;
+  SettingsHoverIndex = -1;
+  SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
+  if (TooltipVisible()) {
+    TooltipHide();
+  }
+  if (i == SpeakerIcon) {
+    HideVolumePanel();
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+void OnMouseMove(HWND hwnd, int x, int y) {
+  for (int i = 0; i < 3; ++i) {
+    bool inside = InIconZone(i, x, y);
+    if (inside && !SettingsHover[i]) {
+      EnterIcon(hwnd, i);
+    } else if (!inside && SettingsHover[i]) {
+      LeaveIcon(hwnd, i);
+    }
+  }
+}
+
+void OnTooltipTimer(HWND hwnd) {
+  if (SettingsHoverIndex >= 0 && SettingsHover[SettingsHoverIndex]) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    TooltipShow(IconTooltip(SettingsHoverIndex), cursor.x, cursor.y);
+  }
+  KillTimer(hwnd, TooltipTimer);
+}
+
+void ToggleMute() {
+  if (PlayerGetVolume() != 0) {
+    SavedVolume = PlayerGetVolume();
+    VolumeLevel = 0;
+    PlayerSetVolume(0);
+  } else {
+    VolumeLevel = SavedVolume;
+    PlayerSetVolume(SavedVolume);
+  }
+  InvalidateRect(LookupWindow(PlaySettingsId), nullptr, TRUE);
+  InvalidateRect(LookupWindow(VolumePanelId), nullptr, TRUE);
+}
+
+void OnClick() {
+  if (SettingsHoverIndex < 0) {
+    return;
+  }
+  if (SettingsHoverIndex == SpeakerIcon) {
+    ToggleMute();
+  }
+  if (TooltipVisible()) {
+    TooltipHide();
+  }
+}
+
+void OnCursorSignal(WPARAM signal) {
+  if (signal == 1) {
+    SetCursor(LoadCursorA(nullptr, IDC_HAND));
+  } else if (signal == 2) {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintSettings(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnClick();
+      return 0;
+    case WM_TIMER:
+      if (wParam == TooltipTimer) {
+        OnTooltipTimer(hwnd);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      OnCursorSignal(wParam);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}

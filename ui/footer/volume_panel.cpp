@@ -1,0 +1,145 @@
+#include "ui/footer/volume_panel.h"
+
+#include "app/display_scale.h"
+#include "app/window_table.h"
+#include "player/engine.h"
+#include "ui/footer/footer.h"
+#include "ui/footer/paint_tools.h"
+#include "ui/footer/play_settings.h"
+#include "ui/shell/tooltip.h"
+
+namespace {
+
+constexpr int SliderMargin = 13;
+constexpr int BandSlack = 2;
+constexpr int TrackCorner = 3;
+constexpr int KnobOverhang = 3, KnobBelow = 7;
+constexpr DWORD LeaveHoverTimeMs = 100;
+constexpr int32_t FullVolume = 1000;
+
+constexpr COLORREF FrameColor = RGB(229, 229, 229);
+constexpr COLORREF TrackColor = RGB(229, 229, 229);
+constexpr COLORREF LevelColor = RGB(236, 65, 65);
+
+int S(int n) { return ScaleInt(n); }
+
+int PanelHeight(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  return rect.bottom - rect.top;
+}
+
+void PaintVolume(HWND hwnd) {
+  PAINTSTRUCT paint;
+  HDC hdc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int w = client.right, h = client.bottom, m = S(SliderMargin);
+  const int fill = int((h - 2 * m) * VolumeLevel * 0.001);
+  PaintTools tools{hdc};
+  UsePen(tools, 1, FrameColor);
+  Rectangle(hdc, 0, 0, w, h);
+  UseNullPen(tools);
+  UseBrush(tools, TrackColor);
+  RoundRect(hdc, m, m, w - m, h - m, S(TrackCorner), S(TrackCorner));
+  UseBrush(tools, LevelColor);
+  RoundRect(hdc, m, h - fill - m, w - m, h - m, S(TrackCorner), S(TrackCorner));
+  Ellipse(hdc, m - S(KnobOverhang), h - fill - m - S(KnobOverhang), w - m + S(KnobOverhang),
+          h - fill - m + S(KnobBelow));
+  EndTools(tools);
+  EndPaint(hwnd, &paint);
+}
+
+void ApplyLevel(HWND hwnd, int32_t level) {
+  HWND settings = LookupWindow(PlaySettingsId);
+  if (level > FullVolume) {
+    level = FullVolume;
+  } else if (level <= 0) {
+    // Reaching the bottom again keeps the level saved by the first time.
+    if (VolumeLevel > 0) {
+      SavedVolume = VolumeLevel;
+    }
+    level = 0;
+    InvalidateRect(settings, nullptr, TRUE);
+  }
+  if (VolumeLevel == 0 && level > 0) {
+    InvalidateRect(settings, nullptr, TRUE);
+  }
+  VolumeLevel = level;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  PlayerSetVolume(level);
+}
+
+// The cursor came up from the speaker: the slider now owns the hover.
+void TakeOverFromSpeaker(HWND hwnd) {
+  if (!SettingsHover[SpeakerIcon]) {
+    return;
+  }
+  SettingsHover[SpeakerIcon] = 0;
+  SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
+  SettingsHoverIndex = -1;
+  if (IsWindowVisible(LookupWindow(TooltipId))) {
+    TooltipHide();
+  }
+}
+
+void OnMouseMove(HWND hwnd, WPARAM keys, int y) {
+  TakeOverFromSpeaker(hwnd);
+  int height = PanelHeight(hwnd);
+  // Only a drag with the left button alone moves the level.
+  if (InVolumeBand(y, height) && keys == MK_LBUTTON) {
+    ApplyLevel(hwnd, VolumeAtY(y, height));
+  }
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, LeaveHoverTimeMs};
+  TrackMouseEvent(&track);
+}
+
+void OnClick(HWND hwnd, int y) {
+  int height = PanelHeight(hwnd);
+  if (InVolumeBand(y, height)) {
+    ApplyLevel(hwnd, VolumeAtY(y, height));
+  }
+}
+
+void OnMouseLeave() {
+  // Back on the speaker, the settings panel has already claimed the hover.
+  if (SettingsHover[SpeakerIcon]) {
+    return;
+  }
+  HideVolumePanel();
+  InvalidateRect(LookupWindow(PlaySettingsId), nullptr, TRUE);
+}
+
+}  // namespace
+
+int32_t VolumeAtY(int y, int panelHeight) {
+  const int m = S(SliderMargin);
+  return int32_t(double((panelHeight - m - y) * 1000) / double(panelHeight - 2 * m));
+}
+
+bool InVolumeBand(int y, int panelHeight) {
+  const int m = S(SliderMargin);
+  return m - S(BandSlack) < y && y < panelHeight - m + S(BandSlack);
+}
+
+LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintVolume(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(hwnd, wParam, GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnClick(hwnd, GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
