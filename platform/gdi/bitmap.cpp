@@ -60,7 +60,8 @@ bool PaintFrom(gdi::Dc& dst, int x, int y, int width, int height, gdi::Dc& src, 
 }  // namespace
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-  if (planes != 1 || bitsPerPixel != 32) {
+  // As in Win32 the depth is planes times bits per plane: 4 x 8 is 32 bits as well.
+  if (planes * bitsPerPixel != 32) {
     return nullptr;
   }
   return AddBitmap(width, height, bits);
