@@ -14,10 +14,11 @@ WNDPROC SearchEditBaseProc = nullptr;
 static bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 std::string KeywordFromBoxText(const std::string& text) {
+  if (text.size() <= MaxKeywordBytes) return text;
   size_t end = 0;
   while (end < text.size()) {
     size_t next = end + (IsGbkLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
-    if (next > MaxKeywordBytes || next > text.size()) break;
+    if (next > MaxKeywordBytes) break;
     end = next;
   }
   return text.substr(0, end);

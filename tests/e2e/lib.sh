@@ -1,0 +1,192 @@
+# End-to-end helpers: a private X display, the local music service, the player,
+# xdotool input and screenshot probes. Sourced by run-scenario; every function
+# fails the scenario (via `fail`) when something a user would see goes wrong.
+#
+# Conventions: coordinates are screen pixels; colours are "#RRGGBB"; screenshots
+# go to $E2E_WORK and are kept under build/e2e-failed/<scenario>/ when it fails.
+
+E2E_ROOT=${E2E_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+E2E_BUILD=${E2E_BUILD:-$E2E_ROOT/build}
+E2E_SCREEN=${E2E_SCREEN:-1920x1200}
+E2E_SKIP=77
+
+XVFB_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT= SHOT_COUNT=0
+
+log() { echo "[e2e $(date +%T)] $*" >&2; }
+
+fail() {
+  log "FAILED: $*"
+  screenshot "failure" >/dev/null 2>&1 || true
+  E2E_FAILED=1
+  exit 1
+}
+
+skip() { log "SKIPPED: $*"; exit "$E2E_SKIP"; }
+
+# Polls `$@` every 0.1 s until it succeeds or `timeout` seconds pass.
+wait_until() {
+  local timeout=$1; shift
+  local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
+  until "$@" 2>/dev/null; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# A fresh Xvfb on a display number it picks itself; exports DISPLAY.
+start_display() {
+  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  wait_until 10 test -s "$fdfile" || fail "Xvfb did not start (see xvfb.log)"
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  wait_until 10 xdpyinfo >/dev/null || fail "display $DISPLAY does not answer"
+  log "display $DISPLAY ($size)"
+}
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+service_answers() {
+  curl -s -o /dev/null --max-time 2 "http://$SONABRI_API_HOST/search?limit=1&keywords=a"
+}
+
+# Starts sonabri-library on the demo songs on a free loopback port and points the
+# player at it. Skips the scenario when the service or the songs are not built.
+start_service() {
+  local music=${1:-$E2E_ROOT/demo/music}
+  [ -x "$E2E_BUILD/sonabri-library" ] || skip "build/sonabri-library is not built"
+  [ -d "$music" ] || skip "no music folder at $music"
+  local port attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(( 20000 + RANDOM % 40000 ))
+    port_in_use "$port" && continue
+    "$E2E_BUILD/sonabri-library" --music "$music" --listen "127.0.0.1:$port" >"$E2E_WORK/service.log" 2>&1 &
+    SERVICE_PID=$!
+    export SONABRI_API_HOST="127.0.0.1:$port" SONABRI_MEDIA_BASE="http://127.0.0.1:$port"
+    if wait_until 10 service_answers; then log "service on $SONABRI_API_HOST"; return 0; fi
+    kill "$SERVICE_PID" 2>/dev/null; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
+  done
+  fail "the music service did not start (see service.log)"
+}
+
+# Starts the player on the sdl backend from the project root (it reads res/ there).
+# Extra arguments are VAR=value settings for this start only.
+start_app() {
+  [ -x "$E2E_BUILD/sonabri" ] || skip "build/sonabri is not built"
+  : "${SONABRI_API_HOST:=127.0.0.1:9}" "${SONABRI_MEDIA_BASE:=http://127.0.0.1:9}"
+  (cd "$E2E_ROOT" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
+      SONABRI_MEDIA_BASE="$SONABRI_MEDIA_BASE" SONABRI_AUDIO_SINK="${SONABRI_AUDIO_SINK:-fakesink sync=true}" \
+      "$@" "$E2E_BUILD/sonabri" >"$E2E_WORK/app.log" 2>&1) &
+  APP_PID=$!
+  APP_EXIT=
+}
+
+# True while the player runs (an exited child that is not yet waited for counts as ended).
+app_running() {
+  [ -n "$APP_PID" ] && [ -r "/proc/$APP_PID/stat" ] || return 1
+  local state
+  state=$(sed 's/.*) //' "/proc/$APP_PID/stat" | cut -d' ' -f1)
+  [ "$state" != Z ]
+}
+
+# Waits for the top-level window titled `name` (default the main window) and
+# sets APP_WIN to its id.
+wait_for_window() {
+  local name=${1:-Sonabri} timeout=${2:-15}
+  find_window() { APP_WIN=$(xdotool search --onlyvisible --name "^$name\$" | head -n1); [ -n "$APP_WIN" ]; }
+  wait_until "$timeout" find_window || fail "no window \"$name\" appeared (see app.log)"
+  sleep 0.5   # let the first frame reach the screen
+}
+
+# Prints "x y width height" of APP_WIN (or of the window given).
+window_geometry() {
+  local win=${1:-$APP_WIN}
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Reads the window geometry into WX, WY, WW, WH.
+read_geometry() { read -r WX WY WW WH < <(window_geometry "$@"); }
+
+mouse_move() { xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"; }
+
+click() { mouse_move "$1" "$2"; xdotool click 1; sleep 0.2; }
+
+double_click() { mouse_move "$1" "$2"; xdotool click --repeat 2 --delay 80 1; sleep 0.2; }
+
+# Presses the left button at (x1,y1), moves to (x2,y2) in steps, releases.
+drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 steps=${5:-10} i
+  mouse_move "$x1" "$y1"
+  xdotool mousedown 1; sleep 0.1
+  for i in $(seq 1 "$steps"); do
+    xdotool mousemove $(( x1 + (x2 - x1) * i / steps )) $(( y1 + (y2 - y1) * i / steps ))
+    sleep 0.03
+  done
+  sleep 0.1; xdotool mouseup 1; sleep 0.3
+}
+
+type_text() { xdotool type --delay 30 "$1"; sleep 0.2; }
+
+key() { xdotool key "$@"; sleep 0.2; }
+
+# Saves a screenshot of the whole display and prints its path.
+screenshot() {
+  SHOT_COUNT=$((SHOT_COUNT + 1))
+  local path
+  path="$E2E_WORK/$(printf '%02d' "$SHOT_COUNT")-${1:-shot}.png"
+  import -window root "$path" 2>/dev/null || return 1
+  echo "$path"
+}
+
+# Prints the colour at (x, y) of a fresh screenshot (or of the PNG given) as #RRGGBB.
+pixel_at() {
+  local x=$1 y=$2 image=${3:-}
+  [ -n "$image" ] || image=$(screenshot "probe") || fail "screenshot failed"
+  convert "$image" -crop "1x1+$x+$y" -depth 8 txt:- | awk 'NR==2 { print $3 }' | cut -c1-7
+}
+
+# True when two #RRGGBB colours differ by at most `tolerance` in every channel.
+colour_near() {
+  local a=$1 b=$2 tolerance=${3:-0} i da db
+  for i in 1 3 5; do
+    da=$((16#${a:$i:2})); db=$((16#${b:$i:2}))
+    [ $(( da > db ? da - db : db - da )) -le "$tolerance" ] || return 1
+  done
+}
+
+expect_pixel() {
+  local x=$1 y=$2 want=$3 what=$4 tolerance=${5:-0} image=${6:-} got
+  got=$(pixel_at "$x" "$y" "$image")
+  colour_near "$got" "$want" "$tolerance" || fail "$what: pixel ($x,$y) is $got, expected $want"
+}
+
+# Counts the pixels of colour `want` in the rectangle x,y,w,h of the PNG given.
+count_colour() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5 want=$6
+  convert "$image" -crop "${w}x${h}+$x+$y" -depth 8 txt:- | grep -ci -- " $want" || true
+}
+
+# Waits for the player to exit and sets APP_EXIT to its exit code.
+wait_for_exit() {
+  local timeout=${1:-10}
+  app_ended() { ! app_running; }
+  wait_until "$timeout" app_ended || fail "the player did not exit within ${timeout}s"
+  wait "$APP_PID"; APP_EXIT=$?
+  APP_PID=
+}
+
+cleanup() {
+  local pid
+  for pid in "$APP_PID" "$SERVICE_PID" "$XVFB_PID"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  done
+  wait 2>/dev/null
+  if [ -n "${E2E_FAILED:-}" ]; then
+    local keep="$E2E_BUILD/e2e-failed/$E2E_SCENARIO"
+    rm -rf "$keep"; mkdir -p "$keep"
+    cp "$E2E_WORK"/*.png "$E2E_WORK"/*.log "$keep"/ 2>/dev/null
+    log "screenshots and logs kept in $keep"
+  fi
+  rm -rf "$E2E_WORK"
+}

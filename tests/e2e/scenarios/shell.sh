@@ -1,0 +1,94 @@
+# The application shell as a user meets it: the window, its header, dragging,
+# resizing, the close button. Geometry is 96-DPI pixels unless a scenario sets SONABRI_DPI.
+
+HEADER_RED="#EC4141"
+SEARCH_RED="#E33E3E"
+GRIP_GREY="#999999"
+TOOLTIP_INK="#4D3E40"
+
+start_shell() {
+  start_display
+  start_app "$@"
+  wait_for_window
+  read_geometry
+}
+
+scenario_window_appears() {
+  start_shell
+  [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "main window is ${WW}x${WH}, expected 1022x670"
+  local shot
+  shot=$(screenshot window)
+  expect_pixel $((WX + 5)) $((WY + 5)) "$HEADER_RED" "header, left end" 0 "$shot"
+  expect_pixel $((WX + 700)) $((WY + 50)) "$HEADER_RED" "header, middle" 0 "$shot"
+  # The search box is a pill 163 wide from x 296: its fill inside, the header's red past its round end.
+  expect_pixel $((WX + 296 + 155)) $((WY + 12 + 16)) "$SEARCH_RED" "search box near its right end" 0 "$shot"
+  expect_pixel $((WX + 296 + 180)) $((WY + 12 + 16)) "$HEADER_RED" "header right of the search box" 0 "$shot"
+  expect_pixel $((WX + 296 + 1)) $((WY + 12 + 1)) "$HEADER_RED" "header at the search box's rounded corner" 0 "$shot"
+  # The logo: a white disc and the product name in white.
+  expect_pixel $((WX + 15 + 8)) $((WY + 15 + 16)) "#FFFFFF" "logo disc" 0 "$shot"
+  local white
+  white=$(count_colour "$shot" $((WX + 15 + 28)) $((WY + 15)) 105 33 "#FFFFFF")
+  [ "$white" -ge 40 ] || fail "logo text: only $white white pixels where the product name should be"
+  expect_pixel $((WX + WW - 8)) $((WY + WH - 8)) "$GRIP_GREY" "resize grip" 0 "$shot"
+}
+
+scenario_drag_header_moves_window() {
+  start_shell
+  local x0=$WX y0=$WY
+  drag $((WX + 650)) $((WY + 30)) $((WX + 650 + 120)) $((WY + 30 + 90))
+  read_geometry
+  [ $((WX - x0)) -eq 120 ] && [ $((WY - y0)) -eq 90 ] ||
+    fail "window moved by ($((WX - x0)),$((WY - y0))) for a drag of (120,90)"
+  [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "dragging changed the size to ${WW}x${WH}"
+}
+
+scenario_grip_resizes_not_below_minimum() {
+  start_shell
+  drag $((WX + WW - 3)) $((WY + WH - 3)) $((WX + WW - 3 + 150)) $((WY + WH - 3 + 100))
+  read_geometry
+  [ "$WW" -eq 1172 ] && [ "$WH" -eq 770 ] || fail "after enlarging by (150,100) the window is ${WW}x${WH}"
+  local shot
+  shot=$(screenshot enlarged)
+  expect_pixel $((WX + WW - 8)) $((WY + WH - 8)) "$GRIP_GREY" "grip in the enlarged corner" 0 "$shot"
+  expect_pixel $((WX + WW - 200)) $((WY + 5)) "$HEADER_RED" "header stretched to the new width" 0 "$shot"
+  drag $((WX + WW - 3)) $((WY + WH - 3)) $((WX + WW - 3 - 400)) $((WY + WH - 3 - 300))
+  read_geometry
+  [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "shrinking stopped at ${WW}x${WH}, expected 1022x670"
+}
+
+scenario_close_button_tooltip() {
+  start_shell
+  # The close button is the rightmost of the group at x 832 + 140 in the header.
+  local cx=$((WX + 832 + 140 + 18)) cy=$((WY + 15 + 18))
+  mouse_move $((cx - 2)) "$cy"; sleep 0.05; mouse_move "$cx" "$cy"
+  sleep 1.2
+  local shot tx=$((cx + 11)) ty=$((cy + 16))
+  shot=$(screenshot tooltip)
+  # A 29 by 18 box with a dark frame, white inside, with dark text.
+  expect_pixel "$tx" "$ty" "$TOOLTIP_INK" "tooltip frame, top-left" 0 "$shot"
+  expect_pixel $((tx + 28)) $((ty + 17)) "$TOOLTIP_INK" "tooltip frame, bottom-right" 0 "$shot"
+  expect_pixel $((tx + 2)) $((ty + 2)) "#FFFFFF" "tooltip field" 0 "$shot"
+  expect_pixel $((tx + 29)) $((ty + 8)) "$HEADER_RED" "header right of a 29-wide tooltip" 0 "$shot"
+  local ink
+  ink=$(convert "$shot" -crop "27x16+$((tx + 1))+$((ty + 1))" -depth 8 txt:- | awk 'NR > 1' |
+        grep -cv '#FFFFFF' || true)
+  [ "$ink" -ge 15 ] || fail "tooltip shows no text ($ink dark pixels)"
+  mouse_move $((WX + 600)) $((WY + 300))
+  sleep 0.4
+  shot=$(screenshot tooltip-gone)
+  colour_near "$(pixel_at "$tx" "$ty" "$shot")" "$TOOLTIP_INK" 0 && fail "tooltip still shown after leaving"
+  return 0
+}
+
+scenario_close_button_exits_zero() {
+  start_shell
+  click $((WX + 832 + 140 + 18)) $((WY + 15 + 18))
+  wait_for_exit 10
+  [ "$APP_EXIT" -eq 0 ] || fail "exit code $APP_EXIT after the close button, expected 0"
+}
+
+scenario_window_size_at_144_dpi() {
+  start_shell SONABRI_DPI=144
+  [ "$WW" -eq 1533 ] && [ "$WH" -eq 1005 ] || fail "at 144 DPI the window is ${WW}x${WH}, expected 1533x1005"
+  expect_pixel $((WX + 10)) $((WY + 10)) "$HEADER_RED" "header at 144 DPI"
+}
