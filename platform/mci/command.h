@@ -1,0 +1,29 @@
+// One MCI command string parsed into a record, before any device is touched.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include "platform/win32_types.h"
+
+enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio };
+enum class MciStatusItem { None, Position, Length, Volume, Mode };
+
+struct MciCommand {
+    MciVerb verb = MciVerb::Close;
+    std::string alias;                 // the device the command is for
+    std::string address;               // open: the element (URL or file)
+    bool hasFrom = false;              // play
+    bool hasTo = false;
+    uint32_t fromMs = 0;
+    uint32_t toMs = 0;
+    MciStatusItem item = MciStatusItem::None;
+    uint32_t volume = 0;               // setaudio, 0 to 1000
+};
+
+// Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its
+// spelling but is compared without case. Returns 0 or an MCIERR_* code; on an
+// error `out` is unspecified.
+MCIERROR ParseMciCommand(std::string_view text, MciCommand& out);
+
+// Aliases are matched as MCI matches them: without regard to case.
+std::string MciAliasKey(std::string_view alias);

@@ -1,0 +1,251 @@
+#include "platform/mci/stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr GstClockTime kOpenTimeout = 15 * GST_SECOND;
+constexpr GstClockTime kSeekTimeout = 5 * GST_SECOND;
+constexpr const char* kDefaultSink = "autoaudiosink";
+
+// GStreamer is loaded by the first open, so a player that never plays pays nothing.
+bool EnsureGstreamer() {
+    static bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    return ready;
+}
+
+// Only network and file addresses may be opened: an address never selects
+// another kind of source.
+bool AddressToUri(const std::string& address, std::string& uri) {
+    if (!address.empty() && address[0] == '/') {
+        gchar* converted = gst_filename_to_uri(address.c_str(), nullptr);
+        if (!converted) return false;
+        uri = converted;
+        g_free(converted);
+        return true;
+    }
+    if (!gst_uri_is_valid(address.c_str())) return false;
+    gchar* protocol = gst_uri_get_protocol(address.c_str());
+    std::string scheme = protocol ? protocol : "";
+    g_free(protocol);
+    if (scheme != "http" && scheme != "https" && scheme != "file") return false;
+    uri = address;
+    return true;
+}
+
+GstElementRef MakeAudioSink() {
+    const char* description = std::getenv("SONABRI_AUDIO_SINK");
+    if (!description || !*description) description = kDefaultSink;
+    GError* error = nullptr;
+    GstElementRef sink = AdoptElement(gst_parse_bin_from_description(description, TRUE, &error));
+    if (error) {
+        GErrorRef owned(error);
+        g_printerr("sonabri: audio sink \"%s\": %s\n", description, error->message);
+        if (!sink) return nullptr;
+    }
+    return sink;
+}
+
+// Drops, on the streaming threads, every message nobody will read, so an
+// unattended stream does not pile up its bus. A dropped message is ours to unref.
+GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+        return GST_BUS_PASS;
+    default:
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+}
+
+MCIERROR ErrorFromMessage(GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    GErrorRef owned(error);
+    if (error && error->domain == GST_RESOURCE_ERROR) return MCIERR_FILE_NOT_FOUND;
+    return MCIERR_CANNOT_LOAD_DRIVER;
+}
+
+int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
+
+}  // namespace
+
+MciStream::MciStream(GstElementRef playbin, GstBusRef bus)
+    : playbin_(std::move(playbin)), bus_(std::move(bus)) {}
+
+MciStream::~MciStream() { gst_element_set_state(playbin_.get(), GST_STATE_NULL); }
+
+MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>& out) {
+    if (!EnsureGstreamer()) return MCIERR_CANNOT_LOAD_DRIVER;
+    std::string uri;
+    if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
+    GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+    GstElementRef sink = MakeAudioSink();
+    if (!playbin || !sink) return MCIERR_CANNOT_LOAD_DRIVER;
+    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", sink.get(), nullptr);
+    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio+soft-volume");
+    GstBusRef bus(gst_element_get_bus(playbin.get()));
+    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, nullptr, nullptr);
+    std::unique_ptr<MciStream> stream(new MciStream(std::move(playbin), std::move(bus)));
+    if (MCIERROR err = stream->Preroll()) return err;
+    stream->LengthMs();
+    out = std::move(stream);
+    return 0;
+}
+
+// Brings the pipeline to PAUSED with its first audio ready, or reports why not.
+MCIERROR MciStream::Preroll() {
+    GstElement* playbin = playbin_.get();
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        return error ? ErrorFromMessage(error.get()) : MCIERR_CANNOT_LOAD_DRIVER;
+    }
+    auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
+    GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
+    if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
+}
+
+void MciStream::PollBus() {
+    while (!failed_) {
+        GstMessageRef message(gst_bus_pop(bus_.get()));
+        if (!message) break;
+        HandleMessage(message.get());
+    }
+}
+
+void MciStream::HandleMessage(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        ended_ = true;
+        endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
+        mode_ = MciMode::Stopped;
+        break;
+    case GST_MESSAGE_ERROR:
+        Fail();
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        seekPending_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+// The stream broke (a network failure, a corrupt file): stop the sound, keep
+// what queries need, and let a later play open it again.
+void MciStream::Fail() {
+    if (!ended_ && !seekPending_) QueryPosition();
+    if (ended_) lastPositionMs_ = endMs_;
+    if (seekPending_) lastPositionMs_ = seekTargetMs_;
+    seekPending_ = false;
+    ended_ = false;
+    failed_ = true;
+    mode_ = MciMode::Stopped;
+    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    gst_bus_set_flushing(bus_.get(), TRUE);
+    gst_bus_set_flushing(bus_.get(), FALSE);
+}
+
+int64_t MciStream::PositionMs() {
+    PollBus();
+    if (ended_) return endMs_;
+    if (seekPending_) return seekTargetMs_;
+    if (!failed_) QueryPosition();
+    return lastPositionMs_;
+}
+
+void MciStream::QueryPosition() {
+    gint64 ns = 0;
+    if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+        lastPositionMs_ = ToMs(ns);
+    }
+}
+
+int64_t MciStream::LengthMs() {
+    gint64 ns = 0;
+    if (!failed_ && gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+        lengthMs_ = ToMs(ns);
+    }
+    return lengthMs_;
+}
+
+MciMode MciStream::Mode() {
+    PollBus();
+    return mode_;
+}
+
+bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
+    auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
+    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                        startMs * GST_MSECOND, GST_SEEK_TYPE_SET, stop);
+    if (!gst_element_send_event(playbin_.get(), seek)) return false;
+    seekPending_ = true;
+    seekTargetMs_ = startMs;
+    return true;
+}
+
+// A seek is short over a healthy connection; waiting for it makes the next
+// position query exact. A slow one is reported at its target until it completes.
+void MciStream::AwaitSeek() {
+    auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+    GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
+    while (seekPending_ && !failed_) {
+        GstClockTime now = gst_util_get_timestamp();
+        if (now >= deadline) break;
+        GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
+        if (!message) break;
+        HandleMessage(message.get());
+    }
+}
+
+MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs) {
+    int64_t position = PositionMs();
+    bool restart = failed_;
+    if (!hasFrom && !hasTo && !restart) {
+        if (ended_ && stopMs_ < 0) return 0;   // at the end: nothing more to play
+        if (!ended_ && stopMs_ < 0) {
+            gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+            mode_ = MciMode::Playing;
+            return 0;
+        }
+    }
+    if (restart) {
+        if (MCIERROR err = Preroll()) return err;
+        failed_ = false;
+    }
+    int64_t length = LengthMs();
+    int64_t start = hasFrom ? int64_t(fromMs) : position;
+    int64_t stop = hasTo ? int64_t(toMs) : -1;
+    if (length > 0) {
+        start = std::min(start, length);
+        if (stop > length) stop = length;
+    }
+    if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
+    if (!Seek(start, stop)) return MCIERR_HARDWARE;
+    stopMs_ = stop;
+    ended_ = false;
+    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    mode_ = MciMode::Playing;
+    AwaitSeek();
+    return 0;
+}
+
+MCIERROR MciStream::Pause() {
+    PollBus();
+    if (failed_ || ended_) return 0;
+    gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    mode_ = MciMode::Paused;
+    return 0;
+}
+
+void MciStream::SetVolume(uint32_t level) {
+    volume_ = level;
+    g_object_set(playbin_.get(), "volume", level / 1000.0, nullptr);
+}

@@ -1,0 +1,51 @@
+// One open MCI device: a GStreamer playbin for one address. Used from the GUI
+// thread only; GStreamer's streaming threads stay inside. Bus messages (end of
+// stream, errors) are read whenever the device is asked something.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "platform/mci/gst_ref.h"
+#include "platform/win32_types.h"
+
+enum class MciMode { Stopped, Playing, Paused };
+
+class MciStream {
+public:
+    // Builds the pipeline and waits, bounded, until it is ready to play.
+    static MCIERROR Open(const std::string& address, std::unique_ptr<MciStream>& out);
+    ~MciStream();
+    MciStream(const MciStream&) = delete;
+    MciStream& operator=(const MciStream&) = delete;
+
+    MCIERROR Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs);
+    MCIERROR Pause();
+    int64_t PositionMs();
+    int64_t LengthMs();
+    MciMode Mode();
+    void SetVolume(uint32_t level);
+    uint32_t Volume() const { return volume_; }
+
+private:
+    MciStream(GstElementRef playbin, GstBusRef bus);
+    MCIERROR Preroll();
+    bool Seek(int64_t startMs, int64_t stopMs);
+    void AwaitSeek();
+    void PollBus();
+    void HandleMessage(GstMessage* message);
+    void Fail();
+    void QueryPosition();
+
+    GstElementRef playbin_;
+    GstBusRef bus_;
+    MciMode mode_ = MciMode::Stopped;
+    uint32_t volume_ = 1000;
+    int64_t lengthMs_ = 0;            // last duration the pipeline reported
+    int64_t lastPositionMs_ = 0;      // answered while the pipeline is down
+    int64_t stopMs_ = -1;             // the `to` of the running play, or -1
+    bool ended_ = false;              // reached the end (or the `to`)
+    int64_t endMs_ = 0;
+    bool failed_ = false;             // torn down after an error; play prerolls again
+    bool seekPending_ = false;        // a seek not yet completed: report its target
+    int64_t seekTargetMs_ = 0;
+};

@@ -1,0 +1,38 @@
+// Test media for the sound device: a short MP3 made by sox and lame, served
+// by a real HTTP server on loopback (Range requests included).
+#pragma once
+#include <httplib.h>
+#include <string>
+#include <thread>
+
+struct TestSong {
+    std::string dir;       // private temp folder of this test process
+    std::string path;      // the MP3 file
+    std::string bytes;     // its contents
+};
+
+// An 8-second 440 Hz tone as a 128 kbit/s MP3; made once per process.
+constexpr int kSongMs = 8000;
+constexpr double kSongHz = 440.0;
+const TestSong& Song();
+
+// Routes: /song.mp3 (the song, with Range support), /missing.mp3 (404),
+// /page.mp3 (an HTML page), /drop.mp3 (closes the connection after 40 % of the song).
+class MediaServer {
+public:
+    MediaServer();
+    ~MediaServer();
+    std::string Url(const std::string& path) const;
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A loopback port nothing listens on.
+int ClosedPort();
+
+// RMS amplitude and rough frequency of a WAV file, read by sox.
+struct WavStat { double rms = 0; double hz = 0; double seconds = 0; };
+WavStat StatWav(const std::string& path);
