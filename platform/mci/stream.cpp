@@ -1,5 +1,6 @@
 #include "platform/mci/stream.h"
 
+#include <gst/base/gstbasesrc.h>
 #include <algorithm>
 #include <cstdlib>
 
@@ -69,6 +70,12 @@ MCIERROR ErrorFromMessage(GstMessage* message) {
     return MCIERR_CANNOT_LOAD_DRIVER;
 }
 
+// A source that fails (a dropped connection, a read error) ends its stream
+// after the error, so what it delivered before still plays out.
+bool IsSourceError(GstMessage* message) {
+    return GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
+}
+
 int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
@@ -98,21 +105,38 @@ MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>&
 
 // Brings the pipeline to PAUSED with its first audio ready, or reports why not.
 MCIERROR MciStream::Preroll() {
-    GstElement* playbin = playbin_.get();
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(playbin_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
-        gst_element_set_state(playbin, GST_STATE_NULL);
+        TearDown();
         return error ? ErrorFromMessage(error.get()) : MCIERR_CANNOT_LOAD_DRIVER;
     }
     auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
     GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
     if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
-    gst_element_set_state(playbin, GST_STATE_NULL);
+    TearDown();
     return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
 }
 
+// Stops every streaming thread and forgets what they posted.
+void MciStream::TearDown() {
+    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    gst_bus_set_flushing(bus_.get(), TRUE);
+    gst_bus_set_flushing(bus_.get(), FALSE);
+    seekPending_ = false;
+}
+
+// A broken stream is opened anew (the address may answer again) before it plays.
+MCIERROR MciStream::Restart() {
+    TearDown();
+    down_ = true;
+    if (MCIERROR err = Preroll()) return err;
+    down_ = false;
+    broken_ = false;
+    return 0;
+}
+
 void MciStream::PollBus() {
-    while (!failed_) {
+    while (!down_) {
         GstMessageRef message(gst_bus_pop(bus_.get()));
         if (!message) break;
         HandleMessage(message.get());
@@ -122,12 +146,27 @@ void MciStream::PollBus() {
 void MciStream::HandleMessage(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
+        if (broken_) {
+            QueryPosition();
+            endMs_ = lastPositionMs_;
+        } else {
+            endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
+        }
         ended_ = true;
-        endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
+        seekPending_ = false;
         mode_ = MciMode::Stopped;
         break;
     case GST_MESSAGE_ERROR:
-        Fail();
+        broken_ = true;
+        if (IsSourceError(message)) break;
+        // Anything else may never end the stream: stop it here.
+        if (seekPending_) lastPositionMs_ = seekTargetMs_;
+        else if (!ended_) QueryPosition();
+        else lastPositionMs_ = endMs_;
+        TearDown();
+        down_ = true;
+        ended_ = false;
+        mode_ = MciMode::Stopped;
         break;
     case GST_MESSAGE_ASYNC_DONE:
         seekPending_ = false;
@@ -137,29 +176,6 @@ void MciStream::HandleMessage(GstMessage* message) {
     }
 }
 
-// The stream broke (a network failure, a corrupt file): stop the sound, keep
-// what queries need, and let a later play open it again.
-void MciStream::Fail() {
-    if (!ended_ && !seekPending_) QueryPosition();
-    if (ended_) lastPositionMs_ = endMs_;
-    if (seekPending_) lastPositionMs_ = seekTargetMs_;
-    seekPending_ = false;
-    ended_ = false;
-    failed_ = true;
-    mode_ = MciMode::Stopped;
-    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
-    gst_bus_set_flushing(bus_.get(), TRUE);
-    gst_bus_set_flushing(bus_.get(), FALSE);
-}
-
-int64_t MciStream::PositionMs() {
-    PollBus();
-    if (ended_) return endMs_;
-    if (seekPending_) return seekTargetMs_;
-    if (!failed_) QueryPosition();
-    return lastPositionMs_;
-}
-
 void MciStream::QueryPosition() {
     gint64 ns = 0;
     if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
@@ -167,9 +183,17 @@ void MciStream::QueryPosition() {
     }
 }
 
+int64_t MciStream::PositionMs() {
+    PollBus();
+    if (ended_) return endMs_;
+    if (seekPending_) return seekTargetMs_;
+    if (!down_) QueryPosition();
+    return lastPositionMs_;
+}
+
 int64_t MciStream::LengthMs() {
     gint64 ns = 0;
-    if (!failed_ && gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    if (!down_ && gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
         lengthMs_ = ToMs(ns);
     }
     return lengthMs_;
@@ -196,7 +220,7 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
 void MciStream::AwaitSeek() {
     auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
     GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
-    while (seekPending_ && !failed_) {
+    while (seekPending_ && !down_) {
         GstClockTime now = gst_util_get_timestamp();
         if (now >= deadline) break;
         GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
@@ -205,27 +229,26 @@ void MciStream::AwaitSeek() {
     }
 }
 
+// Plain play goes on from where the stream is; `from` seeks first; `to` sets
+// where it stops. At the end of the stream a plain play does nothing.
 MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs) {
     int64_t position = PositionMs();
-    bool restart = failed_;
-    if (!hasFrom && !hasTo && !restart) {
-        if (ended_ && stopMs_ < 0) return 0;   // at the end: nothing more to play
-        if (!ended_ && stopMs_ < 0) {
-            gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
-            mode_ = MciMode::Playing;
-            return 0;
-        }
+    bool restart = down_ || broken_;
+    if (!hasFrom && !hasTo && !restart && stopMs_ < 0) {
+        if (ended_) return 0;
+        gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+        mode_ = MciMode::Playing;
+        return 0;
     }
     if (restart) {
-        if (MCIERROR err = Preroll()) return err;
-        failed_ = false;
+        if (MCIERROR err = Restart()) return err;
     }
     int64_t length = LengthMs();
     int64_t start = hasFrom ? int64_t(fromMs) : position;
     int64_t stop = hasTo ? int64_t(toMs) : -1;
     if (length > 0) {
         start = std::min(start, length);
-        if (stop > length) stop = length;
+        stop = std::min(stop, length);
     }
     if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
     if (!Seek(start, stop)) return MCIERR_HARDWARE;
@@ -239,7 +262,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
 
 MCIERROR MciStream::Pause() {
     PollBus();
-    if (failed_ || ended_) return 0;
+    if (down_ || ended_) return 0;
     gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
     mode_ = MciMode::Paused;
     return 0;

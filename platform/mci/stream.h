@@ -29,11 +29,12 @@ public:
 private:
     MciStream(GstElementRef playbin, GstBusRef bus);
     MCIERROR Preroll();
+    MCIERROR Restart();
+    void TearDown();
     bool Seek(int64_t startMs, int64_t stopMs);
     void AwaitSeek();
     void PollBus();
     void HandleMessage(GstMessage* message);
-    void Fail();
     void QueryPosition();
 
     GstElementRef playbin_;
@@ -43,9 +44,10 @@ private:
     int64_t lengthMs_ = 0;            // last duration the pipeline reported
     int64_t lastPositionMs_ = 0;      // answered while the pipeline is down
     int64_t stopMs_ = -1;             // the `to` of the running play, or -1
-    bool ended_ = false;              // reached the end (or the `to`)
+    bool ended_ = false;              // reached the end, the `to`, or a break
     int64_t endMs_ = 0;
-    bool failed_ = false;             // torn down after an error; play prerolls again
+    bool broken_ = false;             // the source failed: what it delivered plays out
+    bool down_ = false;               // torn down after an error
     bool seekPending_ = false;        // a seek not yet completed: report its target
     int64_t seekTargetMs_ = 0;
 };

@@ -2,10 +2,13 @@
 // into a clocked silent sink.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 #include "media_fixture.h"
 #include "platform/mci/mci.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -121,6 +124,164 @@ TEST_F(SoundDevice, EndOfStreamKeepsThePositionAtTheEnd) {
     ASSERT_EQ(Send("play now_mp3 from 2000 to " + std::to_string(length)), 0u);
     EXPECT_NEAR(AskNumber("status now_mp3 position"), 2000, 100);
     EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundDevice, VolumeIsStoredAndAnswered) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    for (const char* level : {"0", "500", "1000", "1"}) {
+        ASSERT_EQ(Send(std::string("setaudio now_mp3 volume to ") + level), 0u);
+        EXPECT_EQ(Ask("status now_mp3 volume"), level);
+    }
+    EXPECT_EQ(Send("setaudio now_mp3 volume to 1001"), MCIERR_OUTOFRANGE);
+    EXPECT_EQ(Ask("status now_mp3 volume"), "1") << "a refused volume changed the level";
+}
+
+TEST_F(SoundDevice, AliasInUseIsRefusedAndTheFirstStreamPlaysOn) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    ASSERT_EQ(Send("play now_mp3 from 3000"), 0u);
+    EXPECT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), MCIERR_DUPLICATE_ALIAS);
+    EXPECT_EQ(Send(OpenCommand(server.Url("/missing.mp3"), "NOW_MP3")), MCIERR_DUPLICATE_ALIAS)
+        << "aliases are compared without case";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
+    EXPECT_GT(AskNumber("status now_mp3 position"), 3300);
+    EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
+}
+
+TEST_F(SoundDevice, CloseForgetsTheAliasAndItCanBeOpenedAgain) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    ASSERT_EQ(Send("play now_mp3"), 0u);
+    ASSERT_EQ(Send("close now_mp3"), 0u);
+    EXPECT_EQ(Send("close now_mp3"), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(Send("play now_mp3"), MCIERR_INVALID_DEVICE_NAME);
+
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    EXPECT_EQ(AskNumber("status now_mp3 position"), 0);
+    EXPECT_EQ(Ask("status now_mp3 volume"), "1000") << "a new stream starts at full volume";
+
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"), "other")), 0u) << "two aliases at once";
+    ASSERT_EQ(Send("close other"), 0u);
+    EXPECT_EQ(Ask("status now_mp3 mode"), "stopped");
+}
+
+TEST_F(SoundDevice, UnopenableStreamsLeaveNoAlias) {
+    struct Case { std::string address; MCIERROR expected; };
+    const Case cases[] = {
+        {server.Url("/missing.mp3"), MCIERR_FILE_NOT_FOUND},
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/song.mp3", MCIERR_FILE_NOT_FOUND},
+        {server.Url("/page.mp3"), MCIERR_CANNOT_LOAD_DRIVER},
+        {Song().dir + "/absent.mp3", MCIERR_FILE_NOT_FOUND},
+        {"ftp://127.0.0.1/song.mp3", MCIERR_FILE_NOT_FOUND},
+        {"no address at all", MCIERR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Send(OpenCommand(c.address)), c.expected) << c.address;
+        char reply[100] = "untouched";
+        EXPECT_EQ(mciSendStringA("status now_mp3 length", reply, sizeof reply, nullptr),
+                  MCIERR_INVALID_DEVICE_NAME) << c.address << " left an alias behind";
+        EXPECT_STREQ(reply, "untouched");
+    }
+    EXPECT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u) << "the alias is free after failures";
+}
+
+TEST_F(SoundDevice, FileAddressesOpenToo) {
+    ASSERT_EQ(Send(OpenCommand(Song().path)), 0u);
+    EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
+    ASSERT_EQ(Send(OpenCommand("file://" + Song().path, "other")), 0u);
+    EXPECT_NEAR(AskNumber("status other length"), kSongMs, 100);
+}
+
+TEST_F(SoundDevice, ConnectionDroppedMidStreamStopsTheSound) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/drop.mp3"))), 0u);
+    ASSERT_EQ(Send("play now_mp3 from 2000"), 0u);
+    ASSERT_TRUE(WaitForMode("now_mp3", "stopped", 6000ms)) << "the broken stream still claims to play";
+    EXPECT_NEAR(AskNumber("status now_mp3 position"), kSongMs * 2 / 5, 300)
+        << "the sound should play what arrived and stop where the connection broke";
+    long stoppedAt = AskNumber("status now_mp3 position");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(AskNumber("status now_mp3 position"), stoppedAt);
+    EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
+    EXPECT_EQ(Ask("status now_mp3 volume"), "1000");
+
+    // Playing again before the break works: the stream is opened anew.
+    ASSERT_EQ(Send("play now_mp3 from 500"), 0u);
+    EXPECT_NEAR(AskNumber("status now_mp3 position"), 500, 100);
+    EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
+    EXPECT_EQ(Send("close now_mp3"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound written to a WAV file instead of a sound card.
+WavStat PlayIntoWav(const std::string& url, const std::string& wav, const char* volume) {
+    setenv("SONABRI_AUDIO_SINK",
+           ("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=" + wav).c_str(), 1);
+    EXPECT_EQ(Send(OpenCommand(url)), 0u);
+    if (volume) EXPECT_EQ(Send(std::string("setaudio now_mp3 volume to ") + volume), 0u);
+    EXPECT_EQ(Send("play now_mp3"), 0u);
+    EXPECT_TRUE(WaitForMode("now_mp3", "stopped", 10000ms));
+    EXPECT_EQ(Send("close now_mp3"), 0u);
+    return StatWav(wav);
+}
+
+TEST_F(SoundDevice, WhatPlaysIsTheSongAtTheSetVolume) {
+    WavStat full = PlayIntoWav(server.Url("/song.mp3"), Song().dir + "/full.wav", nullptr);
+    EXPECT_NEAR(full.seconds, kSongMs / 1000.0, 0.1);
+    EXPECT_NEAR(full.hz, kSongHz, 10) << "what played is not the song";
+    EXPECT_NEAR(full.rms, 0.354, 0.03) << "the song is silent or distorted";
+
+    WavStat quarter = PlayIntoWav(server.Url("/song.mp3"), Song().dir + "/quarter.wav", "250");
+    EXPECT_NEAR(quarter.rms / full.rms, 0.25, 0.02) << "volume 250 is not a quarter of the amplitude";
+    EXPECT_NEAR(quarter.seconds, kSongMs / 1000.0, 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundDevice, RepliesAreCutToTheBufferAndErrorsLeaveItAlone) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    char reply[8];
+    std::memcpy(reply, "xxxxxxx", 8);
+    ASSERT_EQ(mciSendStringA("status now_mp3 length", reply, 3, nullptr), 0u);
+    EXPECT_STREQ(reply, "80") << "two digits of the length and the terminating zero";
+    EXPECT_EQ(reply[3], 'x') << "written past the given size";
+    ASSERT_EQ(mciSendStringA("status now_mp3 volume", reply, 1, nullptr), 0u);
+    EXPECT_STREQ(reply, "");
+
+    const char* refused[] = {
+        "", "stop now_mp3", "status now_mp3 colour", "status nosuch position",
+        "play now_mp3 from abc", "play now_mp3 from 10 to 5", "play nosuch",
+        "setaudio now_mp3 volume to 2000", "setaudio now_mp3 volume to", "Pause now_mp3 please",
+        "open \"http://127.0.0.1:1/x.mp3\" type mpegvideo",
+    };
+    for (const char* command : refused) {
+        std::memcpy(reply, "keepme", 7);
+        EXPECT_NE(mciSendStringA(command, reply, sizeof reply, nullptr), 0u) << command;
+        EXPECT_STREQ(reply, "keepme") << command << " wrote into the reply of a refused command";
+    }
+    EXPECT_EQ(Ask("status now_mp3 mode"), "stopped") << "a refused command started the stream";
+    EXPECT_EQ(AskNumber("status now_mp3 position"), 0);
+    EXPECT_EQ(Ask("status now_mp3 volume"), "1000");
+    EXPECT_EQ(mciSendStringA(nullptr, reply, sizeof reply, nullptr), MCIERR_MISSING_COMMAND_STRING);
+}
+
+TEST_F(SoundDevice, EveryCommandIsLoggedInOrder) {
+    platform_testing::ClearMciLog();
+    const std::vector<std::string> sent = {
+        OpenCommand(server.Url("/song.mp3")), "status now_mp3 length", "garbage in",
+        "PLAY Now_Mp3", "Pause now_mp3", "status nosuch volume", "close now_mp3",
+    };
+    for (const std::string& command : sent) Ask(command);
+    EXPECT_EQ(platform_testing::MciLog(), sent);
+    platform_testing::ClearMciLog();
+    EXPECT_TRUE(platform_testing::MciLog().empty());
 }
 
 }  // namespace

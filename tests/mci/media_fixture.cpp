@@ -67,12 +67,14 @@ MediaServer::MediaServer() {
     server_.Get("/page.mp3", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><html><body><p>Not here.</p></body></html>", "text/html");
     });
+    // Sent at about twice the playing rate, as a network would, then cut.
     size_t cut = bytes.size() * 2 / 5;
     server_.Get("/drop.mp3", [&bytes, cut](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(bytes.size(), "audio/mpeg",
             [&bytes, cut](size_t offset, size_t length, httplib::DataSink& sink) {
                 if (offset >= cut) return false;   // the connection breaks here
-                size_t n = std::min({length, cut - offset, size_t(16384)});
+                size_t n = std::min({length, cut - offset, size_t(4096)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(125));
                 sink.write(bytes.data() + offset, n);
                 return true;
             });
@@ -104,7 +106,7 @@ int ClosedPort() {
 }
 
 WavStat StatWav(const std::string& path) {
-    std::istringstream out(RunAndRead("sox '" + path + "' -n stat 2>&1"));
+    std::istringstream out(RunAndRead("sox '" + path + "' -n remix 1 stat 2>&1"));
     WavStat stat;
     std::string line;
     auto valueOf = [](const std::string& l) { return std::atof(l.substr(l.find(':') + 1).c_str()); };

@@ -17,7 +17,8 @@ constexpr double kSongHz = 440.0;
 const TestSong& Song();
 
 // Routes: /song.mp3 (the song, with Range support), /missing.mp3 (404),
-// /page.mp3 (an HTML page), /drop.mp3 (closes the connection after 40 % of the song).
+// /page.mp3 (an HTML page), /drop.mp3 (sent at twice the playing rate, the
+// connection closed after 40 % of the song).
 class MediaServer {
 public:
     MediaServer();
@@ -33,6 +34,6 @@ private:
 // A loopback port nothing listens on.
 int ClosedPort();
 
-// RMS amplitude and rough frequency of a WAV file, read by sox.
+// RMS amplitude, rough frequency and length of the left channel of a WAV file, by sox.
 struct WavStat { double rms = 0; double hz = 0; double seconds = 0; };
 WavStat StatWav(const std::string& path);
