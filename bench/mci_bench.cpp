@@ -108,9 +108,9 @@ std::vector<std::string> PeerCommand(const std::string& url) {
     return {"gst-play-1.0", "--no-interactive", "-q", std::string("--audiosink=") + kSink, url};
 }
 
-// The peer's own log, in seconds since its gst_init: when playbin started its
-// state change and when it reached PAUSED (ready to play).
-bool PeerReadyTimes(const std::string& log, double& start, double& ready) {
+// A player's GStreamer log, in seconds since its gst_init: when playbin started
+// its state change and when it reached PAUSED (ready to play).
+bool ReadyTimes(const std::string& log, double& start, double& ready) {
     std::ifstream in(log);
     std::string line;
     start = ready = -1;
@@ -123,7 +123,8 @@ bool PeerReadyTimes(const std::string& log, double& start, double& ready) {
     while (std::getline(in, line)) {
         if (line.find("GST_STATES") == std::string::npos) continue;
         if (start < 0) start = stamp(line);
-        if (line.find("<playbin> notifying about state-changed READY to PAUSED") != std::string::npos) {
+        if (line.find("<playbin") != std::string::npos &&
+            line.find("> notifying about state-changed READY to PAUSED") != std::string::npos) {
             ready = stamp(line);
             return true;
         }
@@ -131,21 +132,12 @@ bool PeerReadyTimes(const std::string& log, double& start, double& ready) {
     return false;
 }
 
-// First open in the process: GStreamer is loaded here.
-void BM_OpenToReady_First(benchmark::State& state) {
-    std::string open = "open \"" + TheServer().Url() + "\" type mpegvideo alias bench";
-    setenv("SONABRI_AUDIO_SINK", kSink, 1);
-    for (auto _ : state) {
-        if (mciSendStringA(open.c_str(), nullptr, 0, nullptr) != 0) state.SkipWithError("open failed");
-        state.PauseTiming();
-        mciSendStringA("close bench", nullptr, 0, nullptr);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenToReady_First)->Iterations(1)->Unit(benchmark::kMillisecond);
-
+// Opens after the first, in one process, as the player starts song after song.
 void BM_OpenToReady(benchmark::State& state) {
+    setenv("SONABRI_AUDIO_SINK", kSink, 1);
     std::string open = "open \"" + TheServer().Url() + "\" type mpegvideo alias bench";
+    mciSendStringA(open.c_str(), nullptr, 0, nullptr);
+    mciSendStringA("close bench", nullptr, 0, nullptr);
     char reply[32] = "";
     for (auto _ : state) {
         if (mciSendStringA(open.c_str(), nullptr, 0, nullptr) != 0) state.SkipWithError("open failed");
@@ -158,31 +150,51 @@ void BM_OpenToReady(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToReady)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The peer from its set_state to PAUSED; the counter adds its start-up (since gst_init).
-void BM_PeerOpenToReady(benchmark::State& state) {
-    std::string log = Song().dir + "/peer.log";
+// A fresh process opening the stream once, timed by its own GStreamer log:
+// seconds from playbin's first state change to PAUSED, and from gst_init to PAUSED.
+bool FreshOpen(const std::vector<std::string>& command, double& openToReady, double& initToReady) {
+    std::string log = Song().dir + "/ready.log";
     setenv("GST_DEBUG", "GST_STATES:4", 1);
     setenv("GST_DEBUG_NO_COLOR", "1", 1);
-    double sinceInit = 0;
+    pid_t pid = Spawn(command, log.c_str());
+    unsetenv("GST_DEBUG");
+    double start = -1, ready = -1;
+    for (int i = 0; i < 500 && !ReadyTimes(log, start, ready); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    double cpu = 0;
+    Reap(pid, true, cpu);
+    openToReady = ready - start;
+    initToReady = ready;
+    return ready >= 0;
+}
+
+// Both players measured the same way, taking turns so that both see the same load.
+void BM_FreshOpenToReady(benchmark::State& state) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::vector<std::string> ours = {self, "--play", TheServer().Url(), "2"};
+    const std::vector<std::string> peer = PeerCommand(TheServer().Url());
+    double sums[4] = {};
+    int rounds = 0;
     for (auto _ : state) {
-        pid_t pid = Spawn(PeerCommand(TheServer().Url()), log.c_str());
-        double start = -1, ready = -1;
-        for (int i = 0; i < 500 && !PeerReadyTimes(log, start, ready); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        double cpu = 0;
-        Reap(pid, true, cpu);
-        if (ready < 0) {
-            state.SkipWithError("gst-play-1.0 did not get ready");
+        double o = 0, oi = 0, p = 0, pi = 0;
+        bool ok = rounds % 2 ? FreshOpen(peer, p, pi) && FreshOpen(ours, o, oi)
+                             : FreshOpen(ours, o, oi) && FreshOpen(peer, p, pi);
+        if (!ok) {
+            state.SkipWithError("a player did not get ready");
             break;
         }
-        state.SetIterationTime(ready - start);
-        sinceInit += ready;
+        state.SetIterationTime(o);
+        sums[0] += o, sums[1] += oi, sums[2] += p, sums[3] += pi;
+        ++rounds;
     }
-    unsetenv("GST_DEBUG");
-    state.counters["init_to_ready_ms"] = benchmark::Counter(sinceInit * 1000, benchmark::Counter::kAvgIterations);
+    if (rounds == 0) return;
+    state.counters["sonabri_ms"] = sums[0] * 1000 / rounds;
+    state.counters["sonabri_init_to_ready_ms"] = sums[1] * 1000 / rounds;
+    state.counters["gst_play_ms"] = sums[2] * 1000 / rounds;
+    state.counters["gst_play_init_to_ready_ms"] = sums[3] * 1000 / rounds;
 }
-BENCHMARK(BM_PeerOpenToReady)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshOpenToReady)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Both players at once, each in its own process, for the same time.
 void BM_PlaybackCpuPerMinute(benchmark::State& state) {
