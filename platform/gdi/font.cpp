@@ -60,6 +60,8 @@ Measured Measure(PangoFontDescription* description) {
 
 std::shared_ptr<const FontFace> MakeFace(const LOGFONTA& log) {
   auto face = std::make_shared<FontFace>();
+  face->underline = log.lfUnderline != 0;
+  face->strikeOut = log.lfStrikeOut != 0;
   face->weight = log.lfWeight > 0 ? std::min<int>(log.lfWeight, 1000) : FW_NORMAL;
   face->description = pango_font_description_new();
   pango_font_description_set_family(face->description, FamilyFor(log.lfFaceName).c_str());
@@ -123,9 +125,9 @@ PangoContext* TextContext() {
 }
 
 std::shared_ptr<const FontFace> FaceFor(const LOGFONTA& log) {
-  using Key = std::tuple<LONG, LONG, LONG, BYTE, std::string>;
+  using Key = std::tuple<LONG, LONG, LONG, BYTE, BYTE, BYTE, std::string>;
   static std::map<Key, std::shared_ptr<const FontFace>> faces;
-  Key key{log.lfHeight, log.lfWidth, log.lfWeight, log.lfItalic,
+  Key key{log.lfHeight, log.lfWidth, log.lfWeight, log.lfItalic, log.lfUnderline, log.lfStrikeOut,
           std::string(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE))};
   auto it = faces.find(key);
   if (it == faces.end()) {

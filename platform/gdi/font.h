@@ -15,6 +15,8 @@ struct FontFace {
   int maxCharWidth = 0;
   int weight = FW_NORMAL;
   double xScale = 1.0;        // lfWidth asked for narrower or wider characters
+  bool underline = false;
+  bool strikeOut = false;
   ~FontFace();
 };
 

@@ -39,6 +39,13 @@ PangoLayout* LineLayout(const FontFace& face, const std::string& text, int limit
   pango_layout_set_font_description(layout.get(), face.description);
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  if (face.underline || face.strikeOut) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (face.underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (face.strikeOut) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout.get(), attributes);
+    pango_attr_list_unref(attributes);
+  }
   if (limit > 0) {
     pango_layout_set_width(layout.get(), static_cast<int>(limit / face.xScale * PANGO_SCALE));
     pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);

@@ -165,6 +165,25 @@ TEST(GdiText, CalcRectMeasuresWithoutDrawing) {
   EXPECT_EQ(t.canvas.Count(kWhite), 100 * 40);
 }
 
+TEST(GdiText, UnderlinedFontDrawsALineUnderTheText) {
+  auto lowestRowInk = [](BYTE underline) {
+    GdiCanvas canvas(100, 30);
+    HFONT font = CreateFontA(20, 0, 0, 0, FW_NORMAL, 0, underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             "Microsoft YaHei");
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    RECT r{0, 0, 100, 30};
+    DrawTextA(canvas.dc(), "中中", -1, &r, DT_SINGLELINE);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(font);
+    Box ink = Where(canvas, 100, 30, Ink);
+    int n = 0;
+    for (int x = 0; x < 100; ++x) n += Ink(canvas.Pixel(x, ink.bottom - 1));
+    return n;
+  };
+  EXPECT_GT(lowestRowInk(1), 30) << "a line under both characters";
+  EXPECT_LT(lowestRowInk(0), 10) << "only the feet of the middle strokes";
+}
+
 TEST(GdiText, FontsAreCountedAndReleased) {
   int start = platform_testing::LiveGdiObjects();
   LOGFONTA log{};
