@@ -76,6 +76,14 @@ bool IsSourceError(GstMessage* message) {
     return GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
 }
 
+// A server that ignores Range requests breaks the source at the first seek.
+bool IsRefusedSeek(GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    GErrorRef owned(error);
+    return error && g_error_matches(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
+}
+
 int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
@@ -105,11 +113,13 @@ MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>&
 
 // Brings the pipeline to PAUSED with its first audio ready, or reports why not.
 MCIERROR MciStream::Preroll() {
-    if (gst_element_set_state(playbin_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_FAILURE) {
         GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
         TearDown();
         return error ? ErrorFromMessage(error.get()) : MCIERR_CANNOT_LOAD_DRIVER;
     }
+    if (change != GST_STATE_CHANGE_ASYNC) return 0;
     auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
     GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
     if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
@@ -132,6 +142,7 @@ MCIERROR MciStream::Restart() {
     if (MCIERROR err = Preroll()) return err;
     down_ = false;
     broken_ = false;
+    SetVolume(volume_);
     return 0;
 }
 
@@ -158,7 +169,10 @@ void MciStream::HandleMessage(GstMessage* message) {
         break;
     case GST_MESSAGE_ERROR:
         broken_ = true;
-        if (IsSourceError(message)) break;
+        if (IsSourceError(message)) {
+            seekRefused_ = seekRefused_ || IsRefusedSeek(message);
+            break;
+        }
         // Anything else may never end the stream: stop it here.
         if (seekPending_) lastPositionMs_ = seekTargetMs_;
         else if (!ended_) QueryPosition();
@@ -220,13 +234,28 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
 void MciStream::AwaitSeek() {
     auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
     GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
-    while (seekPending_ && !down_) {
+    while (seekPending_ && !down_ && !broken_) {
         GstClockTime now = gst_util_get_timestamp();
         if (now >= deadline) break;
         GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
         if (!message) break;
         HandleMessage(message.get());
     }
+}
+
+// The server cannot seek, and the refused seek broke the stream: open it anew
+// and play it from its beginning, since the player believes it is playing.
+// Later seeks are refused before they can break it again.
+MCIERROR MciStream::RecoverFromRefusedSeek() {
+    seekRefused_ = false;
+    seekable_ = false;
+    if (MCIERROR err = Restart()) return err;
+    stopMs_ = -1;
+    ended_ = false;
+    lastPositionMs_ = 0;
+    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    mode_ = MciMode::Playing;
+    return MCIERR_HARDWARE;
 }
 
 // Plain play goes on from where the stream is; `from` seeks first; `to` sets
@@ -251,12 +280,14 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
         stop = std::min(stop, length);
     }
     if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
-    if (!Seek(start, stop)) return MCIERR_HARDWARE;
+    bool atStart = restart && start == 0 && stop < 0;   // a fresh stream is there already
+    if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
     stopMs_ = stop;
     ended_ = false;
     gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
     AwaitSeek();
+    if (seekRefused_) return RecoverFromRefusedSeek();
     return 0;
 }
 

@@ -33,6 +33,7 @@ private:
     void TearDown();
     bool Seek(int64_t startMs, int64_t stopMs);
     void AwaitSeek();
+    MCIERROR RecoverFromRefusedSeek();
     void PollBus();
     void HandleMessage(GstMessage* message);
     void QueryPosition();
@@ -48,6 +49,8 @@ private:
     int64_t endMs_ = 0;
     bool broken_ = false;             // the source failed: what it delivered plays out
     bool down_ = false;               // torn down after an error
+    bool seekable_ = true;            // false once the server refused a seek
+    bool seekRefused_ = false;
     bool seekPending_ = false;        // a seek not yet completed: report its target
     int64_t seekTargetMs_ = 0;
 };

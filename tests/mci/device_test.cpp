@@ -155,13 +155,14 @@ TEST_F(SoundDevice, AliasInUseIsRefusedAndTheFirstStreamPlaysOn) {
 TEST_F(SoundDevice, CloseForgetsTheAliasAndItCanBeOpenedAgain) {
     ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
     ASSERT_EQ(Send("play now_mp3"), 0u);
+    ASSERT_EQ(Send("setaudio now_mp3 volume to 0"), 0u);
     ASSERT_EQ(Send("close now_mp3"), 0u);
     EXPECT_EQ(Send("close now_mp3"), MCIERR_INVALID_DEVICE_NAME);
     EXPECT_EQ(Send("play now_mp3"), MCIERR_INVALID_DEVICE_NAME);
 
     ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
     EXPECT_EQ(AskNumber("status now_mp3 position"), 0);
-    EXPECT_EQ(Ask("status now_mp3 volume"), "1000") << "a new stream starts at full volume";
+    EXPECT_EQ(Ask("status now_mp3 volume"), "1000") << "a new stream starts at full volume, whatever the last one had";
 
     ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"), "other")), 0u) << "two aliases at once";
     ASSERT_EQ(Send("close other"), 0u);
@@ -282,6 +283,26 @@ TEST_F(SoundDevice, EveryCommandIsLoggedInOrder) {
     EXPECT_EQ(platform_testing::MciLog(), sent);
     platform_testing::ClearMciLog();
     EXPECT_TRUE(platform_testing::MciLog().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundDevice, ServerWithoutRangesRefusesSeeksAndPlaysOn) {
+    ASSERT_EQ(Send(OpenCommand(server.Url("/norange.mp3"))), 0u);
+    ASSERT_EQ(Send("play now_mp3"), 0u);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Send("play now_mp3 from 6000"), MCIERR_HARDWARE);
+    EXPECT_LT(AskNumber("status now_mp3 position"), 1000) << "a refused seek reports its target";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Ask("status now_mp3 mode"), "playing") << "the stream went silent after a refused seek";
+    long playing = AskNumber("status now_mp3 position");
+    EXPECT_GT(playing, 200);
+
+    EXPECT_EQ(Send("play now_mp3 from 4000"), MCIERR_HARDWARE) << "a second seek is refused at once";
+    EXPECT_NEAR(AskNumber("status now_mp3 position"), playing, 300) << "a refused seek moved the stream";
+    EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ MediaServer::MediaServer() {
     server_.Get("/song.mp3", [&bytes](const httplib::Request&, httplib::Response& res) {
         res.set_content(bytes, "audio/mpeg");
     });
+    server_.Get("/norange.mp3", [&bytes](const httplib::Request& req, httplib::Response& res) {
+        const_cast<httplib::Request&>(req).ranges.clear();   // always the whole file, status 200
+        res.set_content(bytes, "audio/mpeg");
+    });
     server_.Get("/page.mp3", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><html><body><p>Not here.</p></body></html>", "text/html");
     });

@@ -16,7 +16,8 @@ constexpr int kSongMs = 8000;
 constexpr double kSongHz = 440.0;
 const TestSong& Song();
 
-// Routes: /song.mp3 (the song, with Range support), /missing.mp3 (404),
+// Routes: /song.mp3 (the song, with Range support), /norange.mp3 (the song,
+// Range requests ignored), /missing.mp3 (404),
 // /page.mp3 (an HTML page), /drop.mp3 (sent at twice the playing rate, the
 // connection closed after 40 % of the song).
 class MediaServer {
