@@ -1,0 +1,144 @@
+// sonabri-library --music DIR [--listen HOST:PORT]
+// Serves a folder of MP3 files to the player over its music web API.
+#include <pthread.h>
+#include <signal.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "library/listen_address.h"
+#include "library/scan.h"
+#include "library/service.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;  // also: the music folder cannot be read
+
+struct Options {
+  std::string musicFolder;
+  library::ListenAddress listen;
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: sonabri-library --music DIR [--listen HOST:PORT]\n"
+         "  --music DIR         folder scanned recursively for MP3 files\n"
+         "  --listen HOST:PORT  address to serve on (default 127.0.0.1:4917; port 0 picks a free one)\n";
+}
+
+// Accepts "--name value" and "--name=value".
+bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value) {
+  size_t length = std::strlen(name);
+  if (std::strncmp(argv[i], name, length) != 0) return false;
+  if (argv[i][length] == '=') {
+    value = argv[i] + length + 1;
+    return true;
+  }
+  if (argv[i][length] != '\0' || i + 1 >= argc) return false;
+  value = argv[++i];
+  return true;
+}
+
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string value;
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      PrintUsage(std::cout);
+      std::exit(0);
+    } else if (TakeValue(argc, argv, i, "--music", value)) {
+      options.musicFolder = value;
+    } else if (TakeValue(argc, argv, i, "--listen", value)) {
+      std::optional<library::ListenAddress> address = library::ParseListenAddress(value);
+      if (!address) {
+        std::cerr << "sonabri-library: --listen wants HOST:PORT, not \"" << value << "\"\n";
+        return kExitUsage;
+      }
+      options.listen = *address;
+    } else {
+      std::cerr << "sonabri-library: unexpected argument \"" << argv[i] << "\"\n";
+      PrintUsage(std::cerr);
+      return kExitUsage;
+    }
+  }
+  if (options.musicFolder.empty()) {
+    std::cerr << "sonabri-library: --music DIR is required\n";
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  return 0;
+}
+
+int Bind(httplib::Server& server, const library::ListenAddress& address) {
+  if (address.port == 0) return server.bind_to_any_port(address.host);
+  return server.bind_to_port(address.host, address.port) ? address.port : -1;
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken here, where
+// stopping the server is safe.
+std::thread StartSignalWatcher(httplib::Server& server, std::atomic<bool>& listenEnded) {
+  return std::thread([&server, &listenEnded] {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    // A signal may come before the server has begun to accept.
+    while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.stop();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (int status = ParseOptions(argc, argv, options)) return status;
+
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string error;
+  auto warn = [](const std::string& text) { std::cerr << "sonabri-library: warning: " << text << "\n"; };
+  std::optional<library::Catalog> catalog = library::ScanMusicFolder(options.musicFolder, warn, error);
+  if (!catalog) {
+    std::cerr << "sonabri-library: " << error << "\n";
+    return kExitUsage;
+  }
+  if (catalog->songs.empty()) warn("no MP3 files in " + options.musicFolder);
+
+  httplib::Server server;
+  int port = Bind(server, options.listen);
+  std::string where = library::HostAndPort(options.listen.host, port);
+  if (port < 0) {
+    std::cerr << "sonabri-library: cannot listen on "
+              << library::HostAndPort(options.listen.host, options.listen.port) << "\n";
+    return kExitFailure;
+  }
+  if (!library::IsLoopbackHost(options.listen.host))
+    warn("listening on " + options.listen.host + ": other machines can reach this music");
+  library::InstallRoutes(server, *catalog, where);
+
+  std::cout << "sonabri-library: " << catalog->songs.size() << " songs from " << options.musicFolder
+            << ", listening on http://" << where << std::endl;
+
+  std::atomic<bool> listenEnded = false;
+  std::thread watcher = StartSignalWatcher(server, listenEnded);
+  bool served = server.listen_after_bind();
+  listenEnded = true;
+  pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher if no signal came
+  watcher.join();
+  return served ? 0 : kExitFailure;
+}

@@ -1,0 +1,24 @@
+// Streaming a song's file, whole or one byte range of it.
+#pragma once
+#include <filesystem>
+#include <optional>
+
+#include <httplib.h>
+
+namespace library {
+
+struct ByteSpan {
+  size_t first;
+  size_t last;  // inclusive
+};
+
+// The bytes one parsed Range asks of a file of `size` bytes, clamped to the
+// file; nothing when it names no byte of it.
+std::optional<ByteSpan> ResolveRange(const httplib::Range& range, size_t size);
+
+// Answers with the file as audio/mpeg, streamed from disk in chunks: 200 for
+// the whole file (also when several ranges are asked), 206 with Content-Range
+// for a single range, 416 for a range past the end.
+void ServeMediaFile(const std::filesystem::path& path, const httplib::Ranges& ranges, httplib::Response& res);
+
+}  // namespace library

@@ -1,0 +1,119 @@
+#include "library/replies.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace library {
+
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void WriteString(JsonWriter& json, const std::string& text) {
+  json.String(text.data(), rapidjson::SizeType(text.size()));
+}
+
+void WriteNamed(JsonWriter& json, uint64_t id, const std::string& name) {
+  json.StartObject();
+  json.Key("id");
+  json.Uint64(id);
+  json.Key("name");
+  WriteString(json, name);
+  json.EndObject();
+}
+
+void WriteArtists(JsonWriter& json, const Song& song) {
+  json.StartArray();
+  for (const std::string& artist : song.artists) WriteNamed(json, NameId("artist", artist), artist);
+  json.EndArray();
+}
+
+void WriteSearchSong(JsonWriter& json, const Song& song) {
+  json.StartObject();
+  json.Key("id");
+  json.Uint64(song.id);
+  json.Key("name");
+  WriteString(json, song.title);
+  json.Key("artists");
+  WriteArtists(json, song);
+  json.Key("album");
+  WriteNamed(json, NameId("album", song.album), song.album);
+  json.Key("duration");
+  json.Int64(song.durationMs);
+  json.EndObject();
+}
+
+void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& linkBase) {
+  json.StartObject();
+  json.Key("id");
+  json.Uint64(song.id);
+  json.Key("name");
+  WriteString(json, song.title);
+  json.Key("ar");
+  WriteArtists(json, song);
+  json.Key("al");
+  json.StartObject();
+  json.Key("id");
+  json.Uint64(NameId("album", song.album));
+  json.Key("name");
+  WriteString(json, song.album);
+  json.Key("picUrl");
+  WriteString(json, linkBase + CoverPath(song));
+  json.EndObject();
+  json.Key("dt");
+  json.Int64(song.durationMs);
+  json.EndObject();
+}
+
+}  // namespace
+
+std::string CoverPath(const Song& song) {
+  return "/cover/" + std::to_string(song.id) + "." + (song.coverExt.empty() ? "png" : song.coverExt);
+}
+
+std::string SearchReply(const SearchResult& result) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  json.Key("result");
+  json.StartObject();
+  json.Key("songs");
+  json.StartArray();
+  for (const Song* song : result.songs) WriteSearchSong(json, *song);
+  json.EndArray();
+  json.Key("songCount");
+  json.Uint64(result.matchCount);
+  json.EndObject();
+  json.Key("code");
+  json.Int(200);
+  json.EndObject();
+  return buffer.GetString();
+}
+
+std::string DetailReply(const std::vector<const Song*>& songs, const std::string& linkBase) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  json.Key("songs");
+  json.StartArray();
+  for (const Song* song : songs) WriteDetailSong(json, *song, linkBase);
+  json.EndArray();
+  json.Key("code");
+  json.Int(200);
+  json.EndObject();
+  return buffer.GetString();
+}
+
+std::string ErrorReply(int status, const std::string& message) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  json.Key("code");
+  json.Int(status);
+  json.Key("msg");
+  WriteString(json, message);
+  json.EndObject();
+  return buffer.GetString();
+}
+
+}  // namespace library

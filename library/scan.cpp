@@ -1,0 +1,109 @@
+#include "library/scan.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "library/tags.h"
+#include "library/text.h"
+
+namespace fs = std::filesystem;
+
+namespace library {
+
+namespace {
+
+bool IsMp3Name(const fs::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".mp3";
+}
+
+void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vector<fs::path>& files) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) {
+    warn("skipping folder " + folder.string() + ": " + ec.message());
+    return;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    std::error_code typeError;
+    if (entry.is_symlink(typeError) && entry.is_directory(typeError)) continue;
+    if (entry.is_directory(typeError))
+      CollectMp3Files(entry.path(), warn, files);
+    else if (entry.is_regular_file(typeError) && IsMp3Name(entry.path()))
+      files.push_back(entry.path());
+  }
+  if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
+}
+
+std::string JoinedFolded(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) {
+    if (!joined.empty()) joined += '\n';
+    joined += FoldCase(text);
+  }
+  return joined;
+}
+
+uint64_t UniqueId(const Catalog& catalog, const std::string& relativePath) {
+  for (int attempt = 0;; ++attempt) {
+    uint64_t id = SongIdFromRelativePath(relativePath, attempt);
+    if (!catalog.Find(id)) return id;
+  }
+}
+
+}  // namespace
+
+void FoldSearchFields(Song& song) {
+  song.foldedTitle = FoldCase(song.title);
+  song.foldedArtists = JoinedFolded(song.artists);
+  song.foldedAlbum = FoldCase(song.album);
+}
+
+std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = folder.string() + " is not a folder" + (ec ? " (" + ec.message() + ")" : "");
+    return std::nullopt;
+  }
+  fs::directory_iterator probe(folder, ec);
+  if (ec) {
+    error = "cannot read folder " + folder.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+
+  const fs::path root = fs::absolute(folder).lexically_normal();
+  std::vector<fs::path> files;
+  CollectMp3Files(root, warn, files);
+  // Sorted, so ids resolve collisions the same way on every start.
+  std::vector<std::pair<std::string, fs::path>> named;
+  for (fs::path& file : files) named.emplace_back(file.lexically_relative(root).generic_string(), std::move(file));
+  std::sort(named.begin(), named.end());
+
+  Catalog catalog;
+  catalog.songs.reserve(named.size());
+  for (auto& [relative, path] : named) {
+    std::string problem;
+    std::optional<SongTags> tags = ReadSongTags(path, problem);
+    if (!tags) {
+      warn("skipping " + path.string() + ": " + problem);
+      continue;
+    }
+    Song song;
+    song.id = UniqueId(catalog, relative);
+    song.title = tags->title.empty() ? ValidUtf8(path.stem().string()) : std::move(tags->title);
+    song.artists = std::move(tags->artists);
+    song.album = std::move(tags->album);
+    song.durationMs = tags->durationMs;
+    song.coverExt = std::move(tags->coverExt);
+    song.path = std::move(path);
+    FoldSearchFields(song);
+    catalog.Add(std::move(song));
+  }
+  return catalog;
+}
+
+}  // namespace library

@@ -1,0 +1,20 @@
+// Song search over the catalog.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "library/catalog.h"
+
+namespace library {
+
+struct SearchResult {
+  std::vector<const Song*> songs;  // at most the limit, best first
+  size_t matchCount = 0;           // all songs that match
+};
+
+// Every word of `keywords` must occur, ignoring case, in the title, an artist
+// or the album. Songs whose words occur in the title come first, then those
+// found through an artist, then through the album; equal ones by title.
+SearchResult SearchSongs(const Catalog& catalog, std::string_view keywords, size_t limit);
+
+}  // namespace library

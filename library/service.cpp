@@ -1,0 +1,132 @@
+#include "library/service.h"
+
+#include <httplib.h>
+
+#include <utility>
+
+#include "library/media.h"
+#include "library/picture.h"
+#include "library/replies.h"
+#include "library/request_params.h"
+#include "library/search.h"
+#include "library/tags.h"
+#include "library/text.h"
+
+namespace library {
+
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+void Fail(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(ErrorReply(status, message), kJsonType);
+}
+
+// The first value of a query parameter, or nothing when it is absent.
+std::optional<std::string> Param(const httplib::Request& req, const char* name) {
+  if (!req.has_param(name)) return std::nullopt;
+  return req.get_param_value(name);
+}
+
+void HandleSearch(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
+  std::optional<std::string> keywords = Param(req, "keywords");
+  if (!keywords) return Fail(res, 400, "missing parameter keywords");
+  if (!IsValidUtf8(*keywords)) return Fail(res, 400, "keywords must be UTF-8");
+  if (SplitWords(*keywords).empty()) return Fail(res, 400, "keywords holds no word");
+  size_t limit = kDefaultSearchLimit;
+  if (std::optional<std::string> text = Param(req, "limit")) {
+    std::optional<size_t> parsed = ParseLimit(*text);
+    if (!parsed) return Fail(res, 400, "limit must be a positive whole number");
+    limit = *parsed;
+  }
+  res.set_content(SearchReply(SearchSongs(catalog, *keywords, limit)), kJsonType);
+}
+
+void HandleDetail(const Catalog& catalog, const std::string& fallbackHost, const httplib::Request& req,
+                  httplib::Response& res) {
+  std::optional<std::string> text = Param(req, "ids");
+  if (!text) return Fail(res, 400, "missing parameter ids");
+  std::optional<std::vector<uint64_t>> ids = ParseIdList(*text);
+  if (!ids) return Fail(res, 400, "ids must be up to 100 song ids separated by commas");
+  std::vector<const Song*> songs;
+  for (uint64_t id : *ids) {
+    const Song* song = catalog.Find(id);
+    if (!song) return Fail(res, 404, "no song with id " + std::to_string(id));
+    songs.push_back(song);
+  }
+  std::string host = HostForLinks(req.get_header_value("Host"), fallbackHost);
+  res.set_content(DetailReply(songs, "http://" + host), kJsonType);
+}
+
+void HandleCover(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
+  std::optional<CoverName> name = ParseCoverName(req.matches[1].str());
+  if (!name) return Fail(res, 400, "a cover is addressed as /cover/<id>.<ext>");
+  const Song* song = catalog.Find(name->id);
+  if (!song) return Fail(res, 404, "no song with id " + std::to_string(name->id));
+  if (!song->coverExt.empty()) {
+    if (std::optional<CoverPicture> cover = ReadCoverPicture(song->path)) {
+      res.set_content(std::move(cover->bytes), cover->type.mime);
+      return;
+    }
+  }
+  res.set_content(PlaceholderCoverPng(), "image/png");
+}
+
+void HandleMedia(const Catalog& catalog, const httplib::Request& req, const httplib::Ranges& ranges,
+                 httplib::Response& res) {
+  std::optional<std::string> text = Param(req, "id");
+  if (!text) return Fail(res, 400, "missing parameter id");
+  std::optional<uint64_t> id = ParseMediaId(*text);
+  if (!id) return Fail(res, 400, "id must be a song id followed by .mp3");
+  const Song* song = catalog.Find(*id);
+  if (!song) return Fail(res, 404, "no song with id " + std::to_string(*id));
+  ServeMediaFile(song->path, ranges, res);
+}
+
+std::string StatusMessage(int status) {
+  switch (status) {
+    case 404: return "no such endpoint";
+    case 416: return "malformed Range header";
+    default: return "bad request";
+  }
+}
+
+// The bundled cpp-httplib applies a Range header to every answer, neither
+// clamping it to the content nor refusing one past the end. So the ranges are
+// taken out of the request (a local object of the server's, not a constant)
+// and the media endpoint, the only one that honours them, applies them itself.
+httplib::Ranges TakeRanges(const httplib::Request& req) {
+  return std::exchange(const_cast<httplib::Request&>(req).ranges, {});
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, const Catalog& catalog, const std::string& fallbackHost) {
+  server.Get("/search", [&catalog](const httplib::Request& req, httplib::Response& res) {
+    TakeRanges(req);
+    HandleSearch(catalog, req, res);
+  });
+  server.Get("/song/detail", [&catalog, fallbackHost](const httplib::Request& req, httplib::Response& res) {
+    TakeRanges(req);
+    HandleDetail(catalog, fallbackHost, req, res);
+  });
+  server.Get(R"(/cover/([^/]*))", [&catalog](const httplib::Request& req, httplib::Response& res) {
+    TakeRanges(req);
+    HandleCover(catalog, req, res);
+  });
+  server.Get("/song/media/outer/url", [&catalog](const httplib::Request& req, httplib::Response& res) {
+    HandleMedia(catalog, req, TakeRanges(req), res);
+  });
+  // Every other answer of 400 and above gets a JSON body too.
+  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    TakeRanges(req);
+    if (res.body.empty() && !res.content_provider_)
+      res.set_content(ErrorReply(res.status, StatusMessage(res.status)), kJsonType);
+  });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    Fail(res, 500, "internal error");
+  });
+}
+
+}  // namespace library

@@ -1,0 +1,145 @@
+#include "library_fixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "library/scan.h"
+#include "library/service.h"
+
+namespace library_test {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "sonabri-library-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void WriteSilentMp3(const fs::path& path, double seconds) {
+  // 1152 samples a frame; 144 * 128000 / 44100 = 417 bytes without padding.
+  constexpr int kFrameBytes = 417;
+  int frames = int(seconds * 44100 / 1152 + 0.5);
+  std::string frame(kFrameBytes, '\0');
+  frame[0] = char(0xFF);
+  frame[1] = char(0xFB);  // MPEG-1, Layer III, no CRC
+  frame[2] = char(0x90);  // 128 kbit/s, 44.1 kHz, no padding
+  frame[3] = char(0xC0);  // mono
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < frames; ++i) out << frame;
+}
+
+static TagLib::String Utf8(const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); }
+
+void TagMp3(const fs::path& path, const Tags& tags) {
+  TagLib::MPEG::File file(path.c_str());
+  ASSERT_TRUE(file.isValid()) << path;
+  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+  if (!tags.title.empty()) tag->setTitle(Utf8(tags.title));
+  if (!tags.album.empty()) tag->setAlbum(Utf8(tags.album));
+  if (!tags.artists.empty()) {
+    auto* artists = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
+    TagLib::StringList names;
+    for (const std::string& artist : tags.artists) names.append(Utf8(artist));
+    artists->setText(names);
+    tag->addFrame(artists);
+  }
+  if (!tags.picture.empty()) {
+    auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+    picture->setMimeType(tags.pictureMime);
+    picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    picture->setPicture(TagLib::ByteVector(tags.picture.data(), unsigned(tags.picture.size())));
+    tag->addFrame(picture);
+  }
+  ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4)) << path;
+}
+
+void MakeSong(const fs::path& path, const Tags& tags, double seconds) {
+  fs::create_directories(path.parent_path());
+  WriteSilentMp3(path, seconds);
+  TagMp3(path, tags);
+}
+
+std::string FakeJpeg(int seed) {
+  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(200 + seed, char('a' + seed % 26)) + "\xFF\xD9";
+}
+
+std::string FakePng(int seed) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(150 + seed, char('A' + seed % 26));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+RunningService::RunningService(const fs::path& folder) {
+  std::string error;
+  auto warn = [this](const std::string& text) { warnings_.push_back(text); };
+  std::optional<library::Catalog> catalog = library::ScanMusicFolder(folder, warn, error);
+  if (!catalog) throw std::runtime_error(error);
+  catalog_ = std::move(*catalog);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("no free port");
+  library::InstallRoutes(server_, catalog_, "127.0.0.1:" + std::to_string(port_));
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+RunningService::~RunningService() {
+  // stop() only acts on a server that has begun to accept.
+  for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  server_.stop();
+  thread_.join();
+}
+
+httplib::Client RunningService::Client() const {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_url_encode(false);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  return client;
+}
+
+uint64_t RunningService::IdOfTitle(const std::string& title) const {
+  for (const library::Song& song : catalog_.songs) {
+    if (song.title == title) return song.id;
+  }
+  ADD_FAILURE() << "no song titled " << title;
+  return 0;
+}
+
+rapidjson::Document ParseJson(const std::string& text) {
+  rapidjson::Document document;
+  document.Parse(text.c_str(), text.size());
+  EXPECT_FALSE(document.HasParseError()) << "not JSON: " << text;
+  return document;
+}
+
+std::string UrlEncode(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace library_test

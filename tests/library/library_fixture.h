@@ -1,0 +1,78 @@
+// Real files and a real server for the music service's tests: MP3 files made
+// and tagged here, the service answering on an ephemeral loopback port.
+#pragma once
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/catalog.h"
+
+namespace library_test {
+
+namespace fs = std::filesystem;
+
+// A private folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Silent MPEG-1 Layer III audio (128 kbit/s, 44.1 kHz, mono) of about
+// `seconds`, without tags.
+void WriteSilentMp3(const fs::path& path, double seconds);
+
+struct Tags {
+  std::string title{};
+  std::vector<std::string> artists{};
+  std::string album{};
+  std::string picture{};  // raw bytes of the embedded front cover; none if empty
+  std::string pictureMime = "image/jpeg";
+};
+
+// An ID3v2.4 tag written with TagLib, as a tagger would.
+void TagMp3(const fs::path& path, const Tags& tags);
+
+// WriteSilentMp3 + TagMp3 in one step, creating folders on the way.
+void MakeSong(const fs::path& path, const Tags& tags, double seconds = 1.0);
+
+// Bytes that start like a JPEG or PNG file, different for each `seed`.
+std::string FakeJpeg(int seed);
+std::string FakePng(int seed);
+
+std::string ReadFile(const fs::path& path);
+
+// The folder scanned and served on 127.0.0.1 on a free port until destroyed.
+class RunningService {
+ public:
+  explicit RunningService(const fs::path& folder);
+  ~RunningService();
+
+  httplib::Client Client() const;  // no URL re-encoding: tests send exact targets
+  int port() const { return port_; }
+  const library::Catalog& catalog() const { return catalog_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  uint64_t IdOfTitle(const std::string& title) const;
+
+ private:
+  library::Catalog catalog_;
+  std::vector<std::string> warnings_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = -1;
+};
+
+rapidjson::Document ParseJson(const std::string& text);
+
+// "%E5%A4%9C" for "夜": every byte except unreserved ASCII percent-encoded.
+std::string UrlEncode(const std::string& text);
+
+}  // namespace library_test

@@ -1,0 +1,181 @@
+// The media and cover endpoints over real HTTP: bytes, types, ranges, bad ids,
+// and several clients at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "library/picture.h"
+#include "library_fixture.h"
+
+namespace library_test {
+namespace {
+
+class MediaTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempDir;
+    const fs::path& dir = folder_->path();
+    MakeSong(dir / "jpeg.mp3", {"With JPEG", {"A"}, "X", FakeJpeg(3)}, 4.0);
+    MakeSong(dir / "png.mp3", {"With PNG", {"B"}, "X", FakePng(4), "image/png"});
+    MakeSong(dir / "bare.mp3", {"Without Picture", {"C"}, "X"});
+    // A picture of a type the player cannot decode counts as none.
+    MakeSong(dir / "webp.mp3", {"With WebP", {"D"}, "X", "RIFF\x10\0\0\0WEBPVP8 ", "image/webp"});
+    service_ = new RunningService(dir);
+    jpegSong_ = service_->IdOfTitle("With JPEG");
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete folder_;
+  }
+
+  static std::string MediaTarget(uint64_t id) { return "/song/media/outer/url?id=" + std::to_string(id) + ".mp3"; }
+  static std::string FileBytes() { return ReadFile(folder_->path() / "jpeg.mp3"); }
+
+  static TempDir* folder_;
+  static RunningService* service_;
+  static uint64_t jpegSong_;
+};
+
+TempDir* MediaTest::folder_;
+RunningService* MediaTest::service_;
+uint64_t MediaTest::jpegSong_;
+
+TEST_F(MediaTest, WholeSongIsTheFileAsAudioMpeg) {
+  httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "audio/mpeg");
+  EXPECT_EQ(res->get_header_value("Accept-Ranges"), "bytes");
+  EXPECT_TRUE(res->body == FileBytes()) << "body differs from the file";
+}
+
+TEST_F(MediaTest, RangeAnswers206WithThoseBytes) {
+  std::string file = FileBytes();
+  size_t size = file.size();
+  struct Case {
+    std::string range;
+    size_t first, last;
+  } cases[] = {
+      {"bytes=0-99", 0, 99},
+      {"bytes=1000-", 1000, size - 1},
+      {"bytes=-100", size - 100, size - 1},
+      {"bytes=" + std::to_string(size - 10) + "-99999999", size - 10, size - 1},  // clamped to the end
+      {"bytes=" + std::to_string(size - 1) + "-" + std::to_string(size - 1), size - 1, size - 1},
+  };
+  for (const Case& c : cases) {
+    httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str(), {{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, 206) << c.range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                          std::to_string(c.last) + "/" + std::to_string(size))
+        << c.range;
+    EXPECT_TRUE(res->body == file.substr(c.first, c.last - c.first + 1)) << c.range << ": wrong bytes";
+  }
+}
+
+TEST_F(MediaTest, RangePastTheEndAnswers416) {
+  size_t size = FileBytes().size();
+  for (std::string range : {"bytes=" + std::to_string(size) + "-", std::string("bytes=99999999-")}) {
+    httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str(), {{"Range", range}});
+    ASSERT_TRUE(res) << range;
+    EXPECT_EQ(res->status, 416) << range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + std::to_string(size)) << range;
+    rapidjson::Document json = ParseJson(res->body);
+    ASSERT_TRUE(json.IsObject()) << range;
+    EXPECT_EQ(json["code"].GetInt(), 416);
+  }
+}
+
+TEST_F(MediaTest, UnknownMalformedAndTraversalLookingIdsAreRefused) {
+  struct Case {
+    std::string target;
+    int status;
+  } cases[] = {
+      {"/song/media/outer/url?id=12345.mp3", 404},
+      {"/song/media/outer/url", 400},
+      {"/song/media/outer/url?id=", 400},
+      {"/song/media/outer/url?id=.mp3", 400},
+      {"/song/media/outer/url?id=abc.mp3", 400},
+      {"/song/media/outer/url?id=" + std::to_string(jpegSong_) + ".wav", 400},
+      {"/song/media/outer/url?id=../../../etc/passwd", 400},
+      {"/song/media/outer/url?id=%2e%2e%2f%2e%2e%2fetc%2fpasswd", 400},
+      {"/song/media/outer/url?id=/etc/passwd", 400},
+      {"/cover/12345.jpg", 404},
+      {"/cover/abc.jpg", 400},
+      {"/cover/" + std::to_string(jpegSong_), 400},
+      {"/cover/..%2f..%2fetc%2fpasswd", 404},  // decoded before routing: no such address
+      {"/cover/../../etc/passwd", 404},
+      {"/song/../../etc/passwd", 404},
+      {"/etc/passwd", 404},
+  };
+  for (const Case& c : cases) {
+    httplib::Result res = service_->Client().Get(c.target.c_str());
+    ASSERT_TRUE(res) << c.target;
+    EXPECT_EQ(res->status, c.status) << c.target;
+    EXPECT_EQ(res->body.find("root:"), std::string::npos) << c.target;
+    rapidjson::Document json = ParseJson(res->body);
+    ASSERT_TRUE(json.IsObject()) << c.target;
+    EXPECT_EQ(json["code"].GetInt(), c.status) << c.target;
+  }
+}
+
+TEST_F(MediaTest, CoverIsTheEmbeddedPictureWithItsType) {
+  struct Case {
+    const char* title;
+    std::string bytes;
+    const char* type;
+  } cases[] = {
+      {"With JPEG", FakeJpeg(3), "image/jpeg"},
+      {"With PNG", FakePng(4), "image/png"},
+      {"Without Picture", library::PlaceholderCoverPng(), "image/png"},
+      {"With WebP", library::PlaceholderCoverPng(), "image/png"},
+  };
+  for (const Case& c : cases) {
+    uint64_t id = service_->IdOfTitle(c.title);
+    // Follow the address the detail reply hands out, as the player does.
+    httplib::Result detail = service_->Client().Get(("/song/detail?ids=" + std::to_string(id)).c_str());
+    ASSERT_TRUE(detail);
+    rapidjson::Document json = ParseJson(detail->body);
+    std::string picUrl = json["songs"][0]["al"]["picUrl"].GetString();
+    std::string prefix = "http://127.0.0.1:" + std::to_string(service_->port());
+    ASSERT_EQ(picUrl.substr(0, prefix.size()), prefix) << c.title;
+    httplib::Result res = service_->Client().Get(picUrl.substr(prefix.size()).c_str());
+    ASSERT_TRUE(res) << c.title;
+    EXPECT_EQ(res->status, 200) << c.title;
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.title;
+    EXPECT_TRUE(res->body == c.bytes) << c.title << ": wrong picture bytes";
+  }
+}
+
+TEST(PlaceholderCoverTest, IsAWholePng) {
+  const std::string& png = library::PlaceholderCoverPng();
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+}
+
+TEST_F(MediaTest, ServesManyClientsAtOnce) {
+  std::string file = FileBytes();
+  std::string search = "/search?keywords=with";
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      httplib::Client client = service_->Client();
+      for (int i = 0; i < 15; ++i) {
+        size_t first = size_t(t * 997 + i * 131) % (file.size() - 500);
+        std::string range = "bytes=" + std::to_string(first) + "-" + std::to_string(first + 499);
+        httplib::Result media = client.Get(MediaTarget(jpegSong_).c_str(), {{"Range", range}});
+        if (!media || media->status != 206 || media->body != file.substr(first, 500)) ++failures;
+        httplib::Result found = client.Get(search.c_str());
+        if (!found || found->status != 200 || found->body.find("\"songCount\":4") == std::string::npos) ++failures;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace library_test

@@ -1,0 +1,117 @@
+// The sonabri-library program itself: start, serve, stop on a signal, and its
+// exit codes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "library_fixture.h"
+
+namespace library_test {
+namespace {
+
+const char* kProgram = SONABRI_BINARY_DIR "/sonabri-library";
+
+// The program started with `args`, its standard output read through a pipe.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv{const_cast<char*>(kProgram)};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(kProgram, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_) fclose(output_);
+  }
+
+  std::string FirstLine() {
+    char line[512] = {};
+    if (!fgets(line, sizeof line, output_)) return {};
+    return line;
+  }
+
+  // The exit status, or -1 if it has not ended within `seconds`.
+  int WaitForExit(int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+  bool exited_ = false;
+};
+
+int PortFromBanner(const std::string& line) {
+  size_t colon = line.rfind(':');
+  return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 1);
+}
+
+TEST(ProcessTest, StopsCleanlyOnSigintAndSigterm) {
+  TempDir folder;
+  MakeSong(folder.path() / "song.mp3", {"Song", {"Artist"}, "Album"});
+  for (int signal : {SIGINT, SIGTERM}) {
+    Program program({"--music", folder.path().string(), "--listen", "127.0.0.1:0"});
+    std::string banner = program.FirstLine();
+    int port = PortFromBanner(banner);
+    ASSERT_GT(port, 0) << banner;
+    httplib::Client client("127.0.0.1", port);
+    httplib::Result res = client.Get("/search?keywords=song");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("\"songCount\":1"), std::string::npos) << res->body;
+    kill(program.pid(), signal);
+    EXPECT_EQ(program.WaitForExit(20), 0) << "signal " << signal;
+  }
+}
+
+TEST(ProcessTest, UnreadableFolderAndBadArgumentsExitWith2) {
+  TempDir folder;
+  std::string missing = (folder.path() / "missing").string();
+  std::vector<std::vector<std::string>> cases = {
+      {"--music", missing},
+      {"--music", missing, "--listen", "127.0.0.1:0"},
+      {},
+      {"--listen", "127.0.0.1:0"},
+      {"--music", folder.path().string(), "--listen", "nonsense"},
+      {"--music", folder.path().string(), "--listen", "127.0.0.1:70000"},
+      {"--music", folder.path().string(), "--unknown"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    Program program(args);
+    std::string joined;
+    for (const std::string& arg : args) joined += arg + " ";
+    EXPECT_EQ(program.WaitForExit(20), 2) << joined;
+  }
+}
+
+}  // namespace
+}  // namespace library_test
