@@ -48,6 +48,21 @@ GstElementRef MakeAudioSink() {
     return sink;
 }
 
+// The sound output: a volume element of our own before the configured sink.
+// (playbin's soft volume leaks its volume element with every stream in 1.22.)
+GstElementRef MakeOutput(GstElementRef& volume) {
+    GstElementRef sink = MakeAudioSink();
+    volume = AdoptElement(gst_element_factory_make("volume", nullptr));
+    GstElementRef output = AdoptElement(gst_bin_new("output"));
+    if (!sink || !volume || !output) return nullptr;
+    gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
+    if (!gst_element_link(volume.get(), sink.get())) return nullptr;
+    GstPad* target = gst_element_get_static_pad(volume.get(), "sink");
+    gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
+    return output;
+}
+
 // Drops, on the streaming threads, every message nobody will read, so an
 // unattended stream does not pile up its bus. A dropped message is ours to unref.
 GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer) {
@@ -88,8 +103,8 @@ int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
 
-MciStream::MciStream(GstElementRef playbin, GstBusRef bus)
-    : playbin_(std::move(playbin)), bus_(std::move(bus)) {}
+MciStream::MciStream(GstElementRef playbin, GstBusRef bus, GstElementRef volume)
+    : playbin_(std::move(playbin)), bus_(std::move(bus)), volume_(std::move(volume)) {}
 
 MciStream::~MciStream() { gst_element_set_state(playbin_.get(), GST_STATE_NULL); }
 
@@ -98,13 +113,15 @@ MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>&
     std::string uri;
     if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
     GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
-    GstElementRef sink = MakeAudioSink();
-    if (!playbin || !sink) return MCIERR_CANNOT_LOAD_DRIVER;
-    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", sink.get(), nullptr);
-    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio+soft-volume");
+    GstElementRef volume;
+    GstElementRef output = MakeOutput(volume);
+    if (!playbin || !output) return MCIERR_CANNOT_LOAD_DRIVER;
+    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output.get(), nullptr);
+    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
     GstBusRef bus(gst_element_get_bus(playbin.get()));
     gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, nullptr, nullptr);
-    std::unique_ptr<MciStream> stream(new MciStream(std::move(playbin), std::move(bus)));
+    std::unique_ptr<MciStream> stream(
+        new MciStream(std::move(playbin), std::move(bus), std::move(volume)));
     if (MCIERROR err = stream->Preroll()) return err;
     stream->LengthMs();
     out = std::move(stream);
@@ -142,7 +159,6 @@ MCIERROR MciStream::Restart() {
     if (MCIERROR err = Preroll()) return err;
     down_ = false;
     broken_ = false;
-    SetVolume(volume_);
     return 0;
 }
 
@@ -300,6 +316,6 @@ MCIERROR MciStream::Pause() {
 }
 
 void MciStream::SetVolume(uint32_t level) {
-    volume_ = level;
-    g_object_set(playbin_.get(), "volume", level / 1000.0, nullptr);
+    level_ = level;
+    g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
 }

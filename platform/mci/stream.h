@@ -24,10 +24,10 @@ public:
     int64_t LengthMs();
     MciMode Mode();
     void SetVolume(uint32_t level);
-    uint32_t Volume() const { return volume_; }
+    uint32_t Volume() const { return level_; }
 
 private:
-    MciStream(GstElementRef playbin, GstBusRef bus);
+    MciStream(GstElementRef playbin, GstBusRef bus, GstElementRef volume);
     MCIERROR Preroll();
     MCIERROR Restart();
     void TearDown();
@@ -40,8 +40,9 @@ private:
 
     GstElementRef playbin_;
     GstBusRef bus_;
+    GstElementRef volume_;            // in front of the sink
     MciMode mode_ = MciMode::Stopped;
-    uint32_t volume_ = 1000;
+    uint32_t level_ = 1000;
     int64_t lengthMs_ = 0;            // last duration the pipeline reported
     int64_t lastPositionMs_ = 0;      // answered while the pipeline is down
     int64_t stopMs_ = -1;             // the `to` of the running play, or -1
