@@ -39,15 +39,6 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
   if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
 }
 
-std::string JoinedFolded(const std::vector<std::string>& texts) {
-  std::string joined;
-  for (const std::string& text : texts) {
-    if (!joined.empty()) joined += '\n';
-    joined += FoldCase(text);
-  }
-  return joined;
-}
-
 uint64_t UniqueId(const Catalog& catalog, const std::string& relativePath) {
   for (int attempt = 0;; ++attempt) {
     uint64_t id = SongIdFromRelativePath(relativePath, attempt);
@@ -56,12 +47,6 @@ uint64_t UniqueId(const Catalog& catalog, const std::string& relativePath) {
 }
 
 }  // namespace
-
-void FoldSearchFields(Song& song) {
-  song.foldedTitle = FoldCase(song.title);
-  song.foldedArtists = JoinedFolded(song.artists);
-  song.foldedAlbum = FoldCase(song.album);
-}
 
 std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error) {
   std::error_code ec;
@@ -100,7 +85,6 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
     song.durationMs = tags->durationMs;
     song.coverExt = std::move(tags->coverExt);
     song.path = std::move(path);
-    FoldSearchFields(song);
     catalog.Add(std::move(song));
   }
   return catalog;

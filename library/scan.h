@@ -17,7 +17,4 @@ using WarningSink = std::function<void(const std::string&)>;
 std::optional<Catalog> ScanMusicFolder(const std::filesystem::path& folder, const WarningSink& warn,
                                        std::string& error);
 
-// Fills the search fields of a song from its title, artists and album.
-void FoldSearchFields(Song& song);
-
 }  // namespace library
