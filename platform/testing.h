@@ -27,13 +27,20 @@ DWORD Now();
 // and is remembered: see QuitCode.
 int PumpMessages();
 bool QuitCode(int* exitCode);                   // true once PostQuitMessage was retrieved
+// How many times the message loop slept on the display. On the headless
+// display a sleep until a deadline moves the clock to it; a sleep with no
+// deadline and no input makes GetMessageA return -1 instead of hanging.
+int LoopSleeps();
+// Back to a fresh display: every window destroyed (without messages), classes,
+// timers, queue, input state, message boxes, clock, DPI and size reset.
+void Reset();
 
 // The headless display: DPI (default 96, or SONABRI_DPI) and size (1920 by 1080, work area the same).
 void SetDisplayDpi(int dpi);
 void SetDisplaySize(int width, int height);
 
 // The painted pixel at client coordinates of `hwnd` (a child is read from its
-// top-level's surface), as a COLORREF (0x00BBGGRR).
+// top-level's surface), as a COLORREF (0x00BBGGRR); 0xFFFFFFFF outside the surface.
 COLORREF WindowPixel(HWND hwnd, int x, int y);
 bool SaveWindowPng(HWND topLevel, const char* path);
 

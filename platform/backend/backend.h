@@ -1,0 +1,92 @@
+// The display under USER: one driver table, two drivers. `sdl` shows real
+// windows; `headless` is an off-screen, clocked display for tests.
+// SONABRI_BACKEND chooses ("sdl" unless it says "headless").
+#pragma once
+#include <cairo.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace backend {
+
+// A driver's own handle for one top-level window.
+using NativeWindow = void*;
+
+enum class EventType {
+  MouseMove,
+  MouseDown,
+  MouseUp,
+  MouseLeave,     // the pointer left every window of the program
+  KeyDown,
+  KeyUp,
+  Text,           // committed text (keyboard or input method), UTF-8
+  WindowMoved,    // moved by someone else (a window manager): x, y
+  WindowResized,  // resized by someone else: x, y are width, height
+  WindowExposed,  // needs presenting again
+  WindowClose,    // the user asked to close it (window manager)
+  WindowMinimized,
+  WindowRestored,
+  FocusGained,
+  FocusLost,
+};
+
+struct Event {
+  explicit Event(EventType kind = EventType::MouseMove) : type(kind) {}
+  EventType type;
+  NativeWindow window = nullptr;
+  int x = 0;          // screen coordinates for mouse events
+  int y = 0;
+  int button = 0;     // 1 left, 2 middle, 3 right
+  int key = 0;        // a Win32 virtual-key code
+  bool repeat = false;
+  std::string text;   // UTF-8, for Text
+};
+
+enum class Cursor { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, Hand, None };
+
+struct WindowSpec {
+  int x, y, width, height;
+  bool tooltip;   // top-most, never activated, not in the task bar
+  const char* titleUtf8;
+};
+
+struct Driver {
+  const char* name;
+  bool (*init)();
+  NativeWindow (*createWindow)(const WindowSpec& spec);
+  void (*destroyWindow)(NativeWindow window);
+  void (*showWindow)(NativeWindow window, bool show, bool activate);
+  void (*placeWindow)(NativeWindow window, int x, int y, int width, int height);
+  void (*minimizeWindow)(NativeWindow window);
+  void (*setTitle)(NativeWindow window, const char* utf8);
+  void (*setIcon)(NativeWindow window, cairo_surface_t* image);
+  // Shows `dirty` (surface pixels) of the window's backing surface.
+  void (*present)(NativeWindow window, cairo_surface_t* surface, const cairo_region_t* dirty);
+  // Appends pending events; waits up to timeoutMs for the first one (0: no
+  // wait, negative: no limit). The headless display "waits" by moving its clock.
+  void (*waitEvents)(int timeoutMs, std::deque<Event>& out);
+  DWORD (*now)();
+  void (*setCursor)(Cursor shape);
+  std::string (*clipboardText)();
+  void (*setClipboardText)(const std::string& utf8);
+  // Text input on or off; `caret` is the input method's anchor, screen pixels.
+  void (*textInput)(NativeWindow window, bool on, RECT caret);
+  void (*captureMouse)(bool on);
+  // The pointer's screen position now, when the driver knows better than the
+  // last event (null: use the last event).
+  bool (*pointerPosition)(POINT* point);
+  int (*dpi)();
+  RECT (*displayRect)();
+  RECT (*workArea)();
+  int (*messageBox)(const char* textUtf8, const char* captionUtf8, UINT type);
+};
+
+extern const Driver kSdlDriver;
+extern const Driver kHeadlessDriver;
+
+// The driver in use, initialised on first use.
+const Driver& Current();
+
+}  // namespace backend

@@ -1,0 +1,117 @@
+// The headless display: off-screen windows, input injected by tests, a clock
+// that moves only when told to (or when the program sleeps until a deadline),
+// a fixed DPI and screen size. Deterministic: nothing depends on real time.
+#include "platform/backend/headless.h"
+
+#include <cstdlib>
+
+namespace backend {
+namespace {
+
+constexpr int kDefaultDpi = 96;
+constexpr int kDefaultWidth = 1920;
+constexpr int kDefaultHeight = 1080;
+
+struct State {
+  std::deque<Event> events;
+  DWORD clock = 0;
+  int sleeps = 0;
+  int dpi = 0;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  Cursor cursor = Cursor::Arrow;
+  std::string clipboard;
+  uintptr_t lastWindow = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+int DpiFromEnvironment() {
+  const char* value = std::getenv("SONABRI_DPI");
+  int dpi = value ? std::atoi(value) : 0;
+  return dpi > 0 ? dpi : kDefaultDpi;
+}
+
+bool Init() { return true; }
+
+// Off-screen windows need nothing of the driver but a distinct handle: USER
+// keeps their surfaces and rectangles.
+NativeWindow CreateWindow(const WindowSpec&) { return reinterpret_cast<NativeWindow>(++S().lastWindow); }
+void DestroyWindow(NativeWindow) {}
+void ShowWindow(NativeWindow, bool, bool) {}
+void PlaceWindow(NativeWindow, int, int, int, int) {}
+
+void MinimizeWindow(NativeWindow) {}
+void SetTitle(NativeWindow, const char*) {}
+void SetIcon(NativeWindow, cairo_surface_t*) {}
+void Present(NativeWindow, cairo_surface_t*, const cairo_region_t*) {}
+
+// Sleeping until a deadline lets the display's time pass; sleeping with no
+// deadline and no input would never end, so it returns at once.
+void WaitEvents(int timeoutMs, std::deque<Event>& out) {
+  State& s = S();
+  if (s.events.empty() && timeoutMs != 0) {
+    ++s.sleeps;
+    if (timeoutMs > 0) s.clock += timeoutMs;
+  }
+  while (!s.events.empty()) {
+    out.push_back(std::move(s.events.front()));
+    s.events.pop_front();
+  }
+}
+
+DWORD Now() { return S().clock; }
+void SetCursor(Cursor shape) { S().cursor = shape; }
+std::string ClipboardText() { return S().clipboard; }
+void SetClipboardText(const std::string& utf8) { S().clipboard = utf8; }
+void TextInput(NativeWindow, bool, RECT) {}
+void CaptureMouse(bool) {}
+
+int Dpi() {
+  if (S().dpi <= 0) S().dpi = DpiFromEnvironment();
+  return S().dpi;
+}
+
+RECT DisplayRect() { return RECT{0, 0, S().width, S().height}; }
+RECT WorkArea() { return DisplayRect(); }
+int MessageBox(const char*, const char*, UINT) { return IDOK; }
+
+}  // namespace
+
+const Driver kHeadlessDriver = {
+    "headless",   Init,          CreateWindow,    DestroyWindow, ShowWindow,       PlaceWindow,
+    MinimizeWindow, SetTitle,    SetIcon,         Present,       WaitEvents,       Now,
+    SetCursor,    ClipboardText, SetClipboardText, TextInput,    CaptureMouse,     nullptr,
+    Dpi,          DisplayRect,   WorkArea,        MessageBox,
+};
+
+namespace headless {
+
+void Inject(Event event) { S().events.push_back(std::move(event)); }
+void AdvanceClock(DWORD ms) { S().clock += ms; }
+DWORD Clock() { return S().clock; }
+int Sleeps() { return S().sleeps; }
+void SetDpi(int dpi) { S().dpi = dpi; }
+void SetDisplaySize(int width, int height) {
+  S().width = width;
+  S().height = height;
+}
+Cursor CurrentCursor() { return S().cursor; }
+
+void Reset() {
+  State& s = S();
+  s.events.clear();
+  s.clock = 0;
+  s.sleeps = 0;
+  s.dpi = 0;
+  s.width = kDefaultWidth;
+  s.height = kDefaultHeight;
+  s.cursor = Cursor::Arrow;
+  s.clipboard.clear();
+}
+
+}  // namespace headless
+}  // namespace backend

@@ -1,0 +1,304 @@
+// The sdl display: one borderless SDL window per top-level window, its
+// backing surface shown through the SDL window surface (no GPU, no OpenGL),
+// input, cursors, clipboard, text input and the display's DPI.
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/backend/backend.h"
+
+namespace backend {
+namespace {
+
+constexpr int kDefaultDpi = 96;
+
+struct SdlState {
+  std::array<SDL_Cursor*, static_cast<size_t>(Cursor::None)> cursors{};
+  bool cursorHidden = false;
+};
+
+SdlState& S() {
+  static SdlState state;
+  return state;
+}
+
+SDL_Window* Win(NativeWindow window) { return static_cast<SDL_Window*>(window); }
+
+bool Init() {
+  // Software presentation keeps Mesa and LLVM out of the process.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+NativeWindow CreateWindow(const WindowSpec& spec) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (spec.tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+  return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height), flags);
+}
+
+void DestroyWindow(NativeWindow window) { SDL_DestroyWindow(Win(window)); }
+
+void ShowWindow(NativeWindow window, bool show, bool activate) {
+  SDL_Window* w = Win(window);
+  if (!show) {
+    SDL_HideWindow(w);
+    return;
+  }
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, activate ? "0" : "1");
+  if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+  SDL_ShowWindow(w);
+  if (activate) SDL_RaiseWindow(w);
+}
+
+void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
+  SDL_Window* w = Win(window);
+  int oldX, oldY, oldW, oldH;
+  SDL_GetWindowPosition(w, &oldX, &oldY);
+  SDL_GetWindowSize(w, &oldW, &oldH);
+  if (std::max(1, width) != oldW || std::max(1, height) != oldH) SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
+  if (x != oldX || y != oldY) SDL_SetWindowPosition(w, x, y);
+}
+
+void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
+void SetTitle(NativeWindow window, const char* utf8) { SDL_SetWindowTitle(Win(window), utf8); }
+
+SDL_Surface* Wrap(cairo_surface_t* image) {
+  return SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+                                            cairo_image_surface_get_height(image), 32,
+                                            cairo_image_surface_get_stride(image), SDL_PIXELFORMAT_ARGB8888);
+}
+
+void SetIcon(NativeWindow window, cairo_surface_t* image) {
+  if (!image) return;
+  cairo_surface_flush(image);
+  if (SDL_Surface* icon = Wrap(image)) {
+    SDL_SetWindowIcon(Win(window), icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+void Present(NativeWindow window, cairo_surface_t* surface, const cairo_region_t* dirty) {
+  SDL_Surface* target = SDL_GetWindowSurface(Win(window));
+  SDL_Surface* source = Wrap(surface);
+  if (!target || !source) {
+    if (source) SDL_FreeSurface(source);
+    return;
+  }
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  int count = cairo_region_num_rectangles(dirty);
+  std::vector<SDL_Rect> rects;
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(dirty, i, &r);
+    SDL_Rect rect{r.x, r.y, r.width, r.height};
+    SDL_Rect to = rect;
+    SDL_BlitSurface(source, &rect, target, &to);
+    rects.push_back(rect);
+  }
+  SDL_FreeSurface(source);
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(Win(window), rects.data(), static_cast<int>(rects.size()));
+}
+
+int VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    default: return 0;
+  }
+}
+
+Event MouseEvent(EventType type, Uint32 windowId, int button) {
+  Event e{type};
+  e.window = SDL_GetWindowFromID(windowId);
+  SDL_GetGlobalMouseState(&e.x, &e.y);
+  e.button = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : button == SDL_BUTTON_RIGHT ? 3 : 0;
+  return e;
+}
+
+bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
+  static const std::pair<Uint8, EventType> kTypes[] = {
+      {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},         {SDL_WINDOWEVENT_MOVED, EventType::WindowMoved},
+      {SDL_WINDOWEVENT_SIZE_CHANGED, EventType::WindowResized}, {SDL_WINDOWEVENT_EXPOSED, EventType::WindowExposed},
+      {SDL_WINDOWEVENT_CLOSE, EventType::WindowClose},        {SDL_WINDOWEVENT_MINIMIZED, EventType::WindowMinimized},
+      {SDL_WINDOWEVENT_RESTORED, EventType::WindowRestored},  {SDL_WINDOWEVENT_FOCUS_GAINED, EventType::FocusGained},
+      {SDL_WINDOWEVENT_FOCUS_LOST, EventType::FocusLost},
+  };
+  for (const auto& [sdlType, type] : kTypes) {
+    if (we.event != sdlType) continue;
+    *out = Event{type};
+    out->window = SDL_GetWindowFromID(we.windowID);
+    out->x = we.data1;
+    out->y = we.data2;
+    return true;
+  }
+  return false;
+}
+
+bool Convert(const SDL_Event& ev, Event* out) {
+  switch (ev.type) {
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
+      *out = MouseEvent(EventType::MouseMove, ev.motion.windowID, 0);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which == SDL_TOUCH_MOUSEID) return false;
+      *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp, ev.button.windowID,
+                        ev.button.button);
+      return out->button != 0;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      *out = Event{ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp};
+      out->window = SDL_GetWindowFromID(ev.key.windowID);
+      out->key = VirtualKey(ev.key.keysym.sym);
+      out->repeat = ev.key.repeat != 0;
+      return out->key != 0;
+    case SDL_TEXTINPUT:
+      *out = Event{EventType::Text};
+      out->window = SDL_GetWindowFromID(ev.text.windowID);
+      out->text = ev.text.text;
+      return true;
+    case SDL_WINDOWEVENT: return WindowEvent(ev.window, out);
+    default: return false;
+  }
+}
+
+// Sleeps in SDL (on the display connection) until an event or the deadline.
+void WaitEvents(int timeoutMs, std::deque<Event>& out) {
+  SDL_Event ev;
+  int got = timeoutMs < 0 ? SDL_WaitEvent(&ev) : timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs) : SDL_PollEvent(&ev);
+  while (got) {
+    Event e{EventType::MouseMove};
+    if (Convert(ev, &e)) out.push_back(std::move(e));
+    got = SDL_PollEvent(&ev);
+  }
+}
+
+DWORD Now() { return SDL_GetTicks(); }
+
+void SetCursor(Cursor shape) {
+  SdlState& s = S();
+  if (shape == Cursor::None) {
+    SDL_ShowCursor(SDL_DISABLE);
+    s.cursorHidden = true;
+    return;
+  }
+  static const SDL_SystemCursor kSystem[] = {
+      SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,   SDL_SYSTEM_CURSOR_CROSSHAIR,
+      SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
+      SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_HAND,
+  };
+  auto index = static_cast<size_t>(shape);
+  if (!s.cursors[index]) s.cursors[index] = SDL_CreateSystemCursor(kSystem[index]);
+  if (s.cursors[index]) SDL_SetCursor(s.cursors[index]);
+  if (s.cursorHidden) {
+    SDL_ShowCursor(SDL_ENABLE);
+    s.cursorHidden = false;
+  }
+}
+
+std::string ClipboardText() {
+  char* text = SDL_GetClipboardText();
+  std::string result = text ? text : "";
+  SDL_free(text);
+  return result;
+}
+
+void SetClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+
+// Text input stays on for the whole program, as every Win32 window gets
+// WM_CHAR; the caret only places the input method's window.
+void TextInput(NativeWindow window, bool on, RECT caret) {
+  if (!on) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(Win(window), &x, &y);
+  SDL_Rect rect{caret.left - x, caret.top - y, caret.right - caret.left, caret.bottom - caret.top};
+  SDL_SetTextInputRect(&rect);
+}
+
+void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+bool PointerPosition(POINT* point) {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  *point = POINT{x, y};
+  return true;
+}
+
+int Dpi() {
+  if (const char* value = std::getenv("SONABRI_DPI"); value && std::atoi(value) > 0) return std::atoi(value);
+  float horizontal = 0;
+  if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0 || horizontal <= 0) return kDefaultDpi;
+  return static_cast<int>(std::lround(horizontal));
+}
+
+RECT ToRect(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+RECT DisplayRect() {
+  SDL_Rect r{0, 0, 1920, 1080};
+  SDL_GetDisplayBounds(0, &r);
+  return ToRect(r);
+}
+
+RECT WorkArea() {
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return DisplayRect();
+  return ToRect(r);
+}
+
+Uint32 BoxFlags(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
+    default: return SDL_MESSAGEBOX_INFORMATION;
+  }
+}
+
+int MessageBox(const char* textUtf8, const char* captionUtf8, UINT type) {
+  std::vector<SDL_MessageBoxButtonData> buttons{{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"}};
+  if ((type & 0x0F) == MB_OKCANCEL) buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"});
+  SDL_MessageBoxData box{BoxFlags(type), nullptr, captionUtf8, textUtf8, static_cast<int>(buttons.size()),
+                         buttons.data(), nullptr};
+  int pressed = IDOK;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return IDOK;
+  return pressed < 0 ? IDCANCEL : pressed;
+}
+
+}  // namespace
+
+const Driver kSdlDriver = {
+    "sdl",          Init,          CreateWindow,     DestroyWindow, ShowWindow,   PlaceWindow,
+    MinimizeWindow, SetTitle,      SetIcon,          Present,       WaitEvents,   Now,
+    SetCursor,      ClipboardText, SetClipboardText, TextInput,     CaptureMouse, PointerPosition,
+    Dpi,            DisplayRect,   WorkArea,         MessageBox,
+};
+
+}  // namespace backend

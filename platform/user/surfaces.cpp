@@ -1,0 +1,60 @@
+// Backing surfaces of top-level windows and their presentation on the backend.
+#include <algorithm>
+
+#include "platform/backend/backend.h"
+#include "platform/user/paint_internal.h"
+
+namespace user {
+
+namespace {
+
+Surface NewSurface(int width, int height) {
+  return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height)));
+}
+
+}  // namespace
+
+void ResizeSurface(Window* top) {
+  TopLevelParts& parts = *top->top;
+  if (parts.surface && cairo_image_surface_get_width(parts.surface.get()) == std::max(1, top->width()) &&
+      cairo_image_surface_get_height(parts.surface.get()) == std::max(1, top->height())) {
+    return;
+  }
+  Surface fresh = NewSurface(top->width(), top->height());
+  if (parts.surface) {
+    cairo_t* cr = cairo_create(fresh.get());
+    cairo_set_source_surface(cr, parts.surface.get(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  parts.surface = std::move(fresh);
+  if (!parts.dirty) parts.dirty = EmptyRegion();
+  Region all = RectRegion(0, 0, top->width(), top->height());
+  cairo_region_union(parts.dirty.get(), all.get());
+}
+
+// A window appears on screen with its first painted frame, never before.
+void PresentAll() {
+  const backend::Driver& driver = backend::Current();
+  for (HWND hwnd : TopLevelOrder()) {
+    Window* top = Find(hwnd);
+    if (!top || !top->top) continue;
+    TopLevelParts& parts = *top->top;
+    bool shown = IsShown(top);
+    if (!shown || !parts.dirty || cairo_region_is_empty(parts.dirty.get())) continue;
+    cairo_surface_flush(parts.surface.get());
+    if (!parts.mapped) {
+      bool activate = !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW));
+      driver.showWindow(parts.native, true, activate);
+      parts.mapped = true;
+      Region all = RectRegion(0, 0, top->width(), top->height());
+      driver.present(parts.native, parts.surface.get(), all.get());
+    } else {
+      driver.present(parts.native, parts.surface.get(), parts.dirty.get());
+    }
+    parts.dirty = EmptyRegion();
+  }
+}
+
+}  // namespace user
