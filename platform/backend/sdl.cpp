@@ -135,10 +135,15 @@ int VirtualKey(SDL_Keycode key) {
   }
 }
 
-Event MouseEvent(EventType type, Uint32 windowId, int button) {
+// Screen coordinates from the window's position: SDL's global mouse state is
+// not refreshed while a button is held.
+Event MouseEvent(EventType type, Uint32 windowId, int x, int y, int button) {
   Event e{type};
   e.window = SDL_GetWindowFromID(windowId);
-  SDL_GetGlobalMouseState(&e.x, &e.y);
+  int left = 0, top = 0;
+  if (e.window) SDL_GetWindowPosition(Win(e.window), &left, &top);
+  e.x = left + x;
+  e.y = top + y;
   e.button = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : button == SDL_BUTTON_RIGHT ? 3 : 0;
   return e;
 }
@@ -166,13 +171,13 @@ bool Convert(const SDL_Event& ev, Event* out) {
   switch (ev.type) {
     case SDL_MOUSEMOTION:
       if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
-      *out = MouseEvent(EventType::MouseMove, ev.motion.windowID, 0);
+      *out = MouseEvent(EventType::MouseMove, ev.motion.windowID, ev.motion.x, ev.motion.y, 0);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (ev.button.which == SDL_TOUCH_MOUSEID) return false;
       *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp, ev.button.windowID,
-                        ev.button.button);
+                        ev.button.x, ev.button.y, ev.button.button);
       return out->button != 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -246,9 +251,10 @@ void TextInput(NativeWindow window, bool on, RECT caret) {
 
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+// SDL's global state goes stale while a button is held; the last event knows better then.
 bool PointerPosition(POINT* point) {
   int x = 0, y = 0;
-  SDL_GetGlobalMouseState(&x, &y);
+  if (SDL_GetGlobalMouseState(&x, &y) != 0) return false;
   *point = POINT{x, y};
   return true;
 }
