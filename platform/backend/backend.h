@@ -4,6 +4,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -61,7 +62,8 @@ struct Driver {
   void (*placeWindow)(NativeWindow window, int x, int y, int width, int height);
   void (*minimizeWindow)(NativeWindow window);
   void (*setTitle)(NativeWindow window, const char* utf8);
-  void (*setIcon)(NativeWindow window, cairo_surface_t* image);
+  // Straight-alpha 0xAARRGGBB pixels, top row first.
+  void (*setIcon)(NativeWindow window, const uint32_t* argb, int width, int height);
   // Shows `dirty` (surface pixels) of the window's backing surface.
   void (*present)(NativeWindow window, cairo_surface_t* surface, const cairo_region_t* dirty);
   // Appends pending events; waits up to timeoutMs for the first one (0: no

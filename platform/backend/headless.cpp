@@ -46,7 +46,7 @@ void PlaceWindow(NativeWindow, int, int, int, int) {}
 
 void MinimizeWindow(NativeWindow) {}
 void SetTitle(NativeWindow, const char*) {}
-void SetIcon(NativeWindow, cairo_surface_t*) {}
+void SetIcon(NativeWindow, const uint32_t*, int, int) {}
 void Present(NativeWindow, cairo_surface_t*, const cairo_region_t*) {}
 
 // Sleeping until a deadline lets the display's time pass; sleeping with no

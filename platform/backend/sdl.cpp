@@ -73,13 +73,12 @@ SDL_Surface* Wrap(cairo_surface_t* image) {
                                             cairo_image_surface_get_stride(image), SDL_PIXELFORMAT_ARGB8888);
 }
 
-void SetIcon(NativeWindow window, cairo_surface_t* image) {
-  if (!image) return;
-  cairo_surface_flush(image);
-  if (SDL_Surface* icon = Wrap(image)) {
-    SDL_SetWindowIcon(Win(window), icon);
-    SDL_FreeSurface(icon);
-  }
+void SetIcon(NativeWindow window, const uint32_t* argb, int width, int height) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(Win(window), icon);
+  SDL_FreeSurface(icon);
 }
 
 void Present(NativeWindow window, cairo_surface_t* surface, const cairo_region_t* dirty) {

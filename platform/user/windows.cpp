@@ -3,6 +3,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/icon.h"
 #include "platform/user/classes.h"
 #include "platform/user/input.h"
 #include "platform/user/messages_internal.h"
@@ -34,6 +35,15 @@ RECT InitialRect(DWORD style, int x, int y, int width, int height) {
   return RECT{x, y, x + width, y + height};
 }
 
+// The class's large icon as the backend window's icon.
+void SetWindowIcon(Window* w) {
+  constexpr int kIconSize = 64;
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  if (!w->windowClass->icon || !gdi::IconPixels(w->windowClass->icon, kIconSize, argb, width, height)) return;
+  backend::Current().setIcon(w->top->native, argb.data(), width, height);
+}
+
 void AttachTopLevelParts(Window* w) {
   w->top = std::make_unique<TopLevelParts>();
   w->top->dirty = EmptyRegion();
@@ -42,6 +52,7 @@ void AttachTopLevelParts(Window* w) {
   bool tooltip = (w->style & WS_POPUP) && (w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
   backend::WindowSpec spec{w->rect.left, w->rect.top, w->width(), w->height(), tooltip, title.c_str()};
   w->top->native = backend::Current().createWindow(spec);
+  SetWindowIcon(w);
 }
 
 void SendDestroy(HWND hwnd) {

@@ -87,7 +87,9 @@ int main() {
   SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   SetFocus(edit);
   UpdateWindow(MainWindow);
-  std::printf("ready\n");
+  HDC screen = GetDC(nullptr);
+  std::printf("ready dpi=%d\n", GetDeviceCaps(screen, LOGPIXELSX));
+  ReleaseDC(nullptr, screen);
   std::fflush(stdout);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
