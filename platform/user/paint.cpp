@@ -108,6 +108,20 @@ void InvalidateSurfaceArea(Window* top, const cairo_region_t* area) {
   }
 }
 
+// A parent that does not clip its children paints over them: every child
+// under the painted pixels is repainted after it.
+void InvalidateChildrenUnder(Window* parent, const cairo_region_t* painted) {
+  for (HWND child : parent->children) {
+    Window* c = Find(child);
+    if (!(c->style & WS_VISIBLE)) continue;
+    POINT origin = SurfaceOrigin(c);
+    Region part = CopyRegion(painted);
+    cairo_region_translate(part.get(), -origin.x, -origin.y);
+    Invalidate(c, part.get(), true);
+    if (c->style & WS_CLIPCHILDREN) InvalidateChildrenUnder(c, painted);
+  }
+}
+
 void ClearUpdate(Window* window) {
   window->update.reset();
   window->erase = false;
@@ -178,6 +192,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     paint->rcPaint = RECT{box.x - origin.x, box.y - origin.y, box.x - origin.x + box.width,
                           box.y - origin.y + box.height};
   }
+  if (!(w->style & WS_CLIPCHILDREN)) user::InvalidateChildrenUnder(w, clip.get());
   paint->hdc = user::MakeDC(w, std::move(clip));
   paint->fErase = TRUE;
   if (erase && paint->hdc) paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;

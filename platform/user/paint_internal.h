@@ -10,6 +10,7 @@ void Invalidate(Window* window, const cairo_region_t* area, bool erase);
 // Everything of a top-level surface under `area` (surface pixels) is repainted:
 // each shown window overlapping it gets its share.
 void InvalidateSurfaceArea(Window* top, const cairo_region_t* area);
+void InvalidateChildrenUnder(Window* parent, const cairo_region_t* painted);
 void ClearUpdate(Window* window);
 // The part of the window that may be drawn, in surface pixels.
 Region VisibleRegion(const Window* window);

@@ -2,14 +2,24 @@
 #include <algorithm>
 
 #include "platform/backend/backend.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/user/paint_internal.h"
 
 namespace user {
 
 namespace {
 
-Surface NewSurface(int width, int height) {
-  return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height)));
+// A new surface starts in the window's class colour (white without one), so
+// pixels no paint covers never show as black.
+Surface NewSurface(const Window* top) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, top->width()), std::max(1, top->height())));
+  COLORREF color = RGB(255, 255, 255);
+  gdi::BrushColor(top->windowClass->background, &color);
+  cairo_t* cr = cairo_create(surface.get());
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return surface;
 }
 
 }  // namespace
@@ -20,7 +30,7 @@ void ResizeSurface(Window* top) {
       cairo_image_surface_get_height(parts.surface.get()) == std::max(1, top->height())) {
     return;
   }
-  Surface fresh = NewSurface(top->width(), top->height());
+  Surface fresh = NewSurface(top);
   if (parts.surface) {
     cairo_t* cr = cairo_create(fresh.get());
     cairo_set_source_surface(cr, parts.surface.get(), 0, 0);

@@ -59,6 +59,30 @@ TEST_F(PaintTest, InvalidatingAParentWithoutClipChildrenRepaintsItsChildrenAfter
   EXPECT_EQ(CountOf(row, WM_ERASEBKGND), 1) << "the erase request reaches the child";
 }
 
+TEST_F(PaintTest, ChildPaintedBeforeItsParentIsPaintedAgainAfterIt) {
+  // The header builder updates the search frame at once; the header paints later.
+  HWND top = TopLevel("white", 0, 0, 200, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND header = Child("red", top, 0, 0, 200, 60);
+  HWND frame = Child("green", header, 50, 10, 80, 30);
+  UpdateWindow(frame);
+  EXPECT_EQ(WindowPixel(frame, 40, 15), kGreen);
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(frame, 40, 15), kGreen) << "the header's paint wiped out its child";
+  EXPECT_EQ(WindowPixel(header, 10, 10), kRed);
+}
+
+TEST_F(PaintTest, NewWindowStartsInItsClassColour) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "nobrush";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND top = TopLevel("blue", 0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND blank = Child("nobrush", top, 10, 10, 50, 20);  // erases and paints nothing
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(blank, 5, 5), kBlue);
+}
+
 TEST_F(PaintTest, ClipChildrenKeepsTheParentOffItsChildren) {
   HWND top = TopLevel("white", 0, 0, 200, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = Child("green", top, 10, 10, 50, 50);
