@@ -1,0 +1,162 @@
+#include "app/window_table.h"
+#include "player/control_strip.h"
+#include "player/engine.h"
+#include "player_bar.h"
+#include "ui/shell/tooltip.h"
+
+using namespace platform_testing;
+
+namespace {
+
+constexpr COLORREF TrackGrey = RGB(206, 206, 206);
+constexpr COLORREF FillRed = RGB(255, 52, 52);
+constexpr COLORREF KnobRed = RGB(236, 65, 65);
+constexpr int BarY = 38;
+constexpr POINT PlayPause{195 + 15, 15};  // centre of button 2 at 96 DPI
+constexpr POINT NextButton{248 + 15, 15};
+
+class ControlStripTest : public PlayerBarTest {
+ protected:
+  HWND strip = Panel(ControlStripId);
+
+  void LoadSong(int64_t lengthMs, int64_t positionMs) {
+    Player.lengthMs = lengthMs;
+    Player.positionMs = positionMs;
+    Player.totalText = "03:20";
+    Player.elapsedText = "01:40";
+    Repaint(strip);
+  }
+  void TearDown() override {
+    KillTimer(strip, 163);
+    Player.playing = 0;
+  }
+};
+
+TEST_F(ControlStripTest, ClicksOnTheBarSeekInProportion) {
+  LoadSong(200000, 0);
+  struct Case { int x; const char* command; };
+  const Case cases[] = {
+      {31, "play now_mp3 from 0 to 200000"},
+      {32, "play now_mp3 from 0 to 200000"},
+      {210, "play now_mp3 from 100000 to 200000"},
+      {388, "play now_mp3 from 200000 to 200000"},
+      {389, "play now_mp3 from 200000 to 200000"},
+  };
+  for (const Case& c : cases) {
+    MoveTo(strip, c.x, BarY);
+    PauseBetweenClicks();
+    ClearMciLog();
+    ClickAt(strip, c.x, BarY);
+    ASSERT_GE(MciLog().size(), 2u) << CommandsSent();
+    EXPECT_EQ(MciLog()[0], c.command) << "click at x " << c.x;
+    EXPECT_EQ(MciLog()[1], "status now_mp3 position");
+  }
+  EXPECT_EQ(Player.playing, 1) << "a seek plays";
+}
+
+TEST_F(ControlStripTest, HoveringTheBarShowsTheTimeUnderTheCursorAndTheKnob) {
+  LoadSong(200000, 100000);
+  MoveTo(strip, 210, BarY);
+  EXPECT_TRUE(TooltipVisible());
+  EXPECT_TRUE(TooltipText == u"01:40");
+  EXPECT_EQ(SeekHover, 1);
+  EXPECT_EQ(WindowPixel(strip, 32 + 178 + 2, BarY), KnobRed) << "knob at the fill's end";
+  EXPECT_EQ(WindowPixel(strip, 100, 35), FillRed) << "the bar grows while hovered";
+  MoveTo(strip, 300, BarY);
+  EXPECT_TRUE(TooltipText == u"02:30") << "the tooltip follows the cursor";
+  MoveTo(strip, 300, 45);
+  EXPECT_EQ(SeekHover, 0);
+  EXPECT_FALSE(TooltipVisible());
+  EXPECT_EQ(WindowPixel(strip, 100, 35), RGB(255, 255, 255));
+}
+
+TEST_F(ControlStripTest, FillReachesTheShareOfThePosition) {
+  struct Case { int64_t length, position; int fill; };
+  const Case cases[] = {
+      {200000, 100000, 178},
+      {200000, 0, 0},
+      {7200000, 5400000, 267},  // two hours: no overflow
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    LoadSong(c.length, c.position);
+    // Without an outline GDI fills up to one pixel short of the right edge.
+    if (c.fill > 1) {
+      EXPECT_EQ(WindowPixel(strip, 32 + c.fill - 2, BarY), FillRed) << c.position;
+    }
+    EXPECT_EQ(WindowPixel(strip, 32 + c.fill, BarY), TrackGrey) << c.position;
+  }
+}
+
+TEST_F(ControlStripTest, BeforeAnySongOnlyTheButtonsAreDrawn) {
+  Repaint(strip);
+  EXPECT_EQ(WindowPixel(strip, 100, BarY), RGB(255, 255, 255));
+  EXPECT_EQ(WindowPixel(strip, PlayPause.x, PlayPause.y + 12), RGB(245, 245, 245)) << "disc";
+}
+
+TEST_F(ControlStripTest, PlayPauseTogglesAndItsTooltipFollowsPlaying) {
+  MoveTo(strip, PlayPause.x, PlayPause.y);
+  EXPECT_EQ(CurrentCursor(), LoadCursorA(nullptr, IDC_HAND));
+  AdvanceTime(500);
+  ASSERT_TRUE(TooltipVisible());
+  EXPECT_TRUE(TooltipText == u"播放");
+
+  ClearMciLog();
+  ClickAt(strip, PlayPause.x, PlayPause.y);
+  EXPECT_FALSE(TooltipVisible());
+  EXPECT_EQ(CommandsSent(), "play now_mp3\n");
+  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(WindowPixel(strip, PlayPause.x - 3, PlayPause.y), RGB(46, 46, 46)) << "pause bars";
+
+  MoveTo(strip, 5, 5);  // off the button, back on: the delay is armed again
+  EXPECT_EQ(CurrentCursor(), LoadCursorA(nullptr, IDC_ARROW));
+  MoveTo(strip, PlayPause.x, PlayPause.y);
+  AdvanceTime(500);
+  EXPECT_TRUE(TooltipText == u"暂停");
+
+  PauseBetweenClicks();
+  ClearMciLog();
+  ClickAt(strip, PlayPause.x, PlayPause.y);
+  EXPECT_EQ(CommandsSent(), "Pause now_mp3\n");
+  EXPECT_EQ(Player.playing, 0);
+}
+
+TEST_F(ControlStripTest, OtherButtonsOnlyLightUpAndShowTheirTooltip) {
+  MoveTo(strip, NextButton.x, NextButton.y);
+  EXPECT_EQ(WindowPixel(strip, 248 + 19, 15), RGB(240, 103, 103)) << "hover colour";
+  AdvanceTime(500);
+  EXPECT_TRUE(TooltipText == u"下一曲");
+  ClearMciLog();
+  ClickAt(strip, NextButton.x, NextButton.y);
+  EXPECT_FALSE(TooltipVisible());
+  EXPECT_TRUE(MciLog().empty()) << CommandsSent();
+  // Leaving the strip straight from the button keeps it lit until the next move over it.
+  MoveAway();
+  EXPECT_EQ(StripHover[3], 1);
+  MoveTo(strip, 5, 5);
+  EXPECT_EQ(StripHover[3], 0);
+  EXPECT_EQ(WindowPixel(strip, 248 + 19, 15), RGB(51, 51, 51));
+}
+
+TEST_F(ControlStripTest, ProgressTimerRefreshesTheElapsedTime) {
+  LoadSong(200000, 0);
+  ClickAt(strip, PlayPause.x, PlayPause.y);
+  ClearMciLog();
+  AdvanceTime(1000);
+  EXPECT_EQ(CommandsSent(), "status now_mp3 position\n");
+  AdvanceTime(1000);
+  EXPECT_EQ(MciLog().size(), 2u);
+  ClickAt(strip, PlayPause.x, PlayPause.y);
+  ClearMciLog();
+  AdvanceTime(3000);
+  EXPECT_TRUE(MciLog().empty()) << "paused: the timer stopped";
+}
+
+TEST_F(ControlStripTest, SeekTimeAtX) {
+  Player.lengthMs = 200000;
+  EXPECT_EQ(SeekTimeAtX(-40), 0);
+  EXPECT_EQ(SeekTimeAtX(121), 50000);
+  EXPECT_EQ(SeekTimeAtX(1000), 200000);
+}
+
+}  // namespace
