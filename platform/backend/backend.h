@@ -76,9 +76,6 @@ struct Driver {
   // Text input on or off; `caret` is the input method's anchor, screen pixels.
   void (*textInput)(NativeWindow window, bool on, RECT caret);
   void (*captureMouse)(bool on);
-  // The pointer's screen position now, when the driver knows better than the
-  // last event (null: use the last event).
-  bool (*pointerPosition)(POINT* point);
   int (*dpi)();
   RECT (*displayRect)();
   RECT (*workArea)();

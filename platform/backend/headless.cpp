@@ -84,7 +84,7 @@ int MessageBox(const char*, const char*, UINT) { return IDOK; }
 const Driver kHeadlessDriver = {
     "headless",   Init,          CreateWindow,    DestroyWindow, ShowWindow,       PlaceWindow,
     MinimizeWindow, SetTitle,    SetIcon,         Present,       WaitEvents,       Now,
-    SetCursor,    ClipboardText, SetClipboardText, TextInput,    CaptureMouse,     nullptr,
+    SetCursor,    ClipboardText, SetClipboardText, TextInput,    CaptureMouse,
     Dpi,          DisplayRect,   WorkArea,        MessageBox,
 };
 

@@ -135,7 +135,8 @@ int VirtualKey(SDL_Keycode key) {
 }
 
 // Screen coordinates from the window's position: SDL's global mouse state is
-// not refreshed while a button is held.
+// not refreshed for synthetic pointer motion nor while a button is held, so
+// the pointer is known from its events only.
 Event MouseEvent(EventType type, Uint32 windowId, int x, int y, int button) {
   Event e{type};
   e.window = SDL_GetWindowFromID(windowId);
@@ -250,14 +251,6 @@ void TextInput(NativeWindow window, bool on, RECT caret) {
 
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
-// SDL's global state goes stale while a button is held; the last event knows better then.
-bool PointerPosition(POINT* point) {
-  int x = 0, y = 0;
-  if (SDL_GetGlobalMouseState(&x, &y) != 0) return false;
-  *point = POINT{x, y};
-  return true;
-}
-
 int Dpi() {
   if (const char* value = std::getenv("SONABRI_DPI"); value && std::atoi(value) > 0) return std::atoi(value);
   float horizontal = 0;
@@ -302,7 +295,7 @@ int MessageBox(const char* textUtf8, const char* captionUtf8, UINT type) {
 const Driver kSdlDriver = {
     "sdl",          Init,          CreateWindow,     DestroyWindow, ShowWindow,   PlaceWindow,
     MinimizeWindow, SetTitle,      SetIcon,          Present,       WaitEvents,   Now,
-    SetCursor,      ClipboardText, SetClipboardText, TextInput,     CaptureMouse, PointerPosition,
+    SetCursor,      ClipboardText, SetClipboardText, TextInput,     CaptureMouse,
     Dpi,            DisplayRect,   WorkArea,         MessageBox,
 };
 

@@ -450,8 +450,7 @@ HWND GetCapture() { return Find(user::M().capture) ? user::M().capture : nullptr
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
-  const backend::Driver& driver = backend::Current();
-  if (!driver.pointerPosition || !driver.pointerPosition(point)) *point = user::M().cursor;
+  *point = user::M().cursor;  // where the last mouse event put it
   return TRUE;
 }
 

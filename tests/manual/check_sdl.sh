@@ -12,14 +12,14 @@ Xvfb :$d -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null' EXIT
 export DISPLAY=:$d
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-out=$(mktemp)
+out=$(mktemp); echo "program output: $out"
 SONABRI_BACKEND=sdl "$program" >"$out" 2>&1 & app=$!
 for _ in $(seq 50); do grep -q ready "$out" && break; sleep 0.1; done
 fail=0
 
 # Typing: the window sits at (100,100); the EDIT at (190,200) on screen.
 xdotool mousemove 250 212 click 1
-sleep 0.3
+sleep 0.8
 xdotool type --delay 80 'ab 中文'
 sleep 0.5
 expected="edit gbk=616220D6D0CEC4 utf8=ab 中文"
