@@ -2,7 +2,8 @@
 // on every hit test, as the player's header does), a STATIC and an EDIT.
 // Every change of the EDIT's text is printed as GBK hex and UTF-8, and every
 // move of the window as its rectangle, so a script driving it with xdotool
-// can check typed Chinese and dragging. Run on the sdl backend.
+// can check typed Chinese and dragging. A once-a-second timer runs, so the
+// idle measure includes the loop's sleeping until a deadline. Run on the sdl backend.
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace {
 constexpr int kEditId = 23;
 constexpr COLORREF kHeaderRed = RGB(236, 65, 65);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr UINT_PTR kTickTimer = 163;
 HWND MainWindow;
+int Ticks;  // a once-a-second timer, as the player's progress timer
 
 std::string Utf8(const std::string& ansi) {
   int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
@@ -55,6 +58,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::fflush(stdout);
       return 0;
     }
+    case WM_TIMER: ++Ticks; return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
@@ -86,6 +90,7 @@ int main() {
   HFONT font = CreateFontA(-17, 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
   SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   SetFocus(edit);
+  SetTimer(MainWindow, kTickTimer, 1000, nullptr);
   UpdateWindow(MainWindow);
   HDC screen = GetDC(nullptr);
   std::printf("ready dpi=%d\n", GetDeviceCaps(screen, LOGPIXELSX));
