@@ -1,5 +1,5 @@
-// Every GDI primitive on one page, for a person to look at: in a window on the
-// sdl backend, or with --png FILE drawn off-screen into a PNG.
+// Every GDI primitive on one page, for a person to look at: in a window (run it
+// from the project root, it reads res/), or with --png FILE drawn off-screen.
 #include <cairo.h>
 #include <cstring>
 #include <string>
@@ -204,11 +204,55 @@ int DrawToPng(const char* path) {
   return ok ? 0 : 1;
 }
 
+LRESULT CALLBACK ShowcaseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      DrawShowcase(hdc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+int ShowWindowed() {
+  HICON icon = static_cast<HICON>(LoadImageA(nullptr, ".\\res\\ico\\sonabri_logoS.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ShowcaseProc;
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = "GdiShowcase";
+  if (!RegisterClassExA(&wc)) {
+    return 1;
+  }
+  HWND hwnd = CreateWindowExA(0, "GdiShowcase", "GDI showcase", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                              kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) {
+    return 1;
+  }
+  UpdateWindow(hwnd);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--png") == 0) {
     return DrawToPng(argv[2]);
   }
-  return 2;
+  return ShowWindowed();
 }
