@@ -22,6 +22,8 @@ constexpr BYTE HoverRgb[3] = {242, 242, 243};
 constexpr BYTE OddRgb[3] = {250, 250, 250};
 constexpr BYTE EvenRgb[3] = {255, 255, 255};
 constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER;
+// Song texts are cut with an ellipsis, and an "&" in them is a plain character.
+constexpr UINT SongTextFlags = DT_END_ELLIPSIS | DT_NOPREFIX;
 
 int TextGap() { return ScaleInt(10); }
 
@@ -70,9 +72,9 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
         break;
       case 2: DrawHeart(hdc, text, height); break;
       case 3: DrawDownloadGlyph(hdc, x); break;
-      case 4: DrawCell(hdc, row.title, text, DT_END_ELLIPSIS); break;
-      case 5: DrawCell(hdc, row.artist, text, DT_END_ELLIPSIS); break;
-      case 6: DrawCell(hdc, row.album, text, DT_END_ELLIPSIS); break;
+      case 4: DrawCell(hdc, row.title, text, SongTextFlags); break;
+      case 5: DrawCell(hdc, row.artist, text, SongTextFlags); break;
+      case 6: DrawCell(hdc, row.album, text, SongTextFlags); break;
       case 7:
         SetTextColor(hdc, DurationColor);
         DrawCell(hdc, row.durationText, text);

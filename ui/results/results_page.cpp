@@ -46,7 +46,8 @@ void DrawTitle(HDC hdc, int pageWidth) {
   SetTextColor(hdc, TitleColor);
   const std::string title = "搜索 " + SearchKeyword;
   RECT rect = {m, m - ScaleInt(8), pageWidth - m, m + ScaleInt(16)};
-  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, TextFlags);
+  // The keyword is shown as typed: an "&" in it is a plain character.
+  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, TextFlags | DT_NOPREFIX);
   SelectObject(hdc, previous);
   DeleteObject(font);
 }
