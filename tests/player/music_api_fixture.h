@@ -1,0 +1,136 @@
+// A music web API on loopback for tests: song search, song detail, cover
+// pictures and the media endpoint, served by cpp-httplib on an ephemeral port.
+// The first use points SONABRI_API_HOST and SONABRI_MEDIA_BASE at it, so it
+// must come before anything reads the settings.
+#pragma once
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test_fixture {
+
+inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A real MP3 of `seconds` of a 440 Hz tone, made once per process with sox.
+inline std::string ToneMp3(int seconds) {
+  static std::map<int, std::string> made;
+  auto found = made.find(seconds);
+  if (found != made.end()) return found->second;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("sonabri-tone-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / ("tone" + std::to_string(seconds) + ".mp3");
+  const std::string command = "sox -q -n -r 44100 -c 2 '" + file.string() + "' synth " +
+                              std::to_string(seconds) + " sine 440 vol 0.5";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::remove_all(dir);
+  return made[seconds] = bytes.str();
+}
+
+class MusicApi {
+  std::mutex mutex_;
+  template <typename F>
+  auto Locked(F f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f();
+  }
+
+ public:
+  static MusicApi& Get() {
+    static MusicApi api;
+    return api;
+  }
+
+  // Replies, set by a test before it acts.
+  void SetSearchReply(const std::string& json) { Locked([&] { searchReply_ = json; }); }
+  void SetDetailReply(const std::string& id, const std::string& json) {
+    Locked([&] { detailReplies_[id] = json; });
+  }
+  void SetCover(const std::string& body) { Locked([&] { cover_ = body; }); }
+  void SetSong(const std::string& id, const std::string& mp3) { Locked([&] { songs_[id] = mp3; }); }
+
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  void ClearRequests() { Locked([&] { requests_.clear(); }); }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string CoverUrl() const { return Base() + "/cover/1.jpg"; }
+
+ private:
+  MusicApi() {
+    server_.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content(Locked([&] { return searchReply_; }), "application/json");
+    });
+    server_.Get("/song/detail", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      std::string reply = Locked([&] {
+        auto it = detailReplies_.find(req.get_param_value("ids"));
+        return it == detailReplies_.end() ? std::string() : it->second;
+      });
+      if (reply.empty()) {
+        res.status = 404;
+        res.set_content("{\"error\":\"no such song\"}", "application/json");
+      } else {
+        res.set_content(reply, "application/json");
+      }
+    });
+    server_.Get("/cover/1.jpg", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content(Locked([&] { return cover_; }), "image/jpeg");
+    });
+    server_.Get("/song/media/outer/url", [this](const httplib::Request& req,
+                                                httplib::Response& res) {
+      Record(req);
+      std::string id = req.get_param_value("id");
+      if (id.size() > 4) id.resize(id.size() - 4);  // drop ".mp3"
+      std::string mp3 = Locked([&] {
+        auto it = songs_.find(id);
+        return it == songs_.end() ? std::string() : it->second;
+      });
+      if (mp3.empty()) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(mp3, "audio/mpeg");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    // The socket listens from the bind on, so requests queue until the loop runs.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    const std::string host = "127.0.0.1:" + std::to_string(port_);
+    setenv("SONABRI_API_HOST", host.c_str(), 1);
+    setenv("SONABRI_MEDIA_BASE", Base().c_str(), 1);
+    if (std::getenv("SONABRI_AUDIO_SINK") == nullptr) {
+      setenv("SONABRI_AUDIO_SINK", "fakesink sync=true", 1);
+    }
+  }
+  ~MusicApi() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Record(const httplib::Request& req) { Locked([&] { requests_.push_back(req.target); }); }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::vector<std::string> requests_;
+  std::string searchReply_;
+  std::map<std::string, std::string> detailReplies_;
+  std::string cover_;
+  std::map<std::string, std::string> songs_;
+};
+
+}  // namespace test_fixture

@@ -1,0 +1,155 @@
+// The result rows: numbers, alternating and hover backgrounds, blank leftover
+// rows, texts cut with an ellipsis, and the double click that plays a song.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/engine.h"
+#include "reference_text.h"
+#include "results_fixture.h"
+
+namespace {
+
+using test_fixture::MusicApi;
+using test_fixture::ResultsTest;
+using test_fixture::TextLook;
+using test_fixture::Utf8;
+
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF OddRow = RGB(250, 250, 250);
+constexpr COLORREF HoveredRow = RGB(242, 242, 243);
+constexpr UINT RowTextFlags = DT_SINGLELINE | DT_VCENTER;
+constexpr int RowHeight = 34;
+
+// A spot of the row's background: the empty left margin column.
+COLORREF Background(HWND row) { return platform_testing::WindowPixel(row, 5, 5); }
+
+TEST_F(ResultsTest, RowsAlternateAndFollowTheMouse) {
+  Search(6);
+  ParkMouse();
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(Background(Row(n)), n % 2 == 1 ? OddRow : White) << "row " << n;
+  }
+  MoveMouseTo(Row(2), 300, 17);
+  EXPECT_EQ(Background(Row(2)), HoveredRow);
+  MoveMouseTo(Row(3), 300, 17);
+  EXPECT_EQ(Background(Row(3)), HoveredRow);
+  EXPECT_EQ(Background(Row(2)), White) << "row 2 kept its hover look";
+  EXPECT_EQ(SearchResults.at(1).hovered, 0);
+  EXPECT_EQ(SearchResults.at(2).hovered, 1);
+  ParkMouse();
+  EXPECT_EQ(Background(Row(3)), OddRow) << "the page did not end the row's hover look";
+}
+
+TEST_F(ResultsTest, NumbersHaveTwoDigits) {
+  Search(12);
+  ParkMouse();
+  struct Case {
+    int row;
+    const char* text;
+  } cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {12, "12"}};
+  for (const Case& c : cases) {
+    const TextLook number = {c.text, 18, 500, RGB(200, 200, 200),
+                             c.row % 2 == 1 ? OddRow : White, {40, 0, 70, RowHeight},
+                             RowTextFlags};
+    EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(c.row), number), 0)
+        << "row " << c.row << " does not show " << c.text;
+  }
+}
+
+TEST_F(ResultsTest, LongTitlesEndInAnEllipsisInsideTheirColumn) {
+  const std::string longTitle = Utf8(u8"一首名字非常非常非常非常非常非常非常非常长的歌");
+  MusicApi::Get().SetSearchReply(test_fixture::SongsReply(2, 1000, longTitle));
+  RunSearch("long");
+  platform_testing::PumpMessages();
+  ParkMouse();
+  const std::string ansiTitle = "一首名字非常非常非常非常非常非常非常非常长的歌";
+  // The title column starts at 160 and is 205 wide, less the 10-pixel gap.
+  const RECT titleRect = {160, 0, 160 + 205 - 10, RowHeight};
+  TextLook cut = {ansiTitle, 18, 500, RGB(50, 50, 50), OddRow, titleRect,
+                  RowTextFlags | DT_END_ELLIPSIS | DT_NOPREFIX};
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), cut), 0) << "the long title is not cut";
+  cut.flags = RowTextFlags | DT_NOPREFIX;
+  EXPECT_GT(test_fixture::PixelsDifferingFrom(Row(1), cut), 0)
+      << "the long title is cut without an ellipsis";
+  const TextLook duration = {"03:35", 18, 500, RGB(145, 145, 146), OddRow,
+                             {635 - 80, 0, 635 - 10, RowHeight}, RowTextFlags};
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), duration), 0);
+  const TextLook popularity = {"----------", 18, 500, RGB(50, 50, 50), OddRow,
+                               {635, 0, 635 + 130 - 10, RowHeight}, RowTextFlags};
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), popularity), 0);
+}
+
+TEST_F(ResultsTest, RowsLeftFromALongerListAreBlank) {
+  Search(12);
+  Search(3, 7000);
+  ParkMouse();
+  for (int n = 4; n <= 12; ++n) {
+    ASSERT_TRUE(IsWindow(Row(n)));
+    for (int x : {5, 50, 200, 600}) {
+      EXPECT_EQ(platform_testing::WindowPixel(Row(n), x, 17), White) << "row " << n << " x " << x;
+    }
+  }
+  EXPECT_EQ(Background(Row(3)), OddRow);
+  // Hovering a blank row shows nothing either.
+  MoveMouseTo(Row(5), 300, 17);
+  EXPECT_EQ(Background(Row(5)), White);
+  ParkMouse();
+}
+
+class DoubleClickTest : public ResultsTest {
+ protected:
+  void SetUp() override {
+    MusicApi::Get().SetDetailReply(
+        "12345", "{\"songs\":[{\"name\":\"" + Utf8(u8"晴天") + "\",\"al\":{\"picUrl\":\"" +
+                     MusicApi::Get().CoverUrl() + "\"},\"ar\":[{\"name\":\"" + Utf8(u8"周杰伦") +
+                     "\"}]}]}");
+    MusicApi::Get().SetCover(std::string("\x89PNG\0\0cover", 11));
+    MusicApi::Get().SetSong("12345", test_fixture::ToneMp3(2));
+  }
+  static void DoubleClickRow(int n) {
+    const POINT p = OnScreen(Row(n), 300, 17);
+    platform_testing::DoubleClick(p.x, p.y);
+    platform_testing::PumpMessages();
+  }
+};
+
+TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
+  Search(3, 12344);  // row 2 holds song 12345
+  ASSERT_EQ(SearchResults.at(1).songId, 12345);
+  MusicApi::Get().ClearRequests();
+  platform_testing::ClearMciLog();
+  testing::internal::CaptureStdout();
+  DoubleClickRow(2);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(out, "12345\n2:12345\n");
+  EXPECT_EQ(MusicApi::Get().Requests(),
+            (std::vector<std::string>{"/song/detail?ids=12345", "/cover/1.jpg"}));
+  const std::string open = "open \"" + MusicApi::Get().Base() +
+                           "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3";
+  EXPECT_EQ(platform_testing::MciLog(),
+            (std::vector<std::string>{"close now_mp3", open, "status now_mp3 length",
+                                      "status now_mp3 position", "status now_mp3 volume",
+                                      "play now_mp3"}));
+  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(Player.title, "晴天");
+  EXPECT_EQ(Player.artist, "周杰伦");
+  EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the stream of the song was not opened";
+  PlayerPause();
+}
+
+TEST_F(DoubleClickTest, ABlankRowStartsNothing) {
+  Search(12, 12340);
+  Search(3, 9000);
+  MusicApi::Get().ClearRequests();
+  platform_testing::ClearMciLog();
+  testing::internal::CaptureStdout();
+  DoubleClickRow(6);  // row 6 still holds song 12345 from the longer list
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(platform_testing::MciLog().empty());
+  EXPECT_TRUE(MusicApi::Get().Requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The results page: created by the first search, its rows laid out and kept,
+// its title, its buttons' hover look and the flexible column widths.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/display_scale.h"
+#include "reference_text.h"
+#include "results_fixture.h"
+#include "ui/results/result_row.h"
+#include "ui/results/results_page.h"
+
+namespace {
+
+using test_fixture::ResultsTest;
+
+constexpr COLORREF PlayAllRed = RGB(236, 65, 65);
+constexpr COLORREF PlayAllHoverRed = RGB(205, 50, 50);
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF DownloadHoverGrey = RGB(242, 242, 242);
+
+std::map<int, HWND> RowWindows() {
+  std::map<int, HWND> windows;
+  for (const auto& [key, row] : SearchResults) windows[key] = row.hwnd;
+  return windows;
+}
+
+RECT RectOnPage(HWND row) {
+  RECT rect, page;
+  GetWindowRect(row, &rect);
+  GetWindowRect(LookupWindow(ResultsPageId), &page);
+  OffsetRect(&rect, -page.left, -page.top);
+  return rect;
+}
+
+// 5 songs, then 12, then 3: windows are made only for rows never seen before,
+// and the rows a shorter list leaves behind keep their windows.
+TEST_F(ResultsTest, SearchesMakeOnlyTheMissingRowWindows) {
+  const HWND pageBefore = Page();
+  Search(5);
+  ASSERT_NE(Page(), nullptr) << "the first search shows no results page";
+  if (pageBefore != nullptr) {
+    EXPECT_EQ(Page(), pageBefore) << "a search made a second page";
+  }
+  const HWND page = Page();
+  RECT pageRect;
+  GetWindowRect(page, &pageRect);
+  EXPECT_EQ(pageRect.right - pageRect.left, 822);
+  EXPECT_EQ(pageRect.bottom - pageRect.top, 670 - 60 - 67);
+
+  std::map<int, HWND> before = RowWindows();
+  Search(12);
+  EXPECT_EQ(Page(), page);
+  std::map<int, HWND> after = RowWindows();
+  ASSERT_EQ(after.size(), 12u);
+  for (int key = 0; key < 12; ++key) {
+    const HWND row = after[key];
+    ASSERT_TRUE(IsWindow(row)) << "row " << key + 1 << " has no window";
+    if (before.count(key)) {
+      EXPECT_EQ(row, before[key]) << "row " << key + 1 << " was made again";
+    }
+    EXPECT_EQ(GetParent(row), page);
+    EXPECT_EQ(GetDlgCtrlID(row), key + 1);
+    EXPECT_EQ(GetWindowLongPtrA(row, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ResultRowProc));
+    const RECT rect = RectOnPage(row);
+    EXPECT_EQ(rect.left, 28);
+    EXPECT_EQ(rect.top, 152 + 34 * key);
+    EXPECT_EQ(rect.right, 822 - 28);
+    EXPECT_EQ(rect.bottom, 186 + 34 * key);
+  }
+
+  Search(3, 5000);
+  EXPECT_EQ(RowWindows(), after) << "a shorter list made or lost row windows";
+  EXPECT_EQ(ResultCount, 3);
+  EXPECT_EQ(SearchResults.at(0).songId, 5000);
+  EXPECT_EQ(SearchResults.at(3).songId, 1003) << "a leftover row lost its song";
+}
+
+TEST_F(ResultsTest, TitleShowsTheKeywordExactlyAsTyped) {
+  const std::string keywords[] = {"love", " love  song ", "周杰伦", "R&B"};
+  for (const std::string& keyword : keywords) {
+    test_fixture::MusicApi::Get().SetSearchReply(test_fixture::SongsReply(2));
+    RunSearch(keyword);
+    platform_testing::PumpMessages();
+    const test_fixture::TextLook title = {"搜索 " + keyword, 24, 800, RGB(57, 57, 57), White,
+                                          {28, 20, 822 - 28, 44},
+                                          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
+    EXPECT_EQ(test_fixture::PixelsDifferingFrom(Page(), title), 0)
+        << "the title does not read 搜索 " << keyword;
+  }
+}
+
+TEST_F(ResultsTest, AnEmptyResultStillShowsThePage) {
+  Search(0, 1000, "nothing");
+  EXPECT_NE(Page(), nullptr);
+  EXPECT_EQ(ResultCount, 0);
+  EXPECT_EQ(Pixel(Page(), 160, 85), PlayAllRed) << "the play-all button is missing";
+  for (const auto& [key, row] : SearchResults) {
+    EXPECT_EQ(Pixel(row.hwnd, 5, 5), White) << "row " << key + 1 << " is not blank";
+  }
+}
+
+TEST_F(ResultsTest, ButtonsChangeColourUnderTheMouse) {
+  Search(3);
+  ParkMouse();
+  // Points on each pill's face, clear of its label and picture.
+  const POINT playAll = {160, 85}, downloadAll = {300, 85};
+  EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), PlayAllRed);
+  EXPECT_EQ(Pixel(Page(), downloadAll.x, downloadAll.y), White);
+
+  MoveMouseTo(Page(), 100, 85);
+  EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), PlayAllHoverRed);
+  EXPECT_EQ(Pixel(Page(), downloadAll.x, downloadAll.y), White);
+
+  MoveMouseTo(Page(), 250, 95);
+  EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), PlayAllRed);
+  EXPECT_EQ(Pixel(Page(), downloadAll.x, downloadAll.y), DownloadHoverGrey);
+
+  ParkMouse();
+  EXPECT_EQ(Pixel(Page(), downloadAll.x, downloadAll.y), White);
+
+  // The hot area reaches one pixel beyond the button (x 28) but not two.
+  struct Edge {
+    POINT at;
+    COLORREF face;
+  } edges[] = {{{27, 85}, PlayAllHoverRed}, {{26, 85}, PlayAllRed},
+               {{100, 67}, PlayAllHoverRed}, {{100, 66}, PlayAllRed},
+               {{169, 85}, PlayAllHoverRed}, {{170, 85}, PlayAllRed}};
+  for (const Edge& edge : edges) {
+    ParkMouse();
+    MoveMouseTo(Page(), edge.at.x, edge.at.y);
+    EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), edge.face)
+        << "mouse at " << edge.at.x << "," << edge.at.y;
+  }
+  ParkMouse();
+}
+
+TEST_F(ResultsTest, FlexibleColumnsShareThePageWidth) {
+  Search(3);
+  const int32_t expected[9] = {40, 40, 40, 40, 205, 88, 102, 80, 130};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(ColumnWidths[i], expected[i]) << "column " << i;
+  const test_fixture::TextLook titleColumn = {"音乐标题", 18, 500, RGB(100, 100, 100), White,
+                                              {28 + 160, 118, 28 + 160 + 205, 152},
+                                              DT_SINGLELINE | DT_VCENTER};
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Page(), titleColumn), 0)
+      << "the title column's heading is not where the rows put their titles";
+}
+
+// At 150 % margins and row pitch grow, while the fixed column widths, set
+// before the display scale is known, keep their 96-DPI values.
+TEST_F(ResultsTest, FixedColumnsIgnoreTheDisplayScale) {
+  const double original = ScaleFactor;
+  ScaleFactor = 1.5;
+  Search(3);
+  ScaleFactor = original;
+  EXPECT_EQ(SearchResults.at(0).left, 42);
+  EXPECT_EQ(SearchResults.at(0).top, 228);
+  EXPECT_EQ(SearchResults.at(1).top - SearchResults.at(0).top, 51);
+  const int32_t fixed[9] = {40, 40, 40, 40, -1, -1, -1, 80, 130};
+  for (int i = 0; i < 9; ++i) {
+    if (fixed[i] >= 0) {
+      EXPECT_EQ(ColumnWidths[i], fixed[i]) << "column " << i;
+    }
+  }
+  EXPECT_EQ(ColumnWidths[4], static_cast<int>((822 - 84 - 370) * 0.5195));
+  Search(3);
+}
+
+TEST_F(ResultsTest, RepaintsLeaveNoDrawingObjectsBehind) {
+  Search(12);
+  const int live = platform_testing::LiveGdiObjects();
+  for (int i = 0; i < 200; ++i) {
+    InvalidateRect(Page(), nullptr, TRUE);
+    platform_testing::PumpMessages();
+  }
+  EXPECT_EQ(platform_testing::LiveGdiObjects(), live);
+}
+
+}  // namespace
