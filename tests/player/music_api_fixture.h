@@ -1,7 +1,7 @@
 // A music web API on loopback for tests: song search, song detail, cover
 // pictures and the media endpoint, served by cpp-httplib on an ephemeral port.
-// The first use points SONABRI_API_HOST and SONABRI_MEDIA_BASE at it, so it
-// must come before anything reads the settings.
+// The first use points the API host and SONABRI_MEDIA_BASE at it, so it must
+// come before the first stream address is made.
 #pragma once
 #include <httplib.h>
 
@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "service/http.h"
+
 namespace test_fixture {
 
 inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-// A real MP3 of `seconds` of a 440 Hz tone, made once per process with sox.
+// A real MP3 of `seconds` of a 440 Hz tone, made once per process by sox and
+// lame (whose header tells the length, so the device knows it at once).
 inline std::string ToneMp3(int seconds) {
   static std::map<int, std::string> made;
   auto found = made.find(seconds);
@@ -27,9 +30,11 @@ inline std::string ToneMp3(int seconds) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("sonabri-tone-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / ("tone" + std::to_string(seconds) + ".mp3");
-  const std::string command = "sox -q -n -r 44100 -c 2 '" + file.string() + "' synth " +
-                              std::to_string(seconds) + " sine 440 vol 0.5";
+  const std::filesystem::path wav = dir / "tone.wav";
+  const std::filesystem::path file = dir / "tone.mp3";
+  const std::string command = "sox -q -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth " +
+                              std::to_string(seconds) + " sine 440 gain -6 && lame --quiet -b 128 '" +
+                              wav.string() + "' '" + file.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;
@@ -60,9 +65,15 @@ class MusicApi {
   void SetCover(const std::string& body) { Locked([&] { cover_ = body; }); }
   void SetSong(const std::string& id, const std::string& mp3) { Locked([&] { songs_[id] = mp3; }); }
 
+  // Requests of the web API and the picture server; the sound device's
+  // stream requests are left out (it may ask for a stream in several ranges).
   std::vector<std::string> Requests() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    std::vector<std::string> requests;
+    for (const std::string& target : requests_) {
+      if (target.rfind("/song/media/", 0) != 0) requests.push_back(target);
+    }
+    return requests;
   }
   void ClearRequests() { Locked([&] { requests_.clear(); }); }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -111,6 +122,7 @@ class MusicApi {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     const std::string host = "127.0.0.1:" + std::to_string(port_);
     setenv("SONABRI_API_HOST", host.c_str(), 1);
+    ApiBase = host;  // read from the environment during static initialisation
     setenv("SONABRI_MEDIA_BASE", Base().c_str(), 1);
     if (std::getenv("SONABRI_AUDIO_SINK") == nullptr) {
       setenv("SONABRI_AUDIO_SINK", "fakesink sync=true", 1);

@@ -43,29 +43,33 @@ inline LRESULT CALLBACK ReferenceTextProc(HWND hwnd, UINT msg, WPARAM wParam, LP
   return 0;
 }
 
-// Paints `look` into a window below the player (out of the mouse's way) and counts the
-// pixels of look.rect that differ from `hwnd`'s.
-inline int PixelsDifferingFrom(HWND hwnd, const TextLook& look) {
+// Paints `look` into a window of its own and counts the pixels that differ
+// from `hwnd`'s, over look.rect less `shortBy` lines at its bottom. The window is shown only while it is compared, so
+// it never stands in the mouse's way.
+inline int PixelsDifferingFrom(HWND hwnd, const TextLook& look, int shortBy = 0) {
   static HWND reference = [] {
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ReferenceTextProc;
     wc.lpszClassName = "TestReferenceText";
     RegisterClassExA(&wc);
-    return CreateWindowExA(0, "TestReferenceText", "reference", WS_POPUP | WS_VISIBLE, 0, 960, 1200,
-                           110, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "TestReferenceText", "reference", WS_POPUP, 0, 0, 1200, 300, nullptr,
+                           nullptr, nullptr, nullptr);
   }();
   ReferenceLook = look;
+  ShowWindow(reference, SW_SHOWNOACTIVATE);
   InvalidateRect(reference, nullptr, TRUE);
   platform_testing::PumpMessages();
   int differing = 0;
-  for (int y = look.rect.top; y < look.rect.bottom; ++y) {
+  for (int y = look.rect.top; y < look.rect.bottom - shortBy; ++y) {
     for (int x = look.rect.left; x < look.rect.right; ++x) {
       if (platform_testing::WindowPixel(hwnd, x, y) != platform_testing::WindowPixel(reference, x, y)) {
         ++differing;
       }
     }
   }
+  ShowWindow(reference, SW_HIDE);
+  platform_testing::PumpMessages();
   return differing;
 }
 

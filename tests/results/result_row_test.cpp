@@ -2,6 +2,10 @@
 // rows, texts cut with an ellipsis, and the double click that plays a song.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,10 @@ constexpr COLORREF OddRow = RGB(250, 250, 250);
 constexpr COLORREF HoveredRow = RGB(242, 242, 243);
 constexpr UINT RowTextFlags = DT_SINGLELINE | DT_VCENTER;
 constexpr int RowHeight = 34;
+// A row's background leaves its last line to the page (Win32's Rectangle
+// without an outline stops one pixel short of the right and bottom edges), so
+// comparisons with a reference stop one line short.
+constexpr int UnfilledLines = 1;
 
 // A spot of the row's background: the empty left margin column.
 COLORREF Background(HWND row) { return platform_testing::WindowPixel(row, 5, 5); }
@@ -48,12 +56,12 @@ TEST_F(ResultsTest, NumbersHaveTwoDigits) {
   struct Case {
     int row;
     const char* text;
-  } cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {12, "12"}};
+  } cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {11, "11"}};
   for (const Case& c : cases) {
     const TextLook number = {c.text, 18, 500, RGB(200, 200, 200),
                              c.row % 2 == 1 ? OddRow : White, {40, 0, 70, RowHeight},
                              RowTextFlags};
-    EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(c.row), number), 0)
+    EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(c.row), number, UnfilledLines), 0)
         << "row " << c.row << " does not show " << c.text;
   }
 }
@@ -69,16 +77,16 @@ TEST_F(ResultsTest, LongTitlesEndInAnEllipsisInsideTheirColumn) {
   const RECT titleRect = {160, 0, 160 + 205 - 10, RowHeight};
   TextLook cut = {ansiTitle, 18, 500, RGB(50, 50, 50), OddRow, titleRect,
                   RowTextFlags | DT_END_ELLIPSIS | DT_NOPREFIX};
-  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), cut), 0) << "the long title is not cut";
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), cut, UnfilledLines), 0) << "the long title is not cut";
   cut.flags = RowTextFlags | DT_NOPREFIX;
-  EXPECT_GT(test_fixture::PixelsDifferingFrom(Row(1), cut), 0)
+  EXPECT_GT(test_fixture::PixelsDifferingFrom(Row(1), cut, UnfilledLines), 0)
       << "the long title is cut without an ellipsis";
   const TextLook duration = {"03:35", 18, 500, RGB(145, 145, 146), OddRow,
                              {635 - 80, 0, 635 - 10, RowHeight}, RowTextFlags};
-  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), duration), 0);
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), duration, UnfilledLines), 0);
   const TextLook popularity = {"----------", 18, 500, RGB(50, 50, 50), OddRow,
                                {635, 0, 635 + 130 - 10, RowHeight}, RowTextFlags};
-  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), popularity), 0);
+  EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), popularity, UnfilledLines), 0);
 }
 
 TEST_F(ResultsTest, RowsLeftFromALongerListAreBlank) {
@@ -87,8 +95,9 @@ TEST_F(ResultsTest, RowsLeftFromALongerListAreBlank) {
   ParkMouse();
   for (int n = 4; n <= 12; ++n) {
     ASSERT_TRUE(IsWindow(Row(n)));
+    // Near the top: the page cuts row 12 off at half its height.
     for (int x : {5, 50, 200, 600}) {
-      EXPECT_EQ(platform_testing::WindowPixel(Row(n), x, 17), White) << "row " << n << " x " << x;
+      EXPECT_EQ(platform_testing::WindowPixel(Row(n), x, 5), White) << "row " << n << " x " << x;
     }
   }
   EXPECT_EQ(Background(Row(3)), OddRow);
@@ -96,6 +105,44 @@ TEST_F(ResultsTest, RowsLeftFromALongerListAreBlank) {
   MoveMouseTo(Row(5), 300, 17);
   EXPECT_EQ(Background(Row(5)), White);
   ParkMouse();
+}
+
+std::vector<COLORREF> PixelsOf(HWND hwnd, RECT rect) {
+  std::vector<COLORREF> pixels;
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) pixels.push_back(platform_testing::WindowPixel(hwnd, x, y));
+  }
+  return pixels;
+}
+
+// The heart is read from res/emf relative to the working directory; without
+// it the like column stays empty and nothing else of the row changes.
+TEST_F(ResultsTest, HeartPictureIsOptional) {
+  Search(2);
+  ParkMouse();
+  const RECT heart = {78, 7, 110, 27};
+  const RECT rest = {110, 0, 700, RowHeight};
+  const std::vector<COLORREF> withHeart = PixelsOf(Row(1), heart);
+  const std::vector<COLORREF> restWithHeart = PixelsOf(Row(1), rest);
+  EXPECT_NE(std::count(withHeart.begin(), withHeart.end(), OddRow),
+            static_cast<long>(withHeart.size()))
+      << "res/emf/heart_grey.emf is not drawn";
+
+  const std::filesystem::path project = std::filesystem::current_path();
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("sonabri-noheart-" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty);
+  std::filesystem::current_path(empty);
+  InvalidateRect(Row(1), nullptr, TRUE);
+  platform_testing::PumpMessages();
+  std::filesystem::current_path(project);
+  std::filesystem::remove_all(empty);
+
+  const std::vector<COLORREF> withoutHeart = PixelsOf(Row(1), heart);
+  EXPECT_EQ(std::count(withoutHeart.begin(), withoutHeart.end(), OddRow),
+            static_cast<long>(withoutHeart.size()))
+      << "something is drawn in the like column without its picture";
+  EXPECT_EQ(PixelsOf(Row(1), rest), restWithHeart);
 }
 
 class DoubleClickTest : public ResultsTest {
@@ -129,10 +176,13 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
             (std::vector<std::string>{"/song/detail?ids=12345", "/cover/1.jpg"}));
   const std::string open = "open \"" + MusicApi::Get().Base() +
                            "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3";
-  EXPECT_EQ(platform_testing::MciLog(),
-            (std::vector<std::string>{"close now_mp3", open, "status now_mp3 length",
-                                      "status now_mp3 position", "status now_mp3 volume",
-                                      "play now_mp3"}));
+  // The player bar's repaints may ask the device more afterwards.
+  const std::vector<std::string> expected = {"close now_mp3", open, "status now_mp3 length",
+                                             "status now_mp3 position", "status now_mp3 volume",
+                                             "play now_mp3"};
+  const std::vector<std::string>& log = platform_testing::MciLog();
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
   EXPECT_EQ(Player.playing, 1);
   EXPECT_EQ(Player.title, "晴天");
   EXPECT_EQ(Player.artist, "周杰伦");
