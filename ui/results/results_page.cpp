@@ -176,11 +176,10 @@ void FollowHover(HWND page, int* flag, bool inside) {
   InvalidateRect(page, nullptr, TRUE);
 }
 
-void TrackPageMouse(HWND hwnd, LPARAM lParam) {
+void TrackPageMouse(LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   const int m = Margin(), b = PlayAllWidth();
   HWND page = LookupWindow(ResultsPageId);
-  (void)hwnd;
   FollowHover(page, &PlayAllHover, m - 2 < x && x < m + b + 2 && InsideButtonBand(y));
   FollowHover(page, &DownloadAllHover,
               m + b + ScaleInt(10) - 2 < x && x < m + b + ScaleInt(140) + 2 && InsideButtonBand(y));
@@ -208,7 +207,7 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       PaintPage(hwnd);
       return 0;
     case WM_MOUSEMOVE:
-      TrackPageMouse(hwnd, lParam);
+      TrackPageMouse(lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
