@@ -118,6 +118,8 @@ std::vector<COLORREF> PixelsOf(HWND hwnd, RECT rect) {
 // The heart is read from res/emf relative to the working directory; without
 // it the like column stays empty and nothing else of the row changes.
 TEST_F(ResultsTest, HeartPictureIsOptional) {
+  const std::filesystem::path project = SONABRI_SOURCE_DIR;
+  std::filesystem::current_path(project);
   Search(2);
   ParkMouse();
   const RECT heart = {78, 7, 110, 27};
@@ -128,7 +130,6 @@ TEST_F(ResultsTest, HeartPictureIsOptional) {
             static_cast<long>(withHeart.size()))
       << "res/emf/heart_grey.emf is not drawn";
 
-  const std::filesystem::path project = std::filesystem::current_path();
   const std::filesystem::path empty =
       std::filesystem::temp_directory_path() / ("sonabri-noheart-" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);

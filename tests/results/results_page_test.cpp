@@ -163,7 +163,12 @@ TEST_F(ResultsTest, FixedColumnsIgnoreTheDisplayScale) {
       EXPECT_EQ(ColumnWidths[i], fixed[i]) << "column " << i;
     }
   }
-  EXPECT_EQ(ColumnWidths[4], static_cast<int>((822 - 84 - 370) * 0.5195));
+  RECT page;
+  GetClientRect(Page(), &page);  // 822, or 722 when this search made the page at 150 %
+  const int flexible = page.right - 2 * 42 - (40 * 4 + 80 + 130);
+  EXPECT_EQ(ColumnWidths[4], static_cast<int>(flexible * 0.5195));
+  EXPECT_EQ(ColumnWidths[5], static_cast<int>(flexible * 0.2225));
+  EXPECT_EQ(ColumnWidths[6], static_cast<int>(flexible * 0.2579));
   Search(3);
 }
 

@@ -25,7 +25,7 @@ scenario_search_lists_rows_and_double_click_plays() {
   start_display
   start_service
   local audio="$E2E_WORK/audio.raw"
-  start_app SONABRI_AUDIO_SINK="audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! filesink location=$audio"
+  start_app SONABRI_AUDIO_SINK="audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! filesink sync=true location=$audio"
   wait_for_window
   read_geometry
 
@@ -71,6 +71,7 @@ scenario_search_lists_rows_and_double_click_plays() {
   sox "$E2E_WORK/song.mp3" -t raw -r 44100 -e signed -b 16 -c 2 "$E2E_WORK/song.raw" trim 0 "$seconds"
   local song_rms
   song_rms=$(rms_of_raw "$E2E_WORK/song.raw")
+  log "output RMS $rms, song RMS $song_rms, over ${seconds}s"
   awk -v a="$rms" -v b="$song_rms" 'BEGIN { exit !(a > b / 2 && a < b * 2) }' ||
     fail "the output (RMS $rms) does not sound like the song (RMS $song_rms)"
   screenshot playing >/dev/null
