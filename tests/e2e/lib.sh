@@ -10,7 +10,7 @@ E2E_BUILD=${E2E_BUILD:-$E2E_ROOT/build}
 E2E_SCREEN=${E2E_SCREEN:-1920x1200}
 E2E_SKIP=77
 
-XVFB_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT= SHOT_COUNT=0
+XVFB_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT=
 
 log() { echo "[e2e $(date +%T)] $*" >&2; }
 
@@ -108,7 +108,14 @@ window_geometry() {
 # Reads the window geometry into WX, WY, WW, WH.
 read_geometry() { read -r WX WY WW WH < <(window_geometry "$@"); }
 
-mouse_move() { xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"; }
+# Moves the pointer to (x, y) the way a real mouse does: xdotool's absolute move
+# warps the pointer without device events, so the last pixel is a relative
+# device move (SDL reads the global pointer position from those).
+mouse_move() {
+  xdotool mousemove "$(( $1 - 1 ))" "$2"
+  xdotool mousemove_relative -- 1 0
+  sleep 0.05
+}
 
 click() { mouse_move "$1" "$2"; xdotool click 1; sleep 0.2; }
 
@@ -120,8 +127,7 @@ drag() {
   mouse_move "$x1" "$y1"
   xdotool mousedown 1; sleep 0.1
   for i in $(seq 1 "$steps"); do
-    xdotool mousemove $(( x1 + (x2 - x1) * i / steps )) $(( y1 + (y2 - y1) * i / steps ))
-    sleep 0.03
+    mouse_move $(( x1 + (x2 - x1) * i / steps )) $(( y1 + (y2 - y1) * i / steps ))
   done
   sleep 0.1; xdotool mouseup 1; sleep 0.3
 }
@@ -132,9 +138,10 @@ key() { xdotool key "$@"; sleep 0.2; }
 
 # Saves a screenshot of the whole display and prints its path.
 screenshot() {
-  SHOT_COUNT=$((SHOT_COUNT + 1))
-  local path
-  path="$E2E_WORK/$(printf '%02d' "$SHOT_COUNT")-${1:-shot}.png"
+  # Numbered by the files already there: this often runs in a $(...) subshell.
+  local count path
+  count=$(find "$E2E_WORK" -maxdepth 1 -name '*.png' | wc -l)
+  path="$E2E_WORK/$(printf '%02d' $((count + 1)))-${1:-shot}.png"
   import -window root "$path" 2>/dev/null || return 1
   echo "$path"
 }

@@ -68,7 +68,8 @@ scenario_close_button_tooltip() {
   expect_pixel "$tx" "$ty" "$TOOLTIP_INK" "tooltip frame, top-left" 0 "$shot"
   expect_pixel $((tx + 28)) $((ty + 17)) "$TOOLTIP_INK" "tooltip frame, bottom-right" 0 "$shot"
   expect_pixel $((tx + 2)) $((ty + 2)) "#FFFFFF" "tooltip field" 0 "$shot"
-  expect_pixel $((tx + 29)) $((ty + 8)) "$HEADER_RED" "header right of a 29-wide tooltip" 0 "$shot"
+  colour_near "$(pixel_at $((tx + 29)) $((ty + 8)) "$shot")" "$TOOLTIP_INK" 0 && fail "tooltip wider than 29"
+  colour_near "$(pixel_at $((tx + 8)) $((ty + 18)) "$shot")" "$TOOLTIP_INK" 0 && fail "tooltip higher than 18"
   local ink
   ink=$(convert "$shot" -crop "27x16+$((tx + 1))+$((ty + 1))" -depth 8 txt:- | awk 'NR > 1' |
         grep -cv '#FFFFFF' || true)
@@ -91,4 +92,17 @@ scenario_window_size_at_144_dpi() {
   start_shell SONABRI_DPI=144
   [ "$WW" -eq 1533 ] && [ "$WH" -eq 1005 ] || fail "at 144 DPI the window is ${WW}x${WH}, expected 1533x1005"
   expect_pixel $((WX + 10)) $((WY + 10)) "$HEADER_RED" "header at 144 DPI"
+}
+
+scenario_search_box_shows_typed_text() {
+  start_shell
+  local box_x=$((WX + 296 + 30)) box_y=$((WY + 12 + 8)) before after
+  before=$(count_colour "$(screenshot empty)" "$box_x" "$box_y" 120 23 "#FFFFFF")
+  click $((WX + 296 + 60)) $((WY + 12 + 16))
+  type_text "love 周杰伦"
+  local shot
+  shot=$(screenshot typed)
+  after=$(count_colour "$shot" "$box_x" "$box_y" 120 23 "#FFFFFF")
+  [ "$after" -ge $((before + 15)) ] || fail "typed text not shown in the search box ($before, then $after white pixels)"
+  expect_pixel $((WX + 296 + 155)) $((WY + 12 + 16)) "$SEARCH_RED" "search box keeps its red" 0 "$shot"
 }
