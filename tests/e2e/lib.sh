@@ -108,14 +108,7 @@ window_geometry() {
 # Reads the window geometry into WX, WY, WW, WH.
 read_geometry() { read -r WX WY WW WH < <(window_geometry "$@"); }
 
-# Moves the pointer to (x, y) the way a real mouse does: xdotool's absolute move
-# warps the pointer without device events, so the last pixel is a relative
-# device move (SDL reads the global pointer position from those).
-mouse_move() {
-  xdotool mousemove "$(( $1 - 1 ))" "$2"
-  xdotool mousemove_relative -- 1 0
-  sleep 0.05
-}
+mouse_move() { xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"; }
 
 click() { mouse_move "$1" "$2"; xdotool click 1; sleep 0.2; }
 
@@ -127,7 +120,8 @@ drag() {
   mouse_move "$x1" "$y1"
   xdotool mousedown 1; sleep 0.1
   for i in $(seq 1 "$steps"); do
-    mouse_move $(( x1 + (x2 - x1) * i / steps )) $(( y1 + (y2 - y1) * i / steps ))
+    xdotool mousemove $(( x1 + (x2 - x1) * i / steps )) $(( y1 + (y2 - y1) * i / steps ))
+    sleep 0.03
   done
   sleep 0.1; xdotool mouseup 1; sleep 0.3
 }
