@@ -108,7 +108,8 @@ window_geometry() {
 # Reads the window geometry into WX, WY, WW, WH.
 read_geometry() { read -r WX WY WW WH < <(window_geometry "$@"); }
 
-mouse_move() { xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"; }
+# No --sync: it waits about 15 s when the pointer is already there.
+mouse_move() { xdotool mousemove "$1" "$2"; sleep 0.05; }
 
 click() { mouse_move "$1" "$2"; xdotool click 1; sleep 0.2; }
 
