@@ -19,14 +19,27 @@ constexpr const char* kCjkSans = "WenQuanYi Micro Hei";
 constexpr const char* kLatinSans = "Liberation Sans,DejaVu Sans,WenQuanYi Micro Hei";
 
 // Windows face names to installed families; Pango falls back per character
-// through fontconfig, so a Latin face still shows Chinese.
-std::string FamilyFor(const char* faceName) {
-  static const std::map<std::string, const char*> kFaces = {
-      {"microsoft yahei", kCjkSans}, {"微软雅黑", kCjkSans},   {"youyuan", kCjkSans},
-      {"幼圆", kCjkSans},             {"simsun", kCjkSans},     {"宋体", kCjkSans},
-      {"simhei", kCjkSans},           {"黑体", kCjkSans},       {"arial", kLatinSans},
-      {"tahoma", kLatinSans},         {"segoe ui", kLatinSans}, {"ms shell dlg", kLatinSans},
-      {"", kCjkSans},
+// through fontconfig, so a Latin face still shows Chinese. `cellPerEm` is the
+// Windows face's own cell height per em, so a cell height gives the character
+// size the program was laid out for, whatever the substitute's metrics; 0
+// measures the installed family instead.
+struct FaceMapping {
+  std::string families;
+  double cellPerEm;
+};
+
+FaceMapping MappingFor(const char* faceName) {
+  constexpr double kYaHeiCell = 2703.0 / 2048;  // ascent 2167 + descent 536
+  constexpr double kArialCell = 2288.0 / 2048;  // ascent 1854 + descent 434
+  constexpr double kSimCell = 1.0;              // SimSun, SimHei and YouYuan
+  static const std::map<std::string, FaceMapping> kFaces = {
+      {"microsoft yahei", {kCjkSans, kYaHeiCell}}, {"微软雅黑", {kCjkSans, kYaHeiCell}},
+      {"youyuan", {kCjkSans, kSimCell}},           {"幼圆", {kCjkSans, kSimCell}},
+      {"simsun", {kCjkSans, kSimCell}},            {"宋体", {kCjkSans, kSimCell}},
+      {"simhei", {kCjkSans, kSimCell}},            {"黑体", {kCjkSans, kSimCell}},
+      {"arial", {kLatinSans, kArialCell}},         {"tahoma", {kLatinSans, 0}},
+      {"segoe ui", {kLatinSans, 0}},               {"ms shell dlg", {kLatinSans, 0}},
+      {"", {kCjkSans, 0}},
   };
   std::string name = AnsiToUtf8(faceName, static_cast<int>(strnlen(faceName, LF_FACESIZE)));
   std::string lower;
@@ -34,7 +47,7 @@ std::string FamilyFor(const char* faceName) {
     lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   auto it = kFaces.find(lower);
-  return it != kFaces.end() ? it->second : name + "," + kCjkSans;
+  return it != kFaces.end() ? it->second : FaceMapping{name + "," + kCjkSans, 0};
 }
 
 struct Measured {
@@ -64,13 +77,15 @@ std::shared_ptr<const FontFace> MakeFace(const LOGFONTA& log) {
   face->strikeOut = log.lfStrikeOut != 0;
   face->weight = log.lfWeight > 0 ? std::min<int>(log.lfWeight, 1000) : FW_NORMAL;
   face->description = pango_font_description_new();
-  pango_font_description_set_family(face->description, FamilyFor(log.lfFaceName).c_str());
+  FaceMapping mapping = MappingFor(log.lfFaceName);
+  pango_font_description_set_family(face->description, mapping.families.c_str());
   pango_font_description_set_weight(face->description, static_cast<PangoWeight>(face->weight));
   pango_font_description_set_style(face->description,
                                    log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(face->description, kReferenceSize * PANGO_SCALE);
   Measured reference = Measure(face->description);
-  double cellPerEm = reference.ascent + reference.descent > 0
+  double cellPerEm = mapping.cellPerEm > 0 ? mapping.cellPerEm
+                     : reference.ascent + reference.descent > 0
                          ? (reference.ascent + reference.descent) / kReferenceSize
                          : 1.0;
   // A positive height is the cell height, a negative one the em (character) height.

@@ -266,6 +266,13 @@ TEST_F(MenuTest, ButtonsAreMadeWithoutThePictures) {
   }
 }
 
+// Grey text on white: every channel equal and from the title grey (153) up to
+// the lighter edges anti-aliasing gives it.
+bool IsGreyInk(COLORREF c) {
+  return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) >= 153 &&
+         GetRValue(c) < 230;
+}
+
 TEST_F(MenuTest, TitleIsDrawnInGrey) {
   BuildAt(96);
   // The title is the group's child above the first button.
@@ -275,11 +282,15 @@ TEST_F(MenuTest, TitleIsDrawnInGrey) {
   HWND title = WindowFromPoint({groupRect.left + 40, groupRect.top + 5});
   ASSERT_NE(title, nullptr);
   ASSERT_NE(title, group);
-  int grey = 0;
+  int grey = 0, darker = 0;
   for (int y = 0; y < 27; ++y)
-    for (int x = 0; x < 100; ++x)
-      if (WindowPixel(title, x, y) == RGB(153, 153, 153)) ++grey;
+    for (int x = 0; x < 100; ++x) {
+      COLORREF c = WindowPixel(title, x, y);
+      if (IsGreyInk(c)) ++grey;
+      if (GetRValue(c) < 150) ++darker;
+    }
   EXPECT_GT(grey, 10) << "no grey title text";
+  EXPECT_EQ(darker, 0) << "title ink darker than its grey";
 }
 
 TEST_F(MenuTest, RepaintsLeaveNoGdiObjectsBehind) {

@@ -180,7 +180,7 @@ TEST(GdiText, UnderlinedFontDrawsALineUnderTheText) {
     for (int x = 0; x < 100; ++x) n += Ink(canvas.Pixel(x, ink.bottom - 1));
     return n;
   };
-  EXPECT_GT(lowestRowInk(1), 30) << "a line under both characters";
+  EXPECT_GE(lowestRowInk(1), 25) << "a line under both characters (each about 15 pixels wide)";
   EXPECT_LT(lowestRowInk(0), 10) << "only the feet of the middle strokes";
 }
 
