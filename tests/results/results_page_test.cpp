@@ -8,6 +8,7 @@
 #include "app/display_scale.h"
 #include "reference_text.h"
 #include "results_fixture.h"
+#include "ui/footer/footer.h"
 #include "ui/results/result_row.h"
 #include "ui/results/results_page.h"
 
@@ -170,6 +171,25 @@ TEST_F(ResultsTest, FixedColumnsIgnoreTheDisplayScale) {
   EXPECT_EQ(ColumnWidths[5], static_cast<int>(flexible * 0.2225));
   EXPECT_EQ(ColumnWidths[6], static_cast<int>(flexible * 0.2579));
   Search(3);
+}
+
+// The volume panel reaches up over the page's lower right corner, where the
+// last rows lie; shown, it stays in front of them.
+TEST_F(ResultsTest, VolumePanelStaysInFrontOfThePage) {
+  Search(12);
+  const HWND panel = LookupWindow(VolumePanelId);
+  ASSERT_NE(panel, nullptr);
+  ShowVolumePanel();
+  platform_testing::PumpMessages();
+  RECT rect;
+  GetWindowRect(panel, &rect);
+  const POINT middle = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  RECT page;
+  GetWindowRect(Page(), &page);
+  ASSERT_TRUE(PtInRect(&page, middle)) << "the panel no longer overlaps the page";
+  EXPECT_EQ(WindowFromPoint(middle), panel) << "the results page covers the volume panel";
+  HideVolumePanel();
+  platform_testing::PumpMessages();
 }
 
 TEST_F(ResultsTest, RepaintsLeaveNoDrawingObjectsBehind) {

@@ -28,6 +28,9 @@ void CreatePage() {
       ScaleInt(PageTop), width - ScaleInt(PageLeft),
       height - ScaleInt(PageTop) - ScaleInt(PageBottomGap), main, nullptr,
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
+  // Beneath the windows made at start-up, as a Win32 child made last would be:
+  // the volume panel pops up over the page's lower right corner.
+  SetWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   WindowTable[ResultsPageId] = page;
 }
 
