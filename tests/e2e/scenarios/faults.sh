@@ -1,0 +1,89 @@
+# A music service that misbehaves: the player must keep running, answer input
+# once the request time-outs have passed, and show what it could.
+
+ODD_ROW="#FAFAFA"
+BLANK="#FFFFFF"
+
+# Page at (200,60) of the window; rows from y 152 on the page, 34 apart, 28 in from its left.
+row_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1))); }
+row_x() { echo $((WX + 200 + 28)); }
+
+start_bad_service() {
+  local bin=$E2E_BUILD/tests/e2e/misbehaving_service mp3 port attempt
+  [ -x "$bin" ] || skip "misbehaving_service is not built"
+  mp3=$(ls "$E2E_ROOT"/demo/music/*.mp3 2>/dev/null | head -n1)
+  [ -n "$mp3" ] || skip "no demo song to stream"
+  for attempt in 1 2 3 4 5; do
+    port=$(( 20000 + RANDOM % 40000 ))
+    port_in_use "$port" && continue
+    "$bin" --listen "$port" --mp3 "$mp3" >"$E2E_WORK/service.log" 2>&1 &
+    SERVICE_PID=$!
+    export SONABRI_API_HOST="127.0.0.1:$port" SONABRI_MEDIA_BASE="http://127.0.0.1:$port"
+    if wait_until 10 service_answers; then log "misbehaving service on $SONABRI_API_HOST"; return 0; fi
+    kill "$SERVICE_PID" 2>/dev/null; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
+  done
+  fail "the misbehaving service did not start (see service.log)"
+}
+
+search_for() {
+  click $((WX + 296 + 60)) $((WY + 28))
+  key ctrl+a
+  type_text "$1"
+  key Return
+  mouse_move $((WX + 600)) $((WY + 100))
+}
+
+row_is() { colour_near "$(pixel_at "$(row_x)" "$(row_y "$1")")" "$2"; }
+
+# After a fault: still running, and a plain search within `timeout` seconds
+# shows its three rows (row 3 shaded, row 5 blank).
+expect_recovers() {
+  local what=$1 timeout=${2:-20}
+  app_running || fail "the player ended after $what"
+  search_for ok
+  mouse_move $((WX + 600)) $((WY + 100))   # off the rows: no hover look
+  three_rows() { row_is 3 "$ODD_ROW" && row_is 5 "$BLANK"; }
+  wait_until "$timeout" three_rows || fail "after $what the player did not list a new search in ${timeout}s"
+}
+
+scenario_misbehaving_service() {
+  start_display
+  start_bad_service
+  start_app
+  wait_for_window
+  read_geometry
+  expect_recovers "start-up" 10
+
+  search_for stall                      # the request is cut off by the time-out
+  expect_recovers "a stalled search" 25
+
+  search_for huge                       # 10 MB of JSON still lists its twelve songs
+  wait_until 20 row_is 5 "$ODD_ROW" || fail "a 10 MB reply listed no fifth row"
+  expect_recovers "a 10 MB reply"
+
+  search_for many                       # 1,000 songs: the list keeps what fits, no exit
+  wait_until 20 row_is 5 "$ODD_ROW" || fail "a 1,000-song reply listed no fifth row"
+  sleep 1
+  expect_recovers "a 1,000-song reply"
+
+  search_for loop                       # redirects forever: nothing listed
+  wait_until 20 row_is 1 "$BLANK" || fail "a redirect loop left rows shown"
+  expect_recovers "a redirect loop"
+
+  search_for badutf8                    # invalid UTF-8: nothing listed, nothing broken
+  wait_until 20 row_is 1 "$BLANK" || fail "an invalid UTF-8 reply left rows shown"
+  expect_recovers "an invalid UTF-8 reply"
+
+  # Song 1 names a file:// cover: nothing is read from the disk, the song still starts.
+  double_click $(( $(row_x) + 300 )) $(( $(row_y 1) + 17 ))
+  started() { grep -qx "$1:$2" "$E2E_WORK/app.log"; }
+  wait_until 20 started 1 1 || fail "song 1 (file:// cover) did not start"
+  # Song 2's stream breaks off: the player keeps running.
+  double_click $(( $(row_x) + 300 )) $(( $(row_y 2) + 17 ))
+  wait_until 20 started 2 2 || fail "song 2 (broken stream) did not start"
+  sleep 3
+  # Song 3 plays normally afterwards.
+  double_click $(( $(row_x) + 300 )) $(( $(row_y 3) + 17 ))
+  wait_until 20 started 3 3 || fail "song 3 did not start after a broken stream"
+  expect_recovers "the broken stream"
+}
