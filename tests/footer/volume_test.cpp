@@ -175,6 +175,22 @@ TEST_F(VolumeTest, SliderStaysOpenFromTheSpeakerUpwardAndHidesWhenLeftElsewhere)
   EXPECT_FALSE(IsWindowVisible(volume));
 }
 
+TEST_F(VolumeTest, SliderOpensAboveAWindowCreatedAfterIt) {
+  // Like the results page, which the first search creates over the slider's place.
+  HWND page = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 200, 60, 822, 543,
+                              Panel(MainWindowId), nullptr, nullptr, nullptr);
+  PumpMessages();
+  MoveTo(settings, Speaker.x, Speaker.y);
+  ASSERT_TRUE(IsWindowVisible(volume));
+  EXPECT_EQ(WindowPixel(volume, 15, 20), TrackGrey) << "the slider is drawn over the page";
+  MoveTo(settings, Speaker.x, 2);
+  MoveTo(volume, 15, 60);
+  EXPECT_EQ(SettingsHover[SpeakerIcon], 0) << "the cursor reached the slider, not the page";
+  EXPECT_TRUE(IsWindowVisible(volume));
+  DestroyWindow(page);
+  PumpMessages();
+}
+
 TEST_F(VolumeTest, IconTooltipsAfterHalfASecond) {
   struct Case { POINT at; const char16_t* text; };
   const Case cases[] = {

@@ -70,6 +70,9 @@ int BuildFooter(HINSTANCE, HWND mainWindow) {
 void ShowVolumePanel() {
   HWND panel = LookupWindow(VolumePanelId);
   if (!IsWindowVisible(panel)) {
+    // The results page, created later, and every relayout stack above the slider;
+    // it floats over whatever it overlaps.
+    SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(panel, SW_SHOWNA);
   }
 }

@@ -43,8 +43,18 @@ import array, sys
 path, start, end, rate = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
 with open(path, "rb") as f:
     f.seek(int(start * rate) * 2)
-    samples = array.array("h", f.read(int((end - start) * rate) * 2))
+    samples = array.array("h", f.read(max(0, int((end - start) * rate)) * 2))
 print(max((abs(s) for s in samples), default=0))
+PY
+}
+
+# Logs the loudest sample of every quarter second captured.
+audio_timeline() {
+  python3 - "$AUDIO_FILE" "$AUDIO_RATE" <<'PY' >&2
+import array, sys
+data, step = array.array("h", open(sys.argv[1], "rb").read()), int(sys.argv[2]) // 4
+print(" ".join("%.2f:%d" % (i / int(sys.argv[2]), max(map(abs, data[i:i + step])))
+               for i in range(0, len(data), step)))
 PY
 }
 
@@ -90,6 +100,11 @@ scenario_song_shows_and_time_advances() {
   screenshot after-seek >/dev/null
 }
 
+# True while the speaker shows the cross of a muted stream.
+speaker_crossed() {
+  colour_near "$(pixel_at $((WX + 760 + 141 + 16)) $((WY + 617 + 8 + 11)))" "#333333" 80
+}
+
 scenario_speaker_silences_and_restores_the_sound() {
   start_player_bar
   play_first_hit coffee
@@ -97,24 +112,27 @@ scenario_speaker_silences_and_restores_the_sound() {
   sleep 2
   local speaker_x=$((WX + 760 + 150)) speaker_y=$((WY + 617 + 15)) muted_at unmuted_at end
   click "$speaker_x" "$speaker_y"
+  # The cross is drawn once the player has handled the click: time the sound from there.
+  wait_until 5 speaker_crossed || fail "no cross beside the speaker after clicking it"
   muted_at=$(audio_seconds)
-  sleep 0.3
-  expect_pixel $((WX + 760 + 141 + 16)) $((WY + 617 + 8 + 11)) "#333333" "cross beside the muted speaker" 80
   # The volume panel opened over the speaker while it was hovered.
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 50)) "#E5E5E5" "volume track above the speaker"
+  expect_pixel $((WX + 896)) $((WY + 521 + 50)) "#E5E5E5" "volume panel frame above the speaker"
   sleep 2.5
-  click "$speaker_x" "$speaker_y"
+  mouse_move $((speaker_x + 1)) "$speaker_y"   # a move the pointer really makes
+  # Silence must last at least until this second click.
   unmuted_at=$(audio_seconds)
+  click "$speaker_x" "$speaker_y"
+  wait_until 5 eval '! speaker_crossed' || fail "the cross stayed after clicking the speaker again"
   sleep 2.5
   end=$(audio_seconds)
   log "muted at ${muted_at}s, restored at ${unmuted_at}s, captured ${end}s"
   local before during after
-  before=$(audio_peak "$(add "$muted_at" -1.5)" "$(add "$muted_at" -0.3)")
-  during=$(audio_peak "$(add "$muted_at" +0.7)" "$(add "$unmuted_at" -0.3)")
-  after=$(audio_peak "$(add "$unmuted_at" +0.7)" "$(add "$end" -0.2)")
+  before=$(audio_peak "$(add "$muted_at" -1.5)" "$(add "$muted_at" -0.5)")
+  during=$(audio_peak "$(add "$muted_at" +0.3)" "$(add "$unmuted_at" -0.2)")
+  after=$(audio_peak "$(add "$unmuted_at" +1.5)" "$(add "$end" -0.2)")
   log "peaks: before $before, muted $during, after $after"
   [ "$before" -gt 300 ] || fail "no sound before muting (peak $before)"
-  [ "$during" -le 2 ] || fail "sound while muted (peak $during)"
+  [ "$during" -le 2 ] || { audio_timeline; fail "sound while muted (peak $during)"; }
   [ "$after" -gt 300 ] || fail "no sound after restoring (peak $after)"
 }
 
@@ -132,9 +150,16 @@ scenario_volume_panel_over_a_playing_song() {
   sleep 0.4
   local shot
   shot=$(screenshot volume-open)
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#E5E5E5" "volume track" 0 "$shot"
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 84)) "#EC4141" "volume level" 0 "$shot"
-  cp "$shot" "$E2E_BUILD/player-bar-volume-open.png" 2>/dev/null || true
+  # A new stream plays at full volume: the level fills the whole track.
+  expect_pixel $((WX + 896)) $((WY + 521 + 50)) "#E5E5E5" "volume panel frame" 0 "$shot"
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#EC4141" "volume level at full volume" 0 "$shot"
+  cp "$shot" "$E2E_BUILD/player-bar-volume-open.png" 2>/dev/null || true   # for a person to look at
+  # A click halfway up the slider sets half the volume.
+  click $((WX + 896 + 15)) $((WY + 521 + 50))
+  sleep 0.3
+  shot=$(screenshot volume-half)
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#E5E5E5" "track above half volume" 0 "$shot"
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 80)) "#EC4141" "level below half volume" 0 "$shot"
   # Leaving the slider anywhere but the speaker hides it.
   mouse_move $((WX + 600)) $((WY + 400))
   sleep 0.4
