@@ -9,35 +9,12 @@
 #include "service/encoding.h"
 #include "service/endpoints.h"
 #include "service/http.h"
-#include "service/json.h"
+#include "service/song_detail.h"
 
 namespace {
 
 // Repainted after a start, in this order.
 constexpr int RepaintedAfterStart[] = {NowPlayingId, ControlStripId, PlaySettingsId};
-
-struct SongDetail {
-  std::string title;     // UTF-8, as received
-  std::string coverUrl;  // as received
-  std::string artist;    // UTF-8
-};
-
-std::string StringOf(const JsonValue* value) {
-  const char* text = JsonString(value);
-  return text == nullptr ? std::string() : std::string(text, value->GetStringLength());
-}
-
-SongDetail ParseDetail(const std::string& body) {
-  rapidjson::Document document;
-  ParseJson(body, document);
-  const JsonValue* song = JsonFirstElement(JsonMember(&document, detail_reply::songs));
-  SongDetail detail;
-  detail.title = StringOf(JsonMember(song, detail_reply::name));
-  detail.coverUrl = StringOf(JsonMember(JsonMember(song, detail_reply::al), detail_reply::picUrl));
-  detail.artist = StringOf(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)),
-                                      detail_reply::name));
-  return detail;
-}
 
 // The close goes out whatever the detail request gave: the user asked for
 // another song, so the previous one must not go on playing. With nothing open
@@ -63,7 +40,7 @@ void StartSong(int64_t songId) {
   Player.songId = songId;
   Player.playing = 0;  // the progress timer keeps running until the caller plays
 
-  const SongDetail detail = ParseDetail(ApiGet(SongDetailPath(songId)).text);
+  const SongDetail detail = ParseSongDetail(ApiGet(SongDetailPath(songId)).text);
   Player.title = FromUtf8(detail.title.c_str());
   Player.coverData = detail.coverUrl.empty() ? std::string() : HttpGet(detail.coverUrl).text;
   Player.artist = FromUtf8(detail.artist.c_str());

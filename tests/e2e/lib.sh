@@ -33,15 +33,25 @@ wait_until() {
   done
 }
 
-# A fresh Xvfb on a display number it picks itself; exports DISPLAY.
+# A fresh Xvfb on a display number it picks itself; exports DISPLAY. Two
+# servers starting at once can race for the same number: the loser retries.
 start_display() {
-  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  wait_until 10 test -s "$fdfile" || fail "Xvfb did not start (see xvfb.log)"
-  export DISPLAY=":$(head -n1 "$fdfile")"
-  wait_until 10 xdpyinfo >/dev/null || fail "display $DISPLAY does not answer"
-  log "display $DISPLAY ($size)"
+  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt
+  for attempt in 1 2 3; do
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    if wait_until 10 test -s "$fdfile"; then
+      export DISPLAY=":$(head -n1 "$fdfile")"
+      if wait_until 10 xdpyinfo >/dev/null; then
+        log "display $DISPLAY ($size)"
+        return 0
+      fi
+    fi
+    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; XVFB_PID=
+    sleep 0.$((RANDOM % 9 + 1))
+  done
+  fail "Xvfb did not start (see xvfb.log)"
 }
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

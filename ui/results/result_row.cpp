@@ -29,7 +29,9 @@ int TextGap() { return ScaleInt(10); }
 
 // The row's number as a zero-padded text: 01 to 09, then 10, 11, ...
 std::string NumberText(int64_t number) {
-  return (number < 10 ? "0" : "") + std::to_string(number);
+  std::string text = number < 10 ? "0" : "";
+  text += std::to_string(number);
+  return text;
 }
 
 void DrawCell(HDC hdc, const std::string& text, RECT rect, UINT extraFlags = 0) {
