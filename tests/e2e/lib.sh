@@ -60,23 +60,29 @@ service_answers() {
   curl -s -o /dev/null --max-time 2 "http://$SONABRI_API_HOST/search?limit=1&keywords=a"
 }
 
-# Starts sonabri-library on the demo songs on a free loopback port and points the
-# player at it. Skips the scenario when the service or the songs are not built.
-start_service() {
-  local music=${1:-$E2E_ROOT/demo/music}
-  [ -x "$E2E_BUILD/sonabri-library" ] || skip "build/sonabri-library is not built"
-  [ -d "$music" ] || skip "no music folder at $music"
+# Starts a music service (the command given, which takes --listen HOST:PORT)
+# on a free loopback port and points the player at it.
+start_service_command() {
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$(( 20000 + RANDOM % 40000 ))
     port_in_use "$port" && continue
-    "$E2E_BUILD/sonabri-library" --music "$music" --listen "127.0.0.1:$port" >"$E2E_WORK/service.log" 2>&1 &
+    "$@" --listen "127.0.0.1:$port" >"$E2E_WORK/service.log" 2>&1 &
     SERVICE_PID=$!
     export SONABRI_API_HOST="127.0.0.1:$port" SONABRI_MEDIA_BASE="http://127.0.0.1:$port"
     if wait_until 10 service_answers; then log "service on $SONABRI_API_HOST"; return 0; fi
     kill "$SERVICE_PID" 2>/dev/null; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
   done
   fail "the music service did not start (see service.log)"
+}
+
+# Starts sonabri-library on the demo songs. Skips the scenario when the service
+# or the songs are not built.
+start_service() {
+  local music=${1:-$E2E_ROOT/demo/music}
+  [ -x "$E2E_BUILD/sonabri-library" ] || skip "build/sonabri-library is not built"
+  [ -d "$music" ] || skip "no music folder at $music"
+  start_service_command "$E2E_BUILD/sonabri-library" --music "$music"
 }
 
 # Starts the player on the sdl backend from the project root (it reads res/ there).

@@ -8,11 +8,12 @@
 //   anything else: three songs; song 1 names a file:// cover, song 2's stream
 //   breaks off after a third of the file, song 3 plays normally.
 //
-//   misbehaving_service --listen PORT --mp3 FILE
+//   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT
 #include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,13 +89,16 @@ int main(int argc, char** argv) {
   std::string mp3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
-    if (flag == "--listen") port = std::stoi(argv[i + 1]);
+    if (flag == "--listen") {
+      std::string address = argv[i + 1];
+      port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
+    }
     if (flag == "--mp3") mp3 = argv[i + 1];
   }
   std::ifstream file(mp3, std::ios::binary);
   Mp3Bytes.assign(std::istreambuf_iterator<char>(file), {});
   if (port <= 0 || Mp3Bytes.empty()) {
-    std::fprintf(stderr, "usage: misbehaving_service --listen PORT --mp3 FILE\n");
+    std::fprintf(stderr, "usage: misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT\n");
     return 2;
   }
   httplib::Server server;

@@ -9,20 +9,11 @@ row_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1))); }
 row_x() { echo $((WX + 200 + 28)); }
 
 start_bad_service() {
-  local bin=$E2E_BUILD/tests/e2e/misbehaving_service mp3 port attempt
+  local bin=$E2E_BUILD/tests/e2e/misbehaving_service mp3
   [ -x "$bin" ] || skip "misbehaving_service is not built"
   mp3=$(ls "$E2E_ROOT"/demo/music/*.mp3 2>/dev/null | head -n1)
   [ -n "$mp3" ] || skip "no demo song to stream"
-  for attempt in 1 2 3 4 5; do
-    port=$(( 20000 + RANDOM % 40000 ))
-    port_in_use "$port" && continue
-    "$bin" --listen "$port" --mp3 "$mp3" >"$E2E_WORK/service.log" 2>&1 &
-    SERVICE_PID=$!
-    export SONABRI_API_HOST="127.0.0.1:$port" SONABRI_MEDIA_BASE="http://127.0.0.1:$port"
-    if wait_until 10 service_answers; then log "misbehaving service on $SONABRI_API_HOST"; return 0; fi
-    kill "$SERVICE_PID" 2>/dev/null; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
-  done
-  fail "the misbehaving service did not start (see service.log)"
+  start_service_command "$bin" --mp3 "$mp3"
 }
 
 search_for() {
