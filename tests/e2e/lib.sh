@@ -179,6 +179,21 @@ expect_pixel() {
   colour_near "$got" "$want" "$tolerance" || fail "$what: pixel ($x,$y) is $got, expected $want"
 }
 
+# Counts the pixels within `tolerance` of colour `want` (every channel) in the
+# rectangle x,y,w,h of the PNG given: anti-aliased text is seldom its exact colour.
+count_near() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5 want=$6 tolerance=$7
+  convert "$image" -crop "${w}x${h}+$x+$y" -depth 8 txt:- | awk -v want="$want" -v tol="$tolerance" '
+    function digit(ch) { return index("0123456789abcdef", tolower(ch)) - 1 }
+    function channel(hex, i) { return 16 * digit(substr(hex, i, 1)) + digit(substr(hex, i + 1, 1)) }
+    NR > 1 {
+      c = $3; n = 0
+      for (i = 2; i <= 6; i += 2) { d = channel(c, i) - channel(want, i); if (d < 0) d = -d; if (d <= tol) n++ }
+      if (n == 3) count++
+    }
+    END { print count + 0 }'
+}
+
 # Counts the pixels of colour `want` in the rectangle x,y,w,h of the PNG given.
 count_colour() {
   local image=$1 x=$2 y=$3 w=$4 h=$5 want=$6

@@ -30,21 +30,21 @@ start_menu() {
 check_menu_drawn() {
   local shot=$1 i top ink box
   expect_pixel "$(container_x $(( $(s 200) - 1 )))" "$(container_y $(s 300))" "$MENU_BORDER" "menu's right border" 0 "$shot"
-  ink=$(count_colour "$shot" "$(container_x $(s 20))" "$(container_y $(( $(s 12) + 5 * $(s 39) + $(s 4) )))" \
-        "$(s 80)" "$(s 27)" "$MENU_TITLE_GREY")
+  ink=$(count_near "$shot" "$(container_x $(s 20))" "$(container_y $(( $(s 12) + 5 * $(s 39) + $(s 4) )))" \
+        "$(s 80)" "$(s 27)" "$MENU_TITLE_GREY" 40)
   [ "$ink" -ge 10 ] || fail "the 我的音乐 title is missing ($ink grey pixels)"
   box=$(( $(s 23) - $(s 8) ))
   for i in 1 2 3 4 5 6; do
     top=$(my_music_top "$i")
-    ink=$(count_colour "$shot" "$(container_x $(( $(s 12) + $(s 8) )))" "$(container_y $(( top + $(s 11) )))" \
-          "$box" "$box" "$MENU_ICON_INK")
+    ink=$(count_near "$shot" "$(container_x $(( $(s 12) + $(s 8) )))" "$(container_y $(( top + $(s 11) )))" \
+          "$box" "$box" "$MENU_ICON_INK" 40)
     [ "$ink" -ge 8 ] || fail "icon of my-music button $i is missing ($ink ink pixels)"
-    ink=$(count_colour "$shot" "$(container_x $(s 44))" "$(container_y "$top")" "$(s 60)" "$(s 37)" "$MENU_LABEL")
+    ink=$(count_near "$shot" "$(container_x $(s 44))" "$(container_y "$top")" "$(s 60)" "$(s 37)" "$MENU_LABEL" 40)
     [ "$ink" -ge 5 ] || fail "label of my-music button $i is missing"
   done
   for i in 1 2 3 4 5; do
     top=$(main_top "$i")
-    ink=$(count_colour "$shot" "$(container_x $(s 22))" "$(container_y "$top")" "$(s 60)" "$(s 37)" "$MENU_LABEL")
+    ink=$(count_near "$shot" "$(container_x $(s 22))" "$(container_y "$top")" "$(s 60)" "$(s 37)" "$MENU_LABEL" 40)
     [ "$ink" -ge 5 ] || fail "label of main button $i is missing"
   done
 }
