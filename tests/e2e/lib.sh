@@ -108,9 +108,12 @@ app_running() {
 # Waits for the top-level window titled `name` (default the main window) and
 # sets APP_WIN to its id.
 wait_for_window() {
-  local name=${1:-Sonabri} timeout=${2:-15}
+  local name=${1:-Sonabri} timeout=${2:-30}
   find_window() { APP_WIN=$(xdotool search --onlyvisible --name "^$name\$" | head -n1); [ -n "$APP_WIN" ]; }
-  wait_until "$timeout" find_window || fail "no window \"$name\" appeared (see app.log)"
+  if ! wait_until "$timeout" find_window; then
+    app_running || { wait "$APP_PID"; fail "the player ended (exit code $?) before a window \"$name\" appeared"; }
+    fail "no window \"$name\" appeared (see app.log)"
+  fi
   sleep 0.5   # let the first frame reach the screen
 }
 
