@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include "app/cursor_signal.h"
 #include "app/display_scale.h"
 #include "app/window_table.h"
 #include "player/engine.h"
@@ -282,14 +283,6 @@ void OnClick(HWND hwnd, int x) {
   }
 }
 
-void OnCursorSignal(WPARAM signal) {
-  if (signal == 1) {
-    SetCursor(LoadCursorA(nullptr, IDC_HAND));
-  } else if (signal == 2) {
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  }
-}
-
 }  // namespace
 
 int64_t SeekTimeAtX(int x) {
@@ -317,7 +310,7 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       }
       return 0;
     case WM_SETCURSOR:
-      OnCursorSignal(wParam);
+      ApplyCursorSignal(wParam);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

@@ -1,6 +1,7 @@
 #include "ui/footer/play_settings.h"
 
 #include <string>
+#include "app/cursor_signal.h"
 #include "app/display_scale.h"
 #include "app/window_table.h"
 #include "player/engine.h"
@@ -211,14 +212,6 @@ void OnClick() {
   }
 }
 
-void OnCursorSignal(WPARAM signal) {
-  if (signal == 1) {
-    SetCursor(LoadCursorA(nullptr, IDC_HAND));
-  } else if (signal == 2) {
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  }
-}
-
 }  // namespace
 
 LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -238,7 +231,7 @@ LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       }
       return 0;
     case WM_SETCURSOR:
-      OnCursorSignal(wParam);
+      ApplyCursorSignal(wParam);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
