@@ -82,10 +82,27 @@ int MessageBox(const char*, const char*, UINT) { return IDOK; }
 }  // namespace
 
 const Driver kHeadlessDriver = {
-    "headless",   Init,          CreateWindow,    DestroyWindow, ShowWindow,       PlaceWindow,
-    MinimizeWindow, SetTitle,    SetIcon,         Present,       WaitEvents,       Now,
-    SetCursor,    ClipboardText, SetClipboardText, TextInput,    CaptureMouse,
-    Dpi,          DisplayRect,   WorkArea,        MessageBox,
+    .name = "headless",
+    .init = Init,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .showWindow = ShowWindow,
+    .placeWindow = PlaceWindow,
+    .minimizeWindow = MinimizeWindow,
+    .setTitle = SetTitle,
+    .setIcon = SetIcon,
+    .present = Present,
+    .waitEvents = WaitEvents,
+    .now = Now,
+    .setCursor = SetCursor,
+    .clipboardText = ClipboardText,
+    .setClipboardText = SetClipboardText,
+    .textInput = TextInput,
+    .captureMouse = CaptureMouse,
+    .dpi = Dpi,
+    .displayRect = DisplayRect,
+    .workArea = WorkArea,
+    .messageBox = MessageBox,
 };
 
 namespace headless {

@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf.h"
+#include "platform/gdi/path_paint.h"
 
 namespace gdi {
 namespace {
@@ -135,9 +136,7 @@ class Player {
     if (state_.brush.null) {
       return;
     }
-    cairo_set_fill_rule(cr_, state_.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    SetSource(cr_, state_.brush.color);
-    cairo_fill_preserve(cr_);
+    FillPath(cr_, state_.brush.color, state_.fillMode);
   }
 
   // Lines go through pixel centres as GDI draws them: the path is moved by
@@ -157,11 +156,7 @@ class Player {
     cairo_new_path(cr_);
     cairo_translate(cr_, 0.5, 0.5);
     cairo_append_path(cr_, path.get());
-    cairo_set_line_width(cr_, width);
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    SetSource(cr_, pen.color);
-    cairo_stroke(cr_);
+    StrokePath(cr_, pen.color, width);
     UseCanvas();
   }
 

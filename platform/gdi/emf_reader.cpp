@@ -5,7 +5,7 @@
 #include <string>
 #include "platform/gdi/emf.h"
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/objects.h"
+#include "platform/gdi/dc.h"
 
 namespace gdi {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/objects.h"
+#include "platform/gdi/dc.h"
 #include "platform/gdi/utf.h"
 
 namespace gdi {

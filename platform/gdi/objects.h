@@ -26,27 +26,6 @@ struct Object {
   bool stock = false;
 };
 
-// A device context: the state Win32 keeps in one record, and where it draws.
-struct Dc {
-  bool memory = false;
-  cairo_surface_t* surface = nullptr;  // not owned: the window's store or the selected bitmap's
-  POINT origin{};                      // logical (0,0) in surface pixels
-  RegionPtr baseClip;                  // surface pixels; null: the whole surface
-  RegionPtr userClip;                  // SelectClipRgn, in surface pixels; null: none
-  int dpi = 96;
-  HGDIOBJ pen = nullptr;
-  HGDIOBJ brush = nullptr;
-  HGDIOBJ font = nullptr;
-  HGDIOBJ bitmap = nullptr;            // memory DCs only
-  COLORREF textColor = 0x000000;
-  COLORREF bkColor = 0xFFFFFF;
-  int bkMode = OPAQUE;
-  int polyFillMode = ALTERNATE;
-  int stretchMode = BLACKONWHITE;
-  POINT position{};
-  ContextPtr cr;                       // made on first draw; dropped when target or clip change
-};
-
 // Stock objects: Win32's indexes, plus the 1 by 1 bitmap of a new memory DC.
 constexpr int kDefaultBitmapIndex = 9;
 HGDIOBJ Stock(int index);
@@ -63,14 +42,5 @@ T* Find(HGDIOBJ handle) {
 
 void ForgetObject(HGDIOBJ handle);   // deletes a counted object
 int LiveObjectCount();
-
-HDC AddDc(std::unique_ptr<Dc> dc);
-Dc* FindDc(HDC hdc);
-void RemoveDc(HDC hdc);
-
-// What a DC uses when its selected object is gone or was never set.
-const Pen& DcPen(const Dc& dc);
-const Brush& DcBrush(const Dc& dc);
-HGDIOBJ DcFontHandle(const Dc& dc);
 
 }  // namespace gdi

@@ -6,6 +6,7 @@
 #include <vector>
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/path_paint.h"
 #include "platform/gdi/pixels.h"
 #include "platform/gdi/surface_dc.h"
 
@@ -82,8 +83,8 @@ void StrokeLines(Dc& dc, const POINT* points, int count, bool closed) {
   }
   cairo_save(cr);
   cairo_new_path(cr);
-  gdi::SetSource(cr, pen.color);
   if (pen.width <= 1) {
+    gdi::SetSource(cr, pen.color);
     for (int i = 0; i + 1 < count; ++i) {
       AddThinLine(cr, points[i], points[i + 1]);
     }
@@ -99,10 +100,7 @@ void StrokeLines(Dc& dc, const POINT* points, int count, bool closed) {
     if (closed) {
       cairo_close_path(cr);
     }
-    cairo_set_line_width(cr, pen.width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
+    gdi::StrokePath(cr, pen.color, pen.width);
   }
   cairo_restore(cr);
 }
@@ -189,10 +187,8 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
       cairo_line_to(cr, points[i].x, points[i].y);
     }
     cairo_close_path(cr);
-    cairo_set_fill_rule(cr, dc->polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                        : CAIRO_FILL_RULE_EVEN_ODD);
-    gdi::SetSource(cr, brush.color);
-    cairo_fill(cr);
+    gdi::FillPath(cr, brush.color, dc->polyFillMode);
+    cairo_new_path(cr);
     cairo_restore(cr);
   }
   StrokeLines(*dc, points, count, true);
