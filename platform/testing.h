@@ -1,6 +1,7 @@
 // Hooks for tests: drive the headless backend as a user would, and read what
 // the layer did. Only tests include this header.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/win32_types.h"
@@ -26,6 +27,11 @@ DWORD Now();
 // queue is empty. Returns how many were dispatched. A quit message ends the pump
 // and is remembered: see QuitCode.
 int PumpMessages();
+// Pumps, and between pumps waits in real time for messages from other threads,
+// until `done` holds or `realMs` real milliseconds have passed. True if done.
+bool PumpUntil(const std::function<bool()>& done, DWORD realMs);
+// Work items (QueueUserWorkItem) still running.
+int WorkItemsRunning();
 bool QuitCode(int* exitCode);                   // true once PostQuitMessage was retrieved
 // How many times the message loop slept on the display. On the headless
 // display a sleep until a deadline moves the clock to it; a sleep with no

@@ -31,6 +31,7 @@ enum class EventType {
   WindowRestored,
   FocusGained,
   FocusLost,
+  Wake,           // another thread posted a message
 };
 
 struct Event {
@@ -69,6 +70,8 @@ struct Driver {
   // Appends pending events; waits up to timeoutMs for the first one (0: no
   // wait, negative: no limit). The headless display "waits" by moving its clock.
   void (*waitEvents)(int timeoutMs, std::deque<Event>& out);
+  // Any thread: ends a waitEvents in progress (or the next one) with a Wake event.
+  void (*wake)();
   DWORD (*now)();
   void (*setCursor)(Cursor shape);
   std::string (*clipboardText)();

@@ -63,6 +63,10 @@ void WaitEvents(int timeoutMs, std::deque<Event>& out) {
   }
 }
 
+// Nothing to interrupt: the headless loop never sleeps in real time here; it
+// waits for other threads' messages in USER instead.
+void Wake() {}
+
 DWORD Now() { return S().clock; }
 void SetCursor(Cursor shape) { S().cursor = shape; }
 std::string ClipboardText() { return S().clipboard; }
@@ -93,6 +97,7 @@ const Driver kHeadlessDriver = {
     .setIcon = SetIcon,
     .present = Present,
     .waitEvents = WaitEvents,
+    .wake = Wake,
     .now = Now,
     .setCursor = SetCursor,
     .clipboardText = ClipboardText,

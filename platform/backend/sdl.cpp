@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +19,8 @@ constexpr int kDefaultDpi = 96;
 struct SdlState {
   std::array<SDL_Cursor*, static_cast<size_t>(Cursor::None)> cursors{};
   bool cursorHidden = false;
+  Uint32 wakeEvent = 0;
+  std::atomic<bool> wakePending{false};  // one wake event in SDL's queue is enough
 };
 
 SdlState& S() {
@@ -32,7 +35,9 @@ bool Init() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  return SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  S().wakeEvent = SDL_RegisterEvents(1);
+  return S().wakeEvent != static_cast<Uint32>(-1);
 }
 
 NativeWindow CreateWindow(const WindowSpec& spec) {
@@ -168,6 +173,11 @@ bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
 }
 
 bool Convert(const SDL_Event& ev, Event* out) {
+  if (ev.type == S().wakeEvent) {
+    S().wakePending = false;
+    *out = Event{EventType::Wake};
+    return true;
+  }
   switch (ev.type) {
     case SDL_MOUSEMOTION:
       if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
@@ -205,6 +215,14 @@ void WaitEvents(int timeoutMs, std::deque<Event>& out) {
     if (Convert(ev, &e)) out.push_back(std::move(e));
     got = SDL_PollEvent(&ev);
   }
+}
+
+// SDL_PushEvent is safe from any thread and wakes a waiting SDL_WaitEvent.
+void Wake() {
+  if (S().wakePending.exchange(true)) return;
+  SDL_Event ev{};
+  ev.type = S().wakeEvent;
+  if (SDL_PushEvent(&ev) != 1) S().wakePending = false;
 }
 
 DWORD Now() { return SDL_GetTicks(); }
@@ -304,6 +322,7 @@ const Driver kSdlDriver = {
     .setIcon = SetIcon,
     .present = Present,
     .waitEvents = WaitEvents,
+    .wake = Wake,
     .now = Now,
     .setCursor = SetCursor,
     .clipboardText = ClipboardText,

@@ -302,6 +302,7 @@ void Handle(const backend::Event& e) {
       OnKeyEvent(e);
       break;
     case backend::EventType::Text: OnTextEvent(e); break;
+    case backend::EventType::Wake: break;  // the loop looks at the inbox anyway
     default: OnWindowEvent(e); break;
   }
 }

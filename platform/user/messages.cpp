@@ -1,8 +1,14 @@
 // The message queue and loop: posted messages first, then input, then paints,
 // then timers; with nothing to do, GetMessageA sleeps on the backend until the
-// next event or deadline.
+// next event or deadline. Other threads post into an inbox of their own and
+// wake the sleeping loop; the GUI thread moves the inbox into the queue.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/backend/backend.h"
 #include "platform/user/input.h"
@@ -28,6 +34,23 @@ Queue& Q() {
   return queue;
 }
 
+// What other threads share with the GUI thread. Never destroyed: a worker
+// may still post while the process exits.
+struct Inbox {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::deque<MSG> messages;
+  std::atomic<std::thread::id> guiThread{};
+  std::atomic<int> workItems{0};
+};
+
+Inbox& In() {
+  static Inbox* inbox = new Inbox;
+  return *inbox;
+}
+
+bool OnGuiThread() { return In().guiThread.load() == std::this_thread::get_id(); }
+
 MSG MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, msg, wParam, lParam, backend::Current().now(), {}};
   GetCursorPos(&m.pt);
@@ -50,10 +73,34 @@ bool TakeFrom(std::deque<MSG>& queue, MSG* msg, HWND hwnd, UINT low, UINT high, 
 
 enum class Next { Message, Empty, Error };
 
+// Messages from other threads join the queue stamped with the time they are taken in.
+bool TakeInbox() {
+  std::deque<MSG> arrived;
+  {
+    std::lock_guard<std::mutex> guard(In().lock);
+    arrived.swap(In().messages);
+  }
+  for (const MSG& m : arrived) {
+    if (m.hwnd && !Find(m.hwnd)) continue;  // destroyed since
+    Q().posted.push_back(MakeMessage(m.hwnd, m.message, m.wParam, m.lParam));
+  }
+  return !arrived.empty();
+}
+
+// A loop with no deadline and no input on a display that cannot wake it
+// (headless) sleeps here while work items run, since they may still post.
+bool AwaitWorkItems() {
+  std::unique_lock<std::mutex> guard(In().lock);
+  In().arrived.wait(guard, [] { return !In().messages.empty() || In().workItems.load() == 0; });
+  return !In().messages.empty();
+}
+
 Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool mayWait) {
   Queue& q = Q();
   const backend::Driver& driver = backend::Current();
+  NoteGuiThread();
   for (;;) {
+    TakeInbox();
     if (TakeFrom(q.posted, msg, hwnd, low, high, remove)) return Next::Message;
     if (q.quitPosted) {
       *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
@@ -74,7 +121,7 @@ Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool may
     long timer = MillisecondsToNextTimer(now);
     long hover = MillisecondsToHover(now);
     long wait = timer < 0 ? hover : (hover < 0 ? timer : std::min(timer, hover));
-    if (!FetchEvents(static_cast<int>(wait))) return Next::Error;
+    if (!FetchEvents(static_cast<int>(wait)) && !AwaitWorkItems()) return Next::Error;
   }
 }
 
@@ -82,6 +129,38 @@ Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool may
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Q().posted.push_back(MakeMessage(hwnd, msg, wParam, lParam));
+}
+
+void NoteGuiThread() { In().guiThread.store(std::this_thread::get_id()); }
+
+void PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OnGuiThread()) {
+    Post(hwnd, msg, wParam, lParam);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(In().lock);
+    In().messages.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  }
+  In().arrived.notify_all();
+  backend::Current().wake();
+}
+
+void WorkItemStarted() { ++In().workItems; }
+
+void WorkItemEnded() {
+  {
+    std::lock_guard<std::mutex> guard(In().lock);
+    --In().workItems;
+  }
+  In().arrived.notify_all();
+}
+
+int WorkItemsRunning() { return In().workItems.load(); }
+
+bool AwaitPosted(DWORD realMs) {
+  std::unique_lock<std::mutex> guard(In().lock);
+  return In().arrived.wait_for(guard, std::chrono::milliseconds(realMs), [] { return !In().messages.empty(); });
 }
 
 void QueueInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -101,7 +180,11 @@ void ForgetMessagesOf(HWND hwnd) {
   }
 }
 
-void ResetQueue() { Q() = Queue{}; }
+void ResetQueue() {
+  Q() = Queue{};
+  std::lock_guard<std::mutex> guard(In().lock);
+  In().messages.clear();
+}
 
 bool QuitReceived(int* code) {
   if (Q().quitReceived && code) *code = Q().receivedCode;
@@ -139,9 +222,10 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return w->proc(hwnd, msg, wParam, lParam);
 }
 
+// From another thread the window is looked up when the message is taken in.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !user::Find(hwnd)) return FALSE;
-  user::Post(hwnd, msg, wParam, lParam);
+  if (user::OnGuiThread() && hwnd && !user::Find(hwnd)) return FALSE;
+  user::PostFromAnyThread(hwnd, msg, wParam, lParam);
   return TRUE;
 }
 

@@ -4,8 +4,19 @@
 
 namespace user {
 
-// Posted with the current time and cursor position.
+// Posted with the current time and cursor position. GUI thread only.
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Any thread: from another one, into the inbox, waking the loop.
+void PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The thread that makes windows and runs the loop.
+void NoteGuiThread();
+// Work items (QueueUserWorkItem) running now: a loop with nothing else to
+// wait for waits for them.
+void WorkItemStarted();
+void WorkItemEnded();
+int WorkItemsRunning();
+// Waits, in real time, until another thread has posted something.
+bool AwaitPosted(DWORD realMs);
 // Input messages made from one backend event wait here, after posted messages.
 void QueueInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A character made by TranslateMessage comes right after its key.

@@ -1,4 +1,6 @@
 // The test hooks of the headless display (platform/testing.h).
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/backend/headless.h"
@@ -111,6 +113,22 @@ int PumpMessages() {
   }
   return dispatched;
 }
+
+bool PumpUntil(const std::function<bool()>& done, DWORD realMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(realMs);
+  for (;;) {
+    PumpMessages();
+    if (done()) return true;
+    if (QuitCode(nullptr)) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    // Short slices: `done` may also turn on what another thread does without posting.
+    user::AwaitPosted(static_cast<DWORD>(std::min<long long>(left, 20)));
+  }
+}
+
+int WorkItemsRunning() { return user::WorkItemsRunning(); }
 
 bool QuitCode(int* exitCode) { return user::QuitReceived(exitCode); }
 int LoopSleeps() { return backend::headless::Sleeps(); }

@@ -1,4 +1,5 @@
 #include "platform/user/window_tree.h"
+#include "platform/user/messages_internal.h"
 
 #include <algorithm>
 #include <map>
@@ -47,6 +48,7 @@ Window* Find(HWND hwnd) {
 }
 
 HWND AddWindow(std::unique_ptr<Window> window) {
+  NoteGuiThread();
   Tree& t = T();
   HWND hwnd = reinterpret_cast<HWND>(t.nextHandle);
   t.nextHandle += kHandleStep;

@@ -1,5 +1,9 @@
 // Windows, positions, timers, the message loop, destruction, and moving and
 // sizing with the mouse through DefWindowProcA.
+#include <unistd.h>
+
+#include <atomic>
+
 #include "user_fixture.h"
 
 namespace user_test {
@@ -162,6 +166,39 @@ TEST_F(WindowTest, IdleLoopSleepsUntilTheNextTimer) {
   EXPECT_EQ(Now() - start, 1000u);
   KillTimer(top_, 1);
   EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1) << "nothing can ever wake this loop on the headless display";
+}
+
+// A worker's messages reach a loop that sleeps with no deadline, at once and
+// in the order posted; a destroyed window's message is dropped on delivery.
+TEST_F(WindowTest, WorkItemsPostToASleepingLoop) {
+  HWND gone = TopLevel("plain", 0, 0, 10, 10);
+  struct Work {
+    HWND target, gone;
+    std::atomic<bool> release{false};
+  } work{top_, gone};
+  ASSERT_TRUE(QueueUserWorkItem(
+      [](LPVOID context) -> DWORD {
+        auto* w = static_cast<Work*>(context);
+        while (!w->release) usleep(1000);
+        usleep(50000);  // the loop is asleep by now
+        for (WPARAM i = 1; i <= 100; ++i) PostMessageA(w->target, WM_USER, i, 0);
+        PostMessageA(w->gone, WM_USER, 0, 0);
+        return 0;
+      },
+      &work, WT_EXECUTELONGFUNCTION));
+  DestroyWindow(gone);
+  PumpMessages();
+  work.release = true;
+  std::vector<WPARAM> order;
+  MSG msg;
+  while (order.size() < 100 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_USER) order.push_back(msg.wParam);
+    DispatchMessageA(&msg);
+  }
+  ASSERT_EQ(order.size(), 100u) << "the loop gave up while a work item could still post";
+  for (WPARAM i = 0; i < 100; ++i) ASSERT_EQ(order[i], i + 1) << "posted messages came out of order";
+  EXPECT_TRUE(PumpUntil([] { return WorkItemsRunning() == 0; }, 5000));
+  EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1) << "the message to a destroyed window was delivered";
 }
 
 TEST_F(WindowTest, DestroyWindowSendsDestroyToTheWindowThenItsChildren) {
