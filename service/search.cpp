@@ -33,14 +33,13 @@ void FillRow(ResultRow& row, int32_t position, const JsonValue& song) {
   row.durationText = FormatClock(JsonInteger(JsonMember(&song, search_reply::duration)));
 }
 
-// At least two characters: a "0" in front of anything below 10, a negative value included.
+}  // namespace
+
 std::string TwoDigits(int64_t value) {
   std::string text = value < 10 ? "0" : "";
   text += std::to_string(value);
   return text;
 }
-
-}  // namespace
 
 std::string SearchPath(const char* keyword) { return SearchPathPrefix + UrlEncode(ToUtf8(keyword)); }
 

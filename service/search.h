@@ -29,3 +29,6 @@ int32_t FillResults(const std::string& replyText);     // rows 0..n-1 and Result
 int32_t FetchResults(const std::string& keyword);      // SearchKeyword, request, FillResults
 // Milliseconds as minutes:seconds, minutes never wrapped: 215000 gives "03:35".
 std::string FormatClock(int64_t milliseconds);
+
+// At least two characters: a "0" in front of anything below 10, a negative value included.
+std::string TwoDigits(int64_t value);

@@ -155,3 +155,5 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
   std::memcpy(target, bytes.data(), bytes.size());
   return count;
 }
+
+BOOL IsDBCSLeadByte(BYTE byte) { return byte >= 0x81 && byte <= 0xFE; }

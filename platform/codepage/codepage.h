@@ -2,6 +2,9 @@
 #pragma once
 #include "platform/win32_types.h"
 
+// A first byte of a two-byte GBK character (the ANSI code page).
+BOOL IsDBCSLeadByte(BYTE byte);
+
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
                         LPWSTR target, int targetLength);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,

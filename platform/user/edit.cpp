@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/codepage/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/classes.h"
 #include "platform/user/text_convert.h"
@@ -22,8 +23,6 @@ constexpr size_t kDefaultLimit = 30000;
 constexpr size_t kMaximumLimit = 0x7FFFFFFE;
 constexpr COLORREF kHighlight = RGB(0, 120, 215);
 constexpr COLORREF kHighlightText = RGB(255, 255, 255);
-constexpr unsigned char kFirstLeadByte = 0x81;
-constexpr unsigned char kLastLeadByte = 0xFE;
 constexpr WPARAM kCtrlA = 1;
 constexpr WPARAM kCtrlC = 3;
 constexpr WPARAM kCtrlV = 22;
@@ -46,11 +45,9 @@ std::map<HWND, EditState>& Edits() {
   return edits;
 }
 
-bool IsLeadByte(unsigned char byte) { return byte >= kFirstLeadByte && byte <= kLastLeadByte; }
-
 size_t NextBoundary(const std::string& text, size_t pos) {
   if (pos >= text.size()) return text.size();
-  bool pair = IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size();
+  bool pair = IsDBCSLeadByte(static_cast<BYTE>(text[pos])) && pos + 1 < text.size();
   return pos + (pair ? 2 : 1);
 }
 
@@ -66,7 +63,7 @@ std::string SingleLine(std::string text) {
   size_t end = 0;
   while (end < text.size()) {
     size_t next = NextBoundary(text, end);
-    if (next - end == 1 && IsLeadByte(static_cast<unsigned char>(text[end]))) break;
+    if (next - end == 1 && IsDBCSLeadByte(static_cast<BYTE>(text[end]))) break;
     end = next;
   }
   text.resize(end);
@@ -231,7 +228,7 @@ void Char(HWND hwnd, EditState& e, WPARAM ch) {
     default: break;
   }
   if (byte < 0x20 || byte == 0x7F) return;  // Enter, Tab, Escape and other controls: nothing in one line
-  if (IsLeadByte(byte)) {
+  if (IsDBCSLeadByte(byte)) {
     e.pendingLead = byte;
     return;
   }

@@ -25,20 +25,17 @@ constexpr int ZoneInset = 2;
 constexpr int SpeakerZoneRise = 10;
 
 constexpr COLORREF SettingsBackground = RGB(255, 255, 255);
-constexpr COLORREF IconColorA = RGB(71, 71, 71);
-constexpr COLORREF IconColorB = RGB(51, 51, 51);
+constexpr COLORREF LightIconInk = RGB(71, 71, 71);
+constexpr COLORREF DarkIconInk = RGB(51, 51, 51);
 
-int S(int n) { return ScaleInt(n); }
-int SR(double x) { return ScaleReal(x); }
-
-int IconLeft(int i) { return S(PanelWidth) - (i + 1) * S(IconCell) + S(IconInset); }
-int IconRight(int i) { return S(PanelWidth) - i * S(IconCell) - S(IconInset); }
+int IconLeft(int i) { return ScaleInt(PanelWidth) - (i + 1) * ScaleInt(IconCell) + ScaleInt(IconInset); }
+int IconRight(int i) { return ScaleInt(PanelWidth) - i * ScaleInt(IconCell) - ScaleInt(IconInset); }
 
 bool InIconZone(int i, int x, int y) {
-  int rise = i == SpeakerIcon ? S(SpeakerZoneRise) : 0;
-  return IconLeft(i) + S(ZoneInset) < x && x < IconRight(i) - S(ZoneInset) &&
-         S(IconInset) + S(ZoneInset) - rise < y &&
-         y < S(IconCell) - S(IconInset) - S(ZoneInset);
+  int rise = i == SpeakerIcon ? ScaleInt(SpeakerZoneRise) : 0;
+  return IconLeft(i) + ScaleInt(ZoneInset) < x && x < IconRight(i) - ScaleInt(ZoneInset) &&
+         ScaleInt(IconInset) + ScaleInt(ZoneInset) - rise < y &&
+         y < ScaleInt(IconCell) - ScaleInt(IconInset) - ScaleInt(ZoneInset);
 }
 
 bool TooltipVisible() { return IsWindowVisible(LookupWindow(TooltipId)); }
@@ -72,55 +69,55 @@ void Oval(HDC hdc, IconOrigin o, int left, int top, int right, int bottom) {
 }
 
 void PaintPlaylist(HDC hdc, PaintTools& tools, IconOrigin o) {
-  UsePen(tools, ScaleStroke(1.0), IconColorA);
-  Line(hdc, o, S(3), S(18), S(19), S(18));
-  Line(hdc, o, S(3), S(12), S(19), S(12));
-  Line(hdc, o, S(10), S(6), S(19), S(6));
-  UseBrush(tools, IconColorA);
-  UsePen(tools, 1, IconColorA);
+  UsePen(tools, ScaleStroke(1.0), LightIconInk);
+  Line(hdc, o, ScaleInt(3), ScaleInt(18), ScaleInt(19), ScaleInt(18));
+  Line(hdc, o, ScaleInt(3), ScaleInt(12), ScaleInt(19), ScaleInt(12));
+  Line(hdc, o, ScaleInt(10), ScaleInt(6), ScaleInt(19), ScaleInt(6));
+  UseBrush(tools, LightIconInk);
+  UsePen(tools, 1, LightIconInk);
   SetPolyFillMode(hdc, WINDING);
-  POINT play[3] = {{o.left + SR(3), o.top + SR(3)},
-                   {o.left + SR(3), o.top + SR(8)},
-                   {o.left + SR(7), o.top + SR(6)}};
+  POINT play[3] = {{o.left + ScaleReal(3), o.top + ScaleReal(3)},
+                   {o.left + ScaleReal(3), o.top + ScaleReal(8)},
+                   {o.left + ScaleReal(7), o.top + ScaleReal(6)}};
   Polygon(hdc, play, 3);
 }
 
 void PaintListenTogether(HDC hdc, PaintTools& tools, IconOrigin o) {
   UseBrush(tools, SettingsBackground);
-  UsePen(tools, ScaleStroke(1.0), IconColorA);
-  Line(hdc, o, S(20), S(5), S(20), S(10));
-  Oval(hdc, o, SR(8.84), SR(3.72), SR(18.53), SR(12.94));
-  Oval(hdc, o, SR(5.25), SR(11.81), SR(21), SR(29));
+  UsePen(tools, ScaleStroke(1.0), LightIconInk);
+  Line(hdc, o, ScaleInt(20), ScaleInt(5), ScaleInt(20), ScaleInt(10));
+  Oval(hdc, o, ScaleReal(8.84), ScaleReal(3.72), ScaleReal(18.53), ScaleReal(12.94));
+  Oval(hdc, o, ScaleReal(5.25), ScaleReal(11.81), ScaleReal(21), ScaleReal(29));
   UseNullPen(tools);
-  Box(hdc, o, 0, 0, S(14), S(29));  // blanks the left part of the back figure
-  UsePen(tools, ScaleStroke(1.0), IconColorB);
-  Oval(hdc, o, SR(4.84), SR(3.72), SR(14.53), SR(12.94));
-  Oval(hdc, o, SR(1.9), SR(11.81), SR(17), SR(29));
-  Line(hdc, o, S(2), S(5), S(2), S(10));
+  Box(hdc, o, 0, 0, ScaleInt(14), ScaleInt(29));  // blanks the left part of the back figure
+  UsePen(tools, ScaleStroke(1.0), DarkIconInk);
+  Oval(hdc, o, ScaleReal(4.84), ScaleReal(3.72), ScaleReal(14.53), ScaleReal(12.94));
+  Oval(hdc, o, ScaleReal(1.9), ScaleReal(11.81), ScaleReal(17), ScaleReal(29));
+  Line(hdc, o, ScaleInt(2), ScaleInt(5), ScaleInt(2), ScaleInt(10));
   UseNullPen(tools);
-  Box(hdc, o, 0, SR(19.5), S(39) - 2 * S(8), S(30));  // cuts both figures below the shoulders
+  Box(hdc, o, 0, ScaleReal(19.5), ScaleInt(39) - 2 * ScaleInt(8), ScaleInt(30));  // cuts both figures below the shoulders
 }
 
 void PaintSpeaker(HDC hdc, PaintTools& tools, IconOrigin o) {
-  UsePen(tools, ScaleStroke(1.0), IconColorB);
-  POINT back[4] = {{o.left + SR(6.5), o.top + S(6)},
-                   {o.left + SR(3.5), o.top + S(6)},
-                   {o.left + SR(3.5), o.top + S(16)},
-                   {o.left + SR(6.5), o.top + S(16)}};
+  UsePen(tools, ScaleStroke(1.0), DarkIconInk);
+  POINT back[4] = {{o.left + ScaleReal(6.5), o.top + ScaleInt(6)},
+                   {o.left + ScaleReal(3.5), o.top + ScaleInt(6)},
+                   {o.left + ScaleReal(3.5), o.top + ScaleInt(16)},
+                   {o.left + ScaleReal(6.5), o.top + ScaleInt(16)}};
   Polyline(hdc, back, 4);
-  POINT cone[5] = {{o.left + S(10), o.top + S(6)},
-                   {o.left + S(17), o.top + SR(2.5)},
-                   {o.left + S(17), o.top + SR(19.5)},
-                   {o.left + S(10), o.top + S(16)},
-                   {o.left + S(10), o.top + S(6)}};
+  POINT cone[5] = {{o.left + ScaleInt(10), o.top + ScaleInt(6)},
+                   {o.left + ScaleInt(17), o.top + ScaleReal(2.5)},
+                   {o.left + ScaleInt(17), o.top + ScaleReal(19.5)},
+                   {o.left + ScaleInt(10), o.top + ScaleInt(16)},
+                   {o.left + ScaleInt(10), o.top + ScaleInt(6)}};
   Polyline(hdc, cone, 5);
   // The device's own volume decides the cross, whatever the slider shows.
   if (PlayerGetVolume() == 0) {
     UseNullPen(tools);
-    Box(hdc, o, S(14), SR(8), S(21), S(14));
-    UsePen(tools, ScaleStroke(1.0), IconColorB);
-    Line(hdc, o, S(14), S(9), S(19), S(13));
-    Line(hdc, o, S(19), S(9), S(14), S(13));
+    Box(hdc, o, ScaleInt(14), ScaleReal(8), ScaleInt(21), ScaleInt(14));
+    UsePen(tools, ScaleStroke(1.0), DarkIconInk);
+    Line(hdc, o, ScaleInt(14), ScaleInt(9), ScaleInt(19), ScaleInt(13));
+    Line(hdc, o, ScaleInt(19), ScaleInt(9), ScaleInt(14), ScaleInt(13));
   }
 }
 
@@ -133,9 +130,9 @@ void PaintSettings(HWND hwnd) {
   UseNullPen(tools);
   UseBrush(tools, SettingsBackground);
   Rectangle(hdc, 0, 0, client.right, client.bottom);
-  PaintPlaylist(hdc, tools, IconOrigin{IconLeft(0), S(IconInset)});
-  PaintListenTogether(hdc, tools, IconOrigin{IconLeft(1), S(IconInset)});
-  PaintSpeaker(hdc, tools, IconOrigin{IconLeft(2), S(IconInset)});
+  PaintPlaylist(hdc, tools, IconOrigin{IconLeft(0), ScaleInt(IconInset)});
+  PaintListenTogether(hdc, tools, IconOrigin{IconLeft(1), ScaleInt(IconInset)});
+  PaintSpeaker(hdc, tools, IconOrigin{IconLeft(2), ScaleInt(IconInset)});
   EndTools(tools);
   EndPaint(hwnd, &paint);
 }

@@ -27,13 +27,6 @@ constexpr UINT SongTextFlags = DT_END_ELLIPSIS | DT_NOPREFIX;
 
 int TextGap() { return ScaleInt(10); }
 
-// The row's number as a zero-padded text: 01 to 09, then 10, 11, ...
-std::string NumberText(int64_t number) {
-  std::string text = number < 10 ? "0" : "";
-  text += std::to_string(number);
-  return text;
-}
-
 void DrawCell(HDC hdc, const std::string& text, RECT rect, UINT extraFlags = 0) {
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rect, TextFlags | extraFlags);
 }
@@ -69,7 +62,7 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
     switch (i) {
       case 1:
         SetTextColor(hdc, NumberColor);
-        DrawCell(hdc, NumberText(row.number), text);
+        DrawCell(hdc, TwoDigits(row.number), text);
         SetTextColor(hdc, TextColor);
         break;
       case 2: DrawHeart(hdc, text, height); break;

@@ -11,13 +11,12 @@ static constexpr WPARAM EnterChar = 13;
 
 WNDPROC SearchEditBaseProc = nullptr;
 
-static bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 std::string KeywordFromBoxText(const std::string& text) {
   if (text.size() <= MaxKeywordBytes) return text;
   size_t end = 0;
   while (end < text.size()) {
-    size_t next = end + (IsGbkLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+    size_t next = end + (IsDBCSLeadByte(static_cast<BYTE>(text[end])) ? 2 : 1);
     if (next > MaxKeywordBytes) break;
     end = next;
   }
