@@ -1,8 +1,8 @@
 #include "ui/footer/footer.h"
 
-#include "app/display_scale.h"
 #include "app/window_table.h"
 #include "player/control_strip.h"
+#include "ui/footer/footer_layout.h"
 #include "ui/footer/now_playing.h"
 #include "ui/footer/play_settings.h"
 #include "ui/footer/volume_panel.h"
@@ -13,17 +13,16 @@ constexpr DWORD PanelStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD VolumePanelStyle = WS_CHILD | WS_CLIPSIBLINGS;  // created hidden
 constexpr COLORREF FooterBorderColor = RGB(224, 224, 224);
 
-int S(int n) { return ScaleInt(n); }
-
-HWND CreatePanel(HWND mainWindow, const char16_t* name, DWORD style, int x, int y, int width,
-                 int height) {
+void CreatePanel(HWND mainWindow, int id, const char16_t* name, DWORD style, WNDPROC proc) {
+  RECT frame;
+  GetWindowRect(mainWindow, &frame);
+  SIZE window{frame.right - frame.left, frame.bottom - frame.top};
+  RECT box = FooterPanelRect(id, window, FooterPlacement::AtCreation);
   auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(mainWindow, GWLP_HINSTANCE));
-  return CreateWindowExW(0, u"STATIC", name, style, x, y, width, height, mainWindow, nullptr,
-                         instance, nullptr);
-}
-
-void InstallProc(HWND hwnd, WNDPROC proc) {
-  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  HWND panel = CreateWindowExW(0, u"STATIC", name, style, box.left, box.top, box.right - box.left,
+                               box.bottom - box.top, mainWindow, nullptr, instance, nullptr);
+  WindowTable[id] = panel;
+  SetWindowLongPtrA(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
 }
 
 void PaintFooterBorder(HWND hwnd) {
@@ -43,27 +42,10 @@ void PaintFooterBorder(HWND hwnd) {
 }  // namespace
 
 int BuildFooter(HINSTANCE, HWND mainWindow) {
-  RECT frame;
-  GetWindowRect(mainWindow, &frame);
-  const int w = frame.right - frame.left;
-  const int h = frame.bottom - frame.top;
-
-  HWND nowPlaying = CreatePanel(mainWindow, u"底部左侧播放中的歌曲信息", PanelStyle, S(12),
-                                h - S(55), S(250), S(43));
-  InstallProc(nowPlaying, NowPlayingPanelProc);
-  WindowTable[NowPlayingId] = nowPlaying;
-
-  WindowTable[PlaySettingsId] = CreatePanel(mainWindow, u"底部右侧的播放设置", PanelStyle,
-                               w - S(250) - S(12), h - S(53), S(250), S(39));
-  InstallProc(LookupWindow(PlaySettingsId), PlaySettingsProc);
-
-  WindowTable[ControlStripId] = CreatePanel(mainWindow, u"底部控制按钮组", PanelStyle, (w - S(420)) / 2,
-                               h - S(57), S(420), S(47));
-  InstallProc(LookupWindow(ControlStripId), ControlStripProc);
-
-  WindowTable[VolumePanelId] = CreatePanel(mainWindow, u"控制音量面板", VolumePanelStyle, w - S(126),
-                                h - S(149), S(30), S(100));
-  InstallProc(LookupWindow(VolumePanelId), VolumePanelProc);
+  CreatePanel(mainWindow, NowPlayingId, u"底部左侧播放中的歌曲信息", PanelStyle, NowPlayingPanelProc);
+  CreatePanel(mainWindow, PlaySettingsId, u"底部右侧的播放设置", PanelStyle, PlaySettingsProc);
+  CreatePanel(mainWindow, ControlStripId, u"底部控制按钮组", PanelStyle, ControlStripProc);
+  CreatePanel(mainWindow, VolumePanelId, u"控制音量面板", VolumePanelStyle, VolumePanelProc);
   return 0;
 }
 

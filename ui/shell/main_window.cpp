@@ -3,6 +3,7 @@
 #include "app/named_tools.h"
 #include "app/window_table.h"
 #include "service/search.h"
+#include "ui/footer/footer_layout.h"
 
 // Unscaled on purpose: the grab border stays 8 pixels at any DPI.
 static constexpr int SizingBorder = 8;
@@ -34,6 +35,12 @@ static void PlaceChild(int id, int x, int y, int width, int height) {
   if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, width, height, LayoutFlags);
 }
 
+// The panels keep their size except the control strip, which is placed whole.
+static void MoveFooterPanel(int id, SIZE window) {
+  RECT box = FooterPanelRect(id, window, FooterPlacement::OnResize);
+  MoveChild(id, box.left, box.top);
+}
+
 // The rows keep the place the search gave them and stretch to the page's right edge.
 // The service never keeps more rows than the page holds; any beyond are left alone.
 static void LayoutRows() {
@@ -53,10 +60,11 @@ void LayoutMainWindow(HWND hwnd) {
   SizeChild(HeaderId, w, ScaleInt(60));
   MoveChild(ButtonGroupId, w - ScaleInt(190), ScaleInt(15));
   PlaceChild(LeftMenuId, 0, ScaleInt(60), ScaleInt(200), h - ScaleInt(127));
-  MoveChild(NowPlayingId, ScaleInt(12), h - ScaleInt(55));
-  MoveChild(PlaySettingsId, w - ScaleInt(250) - ScaleInt(12), h - ScaleInt(55));
-  PlaceChild(ControlStripId, (w - ScaleInt(420)) / 2, h - ScaleInt(57), ScaleInt(420), ScaleInt(47));
-  MoveChild(VolumePanelId, w - ScaleInt(126), h - ScaleInt(149));
+  MoveFooterPanel(NowPlayingId, size);
+  MoveFooterPanel(PlaySettingsId, size);
+  RECT strip = FooterPanelRect(ControlStripId, size, FooterPlacement::OnResize);
+  PlaceChild(ControlStripId, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top);
+  MoveFooterPanel(VolumePanelId, size);
   PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
              h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
   LayoutRows();
