@@ -8,7 +8,7 @@
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/paint_tools.h"
-#include "ui/shell/tooltip.h"
+#include "ui/shell/delayed_tooltip.h"
 
 int32_t SeekHover = 0;
 int32_t StripHover[5] = {0, 0, 0, 0, 0};
@@ -16,8 +16,6 @@ int32_t PendingTooltip = -1;
 
 namespace {
 
-constexpr UINT_PTR TooltipTimer = 777;
-constexpr UINT TooltipDelayMs = 500;
 
 constexpr int StripWidth = 420;
 constexpr int CellSide = 30;
@@ -67,14 +65,6 @@ bool InButtonZone(int i, int x, int y) {
 
 bool InSeekArea(int x, int y) {
   return S(HotLeft) < x && x < S(HotRight) && S(HotTop) < y && y < S(HotBottom);
-}
-
-bool TooltipVisible() { return IsWindowVisible(LookupWindow(TooltipId)); }
-
-void ShowTooltipAtCursor(const std::u16string& text) {
-  POINT cursor;
-  GetCursorPos(&cursor);
-  TooltipShow(text, cursor.x, cursor.y);
 }
 
 std::u16string WideClock(int64_t ms) {
@@ -218,7 +208,7 @@ void ScanButtons(HWND hwnd, int x, int y) {
       SendMessageA(hwnd, WM_SETCURSOR, 1, 0);
       if (!TooltipVisible()) {
         PendingTooltip = i;
-        SetTimer(hwnd, TooltipTimer, TooltipDelayMs, nullptr);
+        StartTooltipDelay(hwnd);
       }
       return;
     }
@@ -226,9 +216,7 @@ void ScanButtons(HWND hwnd, int x, int y) {
       StripHover[i] = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
       SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
-      if (TooltipVisible()) {
-        TooltipHide();
-      }
+      HideTooltipIfVisible();
       return;
     }
   }
@@ -245,9 +233,7 @@ void OnMouseMove(HWND hwnd, int x, int y) {
   } else if (SeekHover) {
     SeekHover = 0;
     InvalidateRect(hwnd, nullptr, TRUE);
-    if (TooltipVisible()) {
-      TooltipHide();
-    }
+    HideTooltipIfVisible();
     return;
   }
   ScanButtons(hwnd, x, y);
@@ -262,13 +248,11 @@ void OnTooltipTimer(HWND hwnd) {
     }
     ShowTooltipAtCursor(text);
   }
-  KillTimer(hwnd, TooltipTimer);
+  EndTooltipDelay(hwnd);
 }
 
 void OnClick(HWND hwnd, int x) {
-  if (TooltipVisible()) {
-    TooltipHide();
-  }
+  HideTooltipIfVisible();
   if (SeekHover) {
     PlayerPlayFrom(SeekTimeAtX(x));
     PlayerQueryPosition();

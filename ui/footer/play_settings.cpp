@@ -7,7 +7,7 @@
 #include "player/engine.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/paint_tools.h"
-#include "ui/shell/tooltip.h"
+#include "ui/shell/delayed_tooltip.h"
 
 int32_t SettingsHover[3] = {0, 0, 0};
 int32_t SettingsHoverIndex = -1;
@@ -15,8 +15,6 @@ int32_t SavedVolume = 0;
 
 namespace {
 
-constexpr UINT_PTR TooltipTimer = 777;
-constexpr UINT TooltipDelayMs = 500;
 
 constexpr int PanelWidth = 250;
 constexpr int IconCell = 39;
@@ -37,8 +35,6 @@ bool InIconZone(int i, int x, int y) {
          ScaleInt(IconInset) + ScaleInt(ZoneInset) - rise < y &&
          y < ScaleInt(IconCell) - ScaleInt(IconInset) - ScaleInt(ZoneInset);
 }
-
-bool TooltipVisible() { return IsWindowVisible(LookupWindow(TooltipId)); }
 
 std::u16string IconTooltip(int i) {
   switch (i) {
@@ -143,9 +139,7 @@ void EnterIcon(HWND hwnd, int i) {
   SettingsHoverIndex = i;
   SettingsHover[i] = 1;
   SendMessageA(hwnd, WM_SETCURSOR, 1, 0);
-  if (!TooltipVisible()) {
-    SetTimer(hwnd, TooltipTimer, TooltipDelayMs, nullptr);
-  }
+  StartTooltipDelay(hwnd);
   if (i == SpeakerIcon) {
     ShowVolumePanel();
   }
@@ -155,9 +149,7 @@ void LeaveIcon(HWND hwnd, int i) {
   SettingsHover[i] = 0;
   SettingsHoverIndex = -1;
   SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
-  if (TooltipVisible()) {
-    TooltipHide();
-  }
+  HideTooltipIfVisible();
   if (i == SpeakerIcon) {
     HideVolumePanel();
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -177,11 +169,9 @@ void OnMouseMove(HWND hwnd, int x, int y) {
 
 void OnTooltipTimer(HWND hwnd) {
   if (SettingsHoverIndex >= 0 && SettingsHover[SettingsHoverIndex]) {
-    POINT cursor;
-    GetCursorPos(&cursor);
-    TooltipShow(IconTooltip(SettingsHoverIndex), cursor.x, cursor.y);
+    ShowTooltipAtCursor(IconTooltip(SettingsHoverIndex));
   }
-  KillTimer(hwnd, TooltipTimer);
+  EndTooltipDelay(hwnd);
 }
 
 void ToggleMute() {
@@ -204,9 +194,7 @@ void OnClick() {
   if (SettingsHoverIndex == SpeakerIcon) {
     ToggleMute();
   }
-  if (TooltipVisible()) {
-    TooltipHide();
-  }
+  HideTooltipIfVisible();
 }
 
 }  // namespace

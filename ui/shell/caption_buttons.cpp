@@ -2,12 +2,11 @@
 #include <string>
 #include "app/display_scale.h"
 #include "app/window_table.h"
+#include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
 
 static constexpr COLORREF GlyphColor = RGB(251, 217, 217);
 static constexpr COLORREF GlyphHoverColor = RGB(255, 255, 255);
-static constexpr UINT_PTR TooltipTimer = 777;
-static constexpr UINT TooltipDelay = 500;
 static constexpr DWORD HoverTime = 10;
 
 int CloseButtonHovered = 0;
@@ -64,7 +63,7 @@ static void TrackHoverAndLeave(HWND hwnd) {
 }
 
 static void StartHover(HWND hwnd, int* hovered) {
-  if (!IsWindowVisible(LookupWindow(TooltipId))) SetTimer(hwnd, TooltipTimer, TooltipDelay, nullptr);
+  StartTooltipDelay(hwnd);
   *hovered = 1;
   InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -79,8 +78,8 @@ static void EndHover(HWND hwnd, int* hovered) {
 static void ShowTooltipIfStillOver(HWND hwnd, const std::u16string& text) {
   POINT cursor;
   GetCursorPos(&cursor);
-  if (WindowFromPoint(cursor) == hwnd) TooltipShow(text, cursor.x, cursor.y);
-  KillTimer(hwnd, TooltipTimer);
+  if (WindowFromPoint(cursor) == hwnd) ShowTooltipAtCursor(text);
+  EndTooltipDelay(hwnd);
 }
 
 // What every caption button does alike; `handled` is false for what the button decides itself.
