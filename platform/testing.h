@@ -54,7 +54,9 @@ bool SaveWindowPng(HWND topLevel, const char* path);
 int LiveGdiObjects();                           // pens, brushes, fonts, bitmaps, regions, memory DCs, metafiles
 struct MessageBoxRecord { std::string text; std::string caption; UINT type; };
 const std::vector<MessageBoxRecord>& MessageBoxes();
-const std::vector<std::string>& MciLog();       // every command string received, in order
+// The sound device keeps no log until a test asks: ClearMciLog empties the log
+// and records every command string received from then on, in order.
+const std::vector<std::string>& MciLog();
 void ClearMciLog();
 HCURSOR CurrentCursor();
 

@@ -35,6 +35,7 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBOOL = BOOL*;
 using MCIERROR = DWORD;
+using MCIDEVICEID = UINT;
 
 #ifndef TRUE
 #define TRUE 1
@@ -283,6 +284,12 @@ constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_APP = 0x8000;
+constexpr UINT MM_MCINOTIFY = 0x03B9;
+constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 0x0001;
+constexpr WPARAM MCI_NOTIFY_SUPERSEDED = 0x0002;
+constexpr WPARAM MCI_NOTIFY_ABORTED = 0x0004;
+constexpr WPARAM MCI_NOTIFY_FAILURE = 0x0008;
 
 // Edit control messages and styles
 constexpr UINT EM_GETSEL = 0x00B0;

@@ -133,6 +133,19 @@ MCIERROR ParseVerb(const std::string& word, MciVerb& verb) {
     return MCIERR_UNRECOGNIZED_COMMAND;
 }
 
+// `notify` and `wait` may follow the device name anywhere.
+void TakeFlags(std::vector<std::string>& tokens, MciCommand& cmd) {
+    for (size_t i = 2; i < tokens.size();) {
+        std::string word = Lower(tokens[i]);
+        if (word == "notify" || word == "wait") {
+            (word == "notify" ? cmd.notify : cmd.wait) = true;
+            tokens.erase(tokens.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 std::string MciAliasKey(std::string_view alias) { return Lower(alias); }
@@ -143,6 +156,7 @@ MCIERROR ParseMciCommand(std::string_view text, MciCommand& out) {
     if (tokens.empty()) return MCIERR_MISSING_COMMAND_STRING;
     MciCommand cmd;
     if (MCIERROR err = ParseVerb(tokens[0], cmd.verb)) return err;
+    TakeFlags(tokens, cmd);
     if (tokens.size() < 2 || tokens[1].empty()) return MCIERR_MISSING_PARAMETER;
     cmd.alias = tokens[1];
     MCIERROR err = 0;

@@ -18,6 +18,8 @@ struct MciCommand {
     uint32_t toMs = 0;
     MciStatusItem item = MciStatusItem::None;
     uint32_t volume = 0;               // setaudio, 0 to 1000
+    bool notify = false;               // any command: MM_MCINOTIFY to the callback
+    bool wait = false;                 // any command: complete before returning
 };
 
 // Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its

@@ -63,12 +63,20 @@ GstElementRef MakeOutput(GstElementRef& volume) {
     return output;
 }
 
+bool IsSourceError(GstMessage* message);
+
 // Drops, on the streaming threads, every message nobody will read, so an
-// unattended stream does not pile up its bus. A dropped message is ours to unref.
-GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer) {
+// unattended stream does not pile up its bus. A dropped message is ours to
+// unref. The end, or an error that stops the stream, answers a pending notify.
+GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer data) {
+    auto& notice = *static_cast<std::shared_ptr<MciNotice>*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
+        notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+        return GST_BUS_PASS;
     case GST_MESSAGE_ERROR:
+        if (!IsSourceError(message)) notice->Answer(MCI_NOTIFY_FAILURE);
+        return GST_BUS_PASS;
     case GST_MESSAGE_ASYNC_DONE:
         return GST_BUS_PASS;
     default:
@@ -108,7 +116,10 @@ MciStream::MciStream(GstElementRef playbin, GstBusRef bus, GstElementRef volume)
 
 MciStream::~MciStream() { gst_element_set_state(playbin_.get(), GST_STATE_NULL); }
 
-MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>& out) {
+static void ForgetNotice(gpointer data) { delete static_cast<std::shared_ptr<MciNotice>*>(data); }
+
+MCIERROR MciStream::Open(const std::string& address, std::shared_ptr<MciNotice> notice,
+                         std::unique_ptr<MciStream>& out) {
     if (!EnsureGstreamer()) return MCIERR_CANNOT_LOAD_DRIVER;
     std::string uri;
     if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
@@ -119,7 +130,8 @@ MCIERROR MciStream::Open(const std::string& address, std::unique_ptr<MciStream>&
     g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output.get(), nullptr);
     gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
     GstBusRef bus(gst_element_get_bus(playbin.get()));
-    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, nullptr, nullptr);
+    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(std::move(notice)),
+                             ForgetNotice);
     std::unique_ptr<MciStream> stream(
         new MciStream(std::move(playbin), std::move(bus), std::move(volume)));
     if (MCIERROR err = stream->Preroll()) return err;
@@ -232,6 +244,11 @@ int64_t MciStream::LengthMs() {
 MciMode MciStream::Mode() {
     PollBus();
     return mode_;
+}
+
+bool MciStream::Ended() {
+    PollBus();
+    return ended_;
 }
 
 bool MciStream::Seek(int64_t startMs, int64_t stopMs) {

@@ -1,11 +1,14 @@
-// One open MCI device: a GStreamer playbin for one address. Used from the GUI
-// thread only; GStreamer's streaming threads stay inside. Bus messages (end of
-// stream, errors) are read whenever the device is asked something.
+// One open MCI device: a GStreamer playbin for one address. Used from one
+// thread at a time (opened on a work item, then used on the GUI thread);
+// GStreamer's streaming threads stay inside. Bus messages (end of stream,
+// errors) are read whenever the device is asked something; the end of stream
+// and fatal errors also answer the device's pending notify at once.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include "platform/mci/gst_ref.h"
+#include "platform/mci/notice.h"
 #include "platform/win32_types.h"
 
 enum class MciMode { Stopped, Playing, Paused };
@@ -13,7 +16,8 @@ enum class MciMode { Stopped, Playing, Paused };
 class MciStream {
 public:
     // Builds the pipeline and waits, bounded, until it is ready to play.
-    static MCIERROR Open(const std::string& address, std::unique_ptr<MciStream>& out);
+    static MCIERROR Open(const std::string& address, std::shared_ptr<MciNotice> notice,
+                         std::unique_ptr<MciStream>& out);
     ~MciStream();
     MciStream(const MciStream&) = delete;
     MciStream& operator=(const MciStream&) = delete;
@@ -23,6 +27,7 @@ public:
     int64_t PositionMs();
     int64_t LengthMs();
     MciMode Mode();
+    bool Ended();                     // at the end of the stream or of the `to`
     void SetVolume(uint32_t level);
     uint32_t Volume() const { return level_; }
 

@@ -66,6 +66,12 @@ TEST(MciCommandParser, KeywordsIgnoreCaseAndQuotesHoldBlanks) {
     ASSERT_EQ(ParseMciCommand("PLAY now_mp3 FROM 1 TO 2", cmd), 0u);
     EXPECT_EQ(cmd.toMs, 2u);
     EXPECT_EQ(MciAliasKey("Now_MP3"), MciAliasKey("now_mp3"));
+    ASSERT_EQ(ParseMciCommand("open \"/a.mp3\" NOTIFY type mpegvideo alias x", cmd), 0u);
+    EXPECT_TRUE(cmd.notify && !cmd.wait);
+    EXPECT_EQ(cmd.alias, "x");
+    ASSERT_EQ(ParseMciCommand("play now_mp3 from 5 Wait", cmd), 0u);
+    EXPECT_TRUE(cmd.wait && !cmd.notify);
+    EXPECT_EQ(cmd.fromMs, 5u);
 }
 
 TEST(MciCommandParser, RefusesWhatItDoesNotUnderstand) {
@@ -94,8 +100,6 @@ TEST(MciCommandParser, RefusesWhatItDoesNotUnderstand) {
         {"play now_mp3 from 4294967296", MCIERR_BAD_INTEGER},
         {"play now_mp3 from 99999999999999999999", MCIERR_BAD_INTEGER},
         {"play now_mp3 from 10 to 5", MCIERR_OUTOFRANGE},
-        {"play now_mp3 wait", MCIERR_UNRECOGNIZED_KEYWORD},
-        {"play now_mp3 notify", MCIERR_UNRECOGNIZED_KEYWORD},
         {"play now_mp3 from 5 sideways", MCIERR_UNRECOGNIZED_KEYWORD},
         {"status now_mp3", MCIERR_MISSING_PARAMETER},
         {"status now_mp3 colour", MCIERR_UNRECOGNIZED_KEYWORD},

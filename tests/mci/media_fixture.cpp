@@ -83,14 +83,29 @@ MediaServer::MediaServer() {
                 return true;
             });
     });
+    server_.Get("/held.mp3", [this, &bytes](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock<std::mutex> lock(heldLock_);
+        // Bounded, so an open that wrongly waits for it still ends.
+        heldReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+        res.set_content(bytes, "audio/mpeg");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 MediaServer::~MediaServer() {
+    ReleaseHeld();
     server_.stop();
     thread_.join();
+}
+
+void MediaServer::ReleaseHeld() {
+    {
+        std::lock_guard<std::mutex> lock(heldLock_);
+        released_ = true;
+    }
+    heldReleased_.notify_all();
 }
 
 std::string MediaServer::Url(const std::string& path) const {

@@ -2,6 +2,8 @@
 // by a real HTTP server on loopback (Range requests included).
 #pragma once
 #include <httplib.h>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,14 +21,19 @@ const TestSong& Song();
 // Routes: /song.mp3 (the song, with Range support), /norange.mp3 (the song,
 // Range requests ignored), /missing.mp3 (404),
 // /page.mp3 (an HTML page), /drop.mp3 (sent at twice the playing rate, the
-// connection closed after 40 % of the song).
+// connection closed after 40 % of the song), /held.mp3 (the song, answered
+// only once ReleaseHeld has been called).
 class MediaServer {
 public:
     MediaServer();
     ~MediaServer();
     std::string Url(const std::string& path) const;
+    void ReleaseHeld();
 
 private:
+    std::mutex heldLock_;
+    std::condition_variable heldReleased_;
+    bool released_ = false;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

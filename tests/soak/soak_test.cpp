@@ -79,6 +79,7 @@ TEST(Soak, AnHourOfPlaybackAndRepaintsKeepsMemoryAndGdiObjectsFlat) {
   ApiBase = host;
 
   ASSERT_TRUE(StartUp(nullptr));
+  ClearMciLog();
   RunSearch("love");
   PumpMessages();
   ASSERT_GE(ResultCount, 2) << "the demo songs list too few rows for \"love\"";
