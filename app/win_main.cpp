@@ -41,13 +41,15 @@ bool StartUp(HINSTANCE instance) {
   return true;
 }
 
+// GetMessageA fails only when the display is gone: an error, not a normal end.
 int RunMessageLoop() {
   MSG msg = {};
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  BOOL got;
+  while ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return static_cast<int>(msg.wParam);
+  return got < 0 ? 1 : static_cast<int>(msg.wParam);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

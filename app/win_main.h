@@ -7,5 +7,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 // Start-up up to the first paint; false when the main window could not be created.
 bool StartUp(HINSTANCE instance);
 
-// Runs until the quit message (or an error) and returns the exit code.
+// Runs until the quit message and returns its code; 1 when the display is lost.
 int RunMessageLoop();

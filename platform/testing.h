@@ -18,6 +18,7 @@ void KeyDown(int virtualKey);                   // modifiers are keys too: VK_SH
 void KeyUp(int virtualKey);
 void PressKey(int virtualKey);                  // down and up
 void TypeText(const char* utf8);                // committed text, as from a keyboard or input method
+void RequestQuit();                             // the session asks the program to end (a signal)
 
 // The headless clock starts at 0 and only moves when a test moves it.
 void AdvanceTime(DWORD ms);                     // also delivers due timers and hover through PumpMessages

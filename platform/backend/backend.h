@@ -32,6 +32,7 @@ enum class EventType {
   FocusGained,
   FocusLost,
   Wake,           // another thread posted a message
+  Quit,           // the session asks the program to end (SIGTERM, SIGINT, SIGHUP)
 };
 
 struct Event {
@@ -69,7 +70,9 @@ struct Driver {
   void (*present)(NativeWindow window, cairo_surface_t* surface, const cairo_region_t* dirty);
   // Appends pending events; waits up to timeoutMs for the first one (0: no
   // wait, negative: no limit). The headless display "waits" by moving its clock.
-  void (*waitEvents)(int timeoutMs, std::deque<Event>& out);
+  // May return with nothing (an event of no use to USER woke it); false only
+  // when no event can ever come again (the display connection is gone).
+  bool (*waitEvents)(int timeoutMs, std::deque<Event>& out);
   // Any thread: ends a waitEvents in progress (or the next one) with a Wake event.
   void (*wake)();
   DWORD (*now)();

@@ -50,17 +50,19 @@ void SetIcon(NativeWindow, const uint32_t*, int, int) {}
 void Present(NativeWindow, cairo_surface_t*, const cairo_region_t*) {}
 
 // Sleeping until a deadline lets the display's time pass; sleeping with no
-// deadline and no input would never end, so it returns at once.
-void WaitEvents(int timeoutMs, std::deque<Event>& out) {
+// deadline and no input would never end, so it fails at once.
+bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
   State& s = S();
   if (s.events.empty() && timeoutMs != 0) {
     ++s.sleeps;
-    if (timeoutMs > 0) s.clock += timeoutMs;
+    if (timeoutMs < 0) return false;
+    s.clock += timeoutMs;
   }
   while (!s.events.empty()) {
     out.push_back(std::move(s.events.front()));
     s.events.pop_front();
   }
+  return true;
 }
 
 // Nothing to interrupt: the headless loop never sleeps in real time here; it

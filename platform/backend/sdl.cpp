@@ -6,10 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/quit_signals.h"
 
 namespace backend {
 namespace {
@@ -30,14 +33,41 @@ SdlState& S() {
 
 SDL_Window* Win(NativeWindow window) { return static_cast<SDL_Window*>(window); }
 
+// Only a desktop display will do: SDL's off-screen and dummy drivers would
+// run the program where nobody can see it. A user's choice among them comes first.
+bool StartDesktopVideo() {
+  std::vector<std::string> drivers = {"x11", "wayland"};
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && std::string(chosen) == "wayland") {
+    std::swap(drivers[0], drivers[1]);
+  }
+  for (const std::string& driver : drivers) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  std::fprintf(stderr, "sonabri: no X11 or Wayland display to show the window on (%s)\n", SDL_GetError());
+  return false;
+}
+
+// Runs on the signal watcher's thread: SDL_PushEvent is safe there and wakes the loop.
+void PushQuit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
 bool Init() {
   // Software presentation keeps Mesa and LLVM out of the process.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // Closing windows is USER's business; a quit means the session asked (a signal).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (!StartDesktopVideo()) return false;
   S().wakeEvent = SDL_RegisterEvents(1);
-  return S().wakeEvent != static_cast<Uint32>(-1);
+  if (S().wakeEvent == static_cast<Uint32>(-1)) return false;
+  WatchQuitSignals(PushQuit);
+  return true;
 }
 
 NativeWindow CreateWindow(const WindowSpec& spec) {
@@ -202,19 +232,27 @@ bool Convert(const SDL_Event& ev, Event* out) {
       out->text = ev.text.text;
       return true;
     case SDL_WINDOWEVENT: return WindowEvent(ev.window, out);
+    case SDL_QUIT: *out = Event{EventType::Quit}; return true;
     default: return false;
   }
 }
 
 // Sleeps in SDL (on the display connection) until an event or the deadline.
-void WaitEvents(int timeoutMs, std::deque<Event>& out) {
+// Events with no meaning here (wheel, keymap changes, window-manager chatter)
+// are dropped; only a failed wait with no deadline means the display is gone.
+bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
   SDL_Event ev;
   int got = timeoutMs < 0 ? SDL_WaitEvent(&ev) : timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs) : SDL_PollEvent(&ev);
+  if (!got && timeoutMs < 0) {
+    std::fprintf(stderr, "sonabri: the display connection is lost: %s\n", SDL_GetError());
+    return false;
+  }
   while (got) {
     Event e{EventType::MouseMove};
     if (Convert(ev, &e)) out.push_back(std::move(e));
     got = SDL_PollEvent(&ev);
   }
+  return true;
 }
 
 // SDL_PushEvent is safe from any thread and wakes a waiting SDL_WaitEvent.

@@ -283,8 +283,17 @@ void OnWindowEvent(const backend::Event& e) {
   }
 }
 
+// As the session ends: every window of the program's own is asked to close, as by its close box.
+void CloseTopLevelWindows() {
+  for (HWND hwnd : TopLevelOrder()) {
+    Window* w = Find(hwnd);
+    if (w && !w->owner && !w->destroying) Post(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
 void Handle(const backend::Event& e) {
   switch (e.type) {
+    case backend::EventType::Quit: CloseTopLevelWindows(); break;
     case backend::EventType::MouseMove: OnMouseMove(e); break;
     case backend::EventType::MouseDown:
     case backend::EventType::MouseUp: OnMouseButton(e); break;
@@ -310,11 +319,7 @@ void Handle(const backend::Event& e) {
 }  // namespace
 
 bool FetchEvents(int timeoutMs) {
-  const backend::Driver& driver = backend::Current();
-  size_t before = M().events.size();
-  driver.waitEvents(M().events.empty() ? timeoutMs : 0, M().events);
-  bool endless = timeoutMs < 0 && before == 0 && M().events.empty();
-  return !endless;
+  return backend::Current().waitEvents(M().events.empty() ? timeoutMs : 0, M().events);
 }
 
 void ConvertEvents() {

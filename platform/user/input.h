@@ -5,7 +5,7 @@
 namespace user {
 
 // Collects backend events; waits up to timeoutMs for one (0: no wait, -1: no limit).
-// False when waiting without limit could never end (headless display, nothing pending).
+// False when the display can deliver nothing ever again (gone, or headless with nothing pending).
 bool FetchEvents(int timeoutMs);
 // Turns pending backend events into input messages until one is queued.
 void ConvertEvents();

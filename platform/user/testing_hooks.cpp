@@ -52,6 +52,7 @@ bool NextDeadline(DWORD now, DWORD limit, DWORD* at) {
 
 }  // namespace
 
+void RequestQuit() { backend::headless::Inject(Event{EventType::Quit}); }
 void MouseMove(int x, int y) { InjectMouse(EventType::MouseMove, x, y, 0); }
 void MouseDown(int x, int y, int button) { InjectMouse(EventType::MouseDown, x, y, button); }
 void MouseUp(int x, int y, int button) { InjectMouse(EventType::MouseUp, x, y, button); }

@@ -224,6 +224,19 @@ TEST_F(WindowTest, CloseDestroysAndAltF4Closes) {
   EXPECT_FALSE(IsWindow(top_));
 }
 
+TEST_F(WindowTest, SessionQuitClosesEachUnownedTopLevelWindowOnce) {
+  HWND other = TopLevel("plain", 600, 50, 200, 100);
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                               top_, nullptr, nullptr, nullptr);
+  Log().clear();
+  RequestQuit();
+  PumpMessages();
+  EXPECT_EQ(CountOf(top_, WM_CLOSE), 1);
+  EXPECT_EQ(CountOf(other, WM_CLOSE), 1);
+  EXPECT_EQ(CountOf(popup, WM_CLOSE), 0) << "an owned pop-up closes with its owner, not on its own";
+  EXPECT_FALSE(IsWindow(top_)) << "the default procedure destroys a closed window";
+}
+
 class MoveSizeTest : public WindowTest {
  protected:
   void SetUp() override {

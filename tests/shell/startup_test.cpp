@@ -88,6 +88,15 @@ TEST_F(Started, ClosingTheMainWindowEndsWithExitCodeZero) {
   EXPECT_EQ(code, 0);
 }
 
+// SIGTERM, SIGINT and SIGHUP reach the loop as the session's quit request.
+TEST_F(Started, SessionQuitEndsTheLoopWithExitCodeZero) {
+  platform_testing::RequestQuit();
+  EXPECT_EQ(RunMessageLoop(), 0);
+}
+
+// The headless display with nothing pending can deliver nothing more, as a lost display.
+TEST_F(Started, LostDisplayEndsTheLoopWithExitCodeOne) { EXPECT_EQ(RunMessageLoop(), 1); }
+
 TEST_F(Started, AltF4EndsWithExitCodeZero) {
   platform_testing::KeyDown(VK_MENU);
   platform_testing::PressKey(VK_F4);
