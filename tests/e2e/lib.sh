@@ -10,7 +10,7 @@ E2E_BUILD=${E2E_BUILD:-$E2E_ROOT/build}
 E2E_SCREEN=${E2E_SCREEN:-1920x1200}
 E2E_SKIP=77
 
-XVFB_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT=
+XVFB_PID= WM_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT=
 
 log() { echo "[e2e $(date +%T)] $*" >&2; }
 
@@ -33,9 +33,28 @@ wait_until() {
   done
 }
 
-# A fresh Xvfb on a display number it picks itself; exports DISPLAY. Two
-# servers starting at once can race for the same number: the loser retries.
+# A fresh Xvfb on a display number it picks itself, managed by openbox as a
+# user's desktop is; exports DISPLAY. Two servers starting at once can race
+# for the same number: the loser retries.
 start_display() {
+  local attempt
+  for attempt in 1 2 3; do
+    start_bare_display "$@"
+    start_window_manager && return 0
+    kill "$WM_PID" "$XVFB_PID" 2>/dev/null; wait "$WM_PID" "$XVFB_PID" 2>/dev/null; WM_PID= XVFB_PID=
+  done
+  fail "openbox did not start (see openbox.log)"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+start_window_manager() {
+  openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  wait_until 10 wm_running
+}
+
+start_bare_display() {
   local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt
   for attempt in 1 2 3; do
     : >"$fdfile"
@@ -43,7 +62,7 @@ start_display() {
     XVFB_PID=$!
     if wait_until 10 test -s "$fdfile"; then
       export DISPLAY=":$(head -n1 "$fdfile")"
-      if wait_until 10 xdpyinfo >/dev/null; then
+      if wait_until 10 xdpyinfo >/dev/null && kill -0 "$XVFB_PID" 2>/dev/null; then
         log "display $DISPLAY ($size)"
         return 0
       fi
@@ -214,7 +233,7 @@ wait_for_exit() {
 
 cleanup() {
   local pid
-  for pid in "$APP_PID" "$SERVICE_PID" "$XVFB_PID"; do
+  for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   wait 2>/dev/null
