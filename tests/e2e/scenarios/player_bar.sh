@@ -91,7 +91,8 @@ scenario_song_shows_and_time_advances() {
   [ "$first" != "$second" ] || fail "the elapsed time did not change within 1.3 s"
 
   # A click in the middle of the bar jumps to half the song: the fill reaches past x 32 + 150.
-  expect_pixel $((sx + 32 + 150)) $((sy + 38)) "$BAR_TRACK" "bar before the seek"
+  # Before it, as first shown: a loaded machine can take the song past half while probing.
+  expect_pixel $((sx + 32 + 150)) $((sy + 38)) "$BAR_TRACK" "bar before the seek" 0 "$shot"
   click $((sx + 210)) $((sy + 38))
   sleep 1.2
   mouse_move $((WX + 600)) $((WY + 400))
