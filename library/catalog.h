@@ -17,6 +17,8 @@ inline constexpr uint64_t kMaxId = (uint64_t{1} << 53) - 1;
 struct Song {
   uint64_t id = 0;
   std::filesystem::path path;  // on disk; chosen by the scan, never by a request
+  uint64_t device = 0;         // of the file the scan read: a request is served only from it
+  uint64_t inode = 0;
   std::string title;
   std::vector<std::string> artists;
   std::string album;

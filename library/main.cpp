@@ -3,10 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <httplib.h>
-
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +12,7 @@
 
 #include "library/listen_address.h"
 #include "library/scan.h"
+#include "library/server.h"
 #include "library/service.h"
 
 namespace {
@@ -76,24 +73,16 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
-int Bind(httplib::Server& server, const library::ListenAddress& address) {
-  if (address.port == 0) return server.bind_to_any_port(address.host);
-  return server.bind_to_port(address.host, address.port) ? address.port : -1;
-}
-
-// SIGINT and SIGTERM are blocked in every thread and taken here, where
-// stopping the server is safe.
-std::thread StartSignalWatcher(httplib::Server& server, std::atomic<bool>& listenEnded) {
-  return std::thread([&server, &listenEnded] {
+// SIGINT and SIGTERM are blocked in every thread and taken here.
+std::thread StartSignalWatcher(library::MusicServer& server) {
+  return std::thread([&server] {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    // A signal may come before the server has begun to accept.
-    while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    server.stop();
+    server.Stop();
   });
 }
 
@@ -119,8 +108,8 @@ int main(int argc, char** argv) {
   }
   if (catalog->songs.empty()) warn("no MP3 files in " + options.musicFolder);
 
-  httplib::Server server;
-  int port = Bind(server, options.listen);
+  library::MusicServer server;
+  int port = server.Bind(options.listen.host, options.listen.port);
   std::string where = library::HostAndPort(options.listen.host, port);
   if (port < 0) {
     std::cerr << "sonabri-library: cannot listen on "
@@ -129,15 +118,13 @@ int main(int argc, char** argv) {
   }
   if (!library::IsLoopbackHost(options.listen.host))
     warn("listening on " + options.listen.host + ": other machines can reach this music");
-  library::InstallRoutes(server, *catalog, where);
+  library::InstallRoutes(server, *catalog);
 
   std::cout << "sonabri-library: " << catalog->songs.size() << " songs from " << options.musicFolder
             << ", listening on http://" << where << std::endl;
 
-  std::atomic<bool> listenEnded = false;
-  std::thread watcher = StartSignalWatcher(server, listenEnded);
-  bool served = server.listen_after_bind();
-  listenEnded = true;
+  std::thread watcher = StartSignalWatcher(server);
+  bool served = server.Serve();
   pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher if no signal came
   watcher.join();
   return served ? 0 : kExitFailure;

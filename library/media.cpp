@@ -1,25 +1,17 @@
 #include "library/media.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "library/replies.h"
+#include "library/song_file.h"
 
 namespace library {
 
 namespace {
 
 constexpr size_t kStreamChunk = 64 * 1024;
-
-struct OpenFile {
-  int fd = -1;
-  ~OpenFile() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 void FailJson(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
@@ -42,13 +34,10 @@ std::optional<ByteSpan> ResolveRange(const httplib::Range& range, size_t size) {
   return ByteSpan{first, last};
 }
 
-void ServeMediaFile(const std::filesystem::path& path, const httplib::Ranges& ranges, httplib::Response& res) {
-  auto file = std::make_shared<OpenFile>();
-  file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (file->fd < 0 || fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode))
-    return FailJson(res, 404, "the song's file is no longer there");
-  size_t size = size_t(info.st_size);
+void ServeMediaFile(const Song& song, const httplib::Ranges& ranges, httplib::Response& res) {
+  std::shared_ptr<OpenFile> file = OpenSongFile(song);
+  if (!file) return FailJson(res, 404, "the song's file is no longer there");
+  size_t size = size_t(file->size);
   res.set_header("Accept-Ranges", "bytes");
   if (size == 0 && ranges.empty()) return res.set_content("", "audio/mpeg");
 

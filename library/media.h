@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include "library/catalog.h"
+
 namespace library {
 
 struct ByteSpan {
@@ -16,9 +18,10 @@ struct ByteSpan {
 // file; nothing when it names no byte of it.
 std::optional<ByteSpan> ResolveRange(const httplib::Range& range, size_t size);
 
-// Answers with the file as audio/mpeg, streamed from disk in chunks: 200 for
+// Answers with the song's file as audio/mpeg, streamed from disk in chunks: 200 for
 // the whole file (also when several ranges are asked), 206 with Content-Range
-// for a single range, 416 for a range past the end.
-void ServeMediaFile(const std::filesystem::path& path, const httplib::Ranges& ranges, httplib::Response& res);
+// for a single range, 416 for a range past the end, 404 when the file is no
+// longer the one scanned.
+void ServeMediaFile(const Song& song, const httplib::Ranges& ranges, httplib::Response& res);
 
 }  // namespace library

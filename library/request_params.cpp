@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "library/catalog.h"
+#include "library/listen_address.h"
 
 namespace library {
 
@@ -30,8 +31,6 @@ std::optional<uint64_t> ParseBounded(std::string_view text, uint64_t max) {
 bool IsHostChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
 }
-
-bool IsValidPort(std::string_view port) { return ParseBounded(port, 65535).has_value(); }
 
 }  // namespace
 
@@ -81,30 +80,40 @@ std::optional<size_t> ParseLimit(std::string_view text) {
   return std::min<size_t>(*value, kMaxSearchLimit);
 }
 
-std::string HostForLinks(std::string_view hostHeader, const std::string& fallback) {
-  if (hostHeader.empty() || hostHeader.size() > 255) return fallback;
-  std::string_view host = hostHeader, port;
-  if (host.front() == '[') {
-    size_t close = host.find(']');
-    if (close == std::string_view::npos) return fallback;
-    for (char c : host.substr(1, close - 1)) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return fallback;
+HostCheck CheckHost(std::string_view hostHeader, const std::string& localAddress, int localPort,
+                    std::string& linkHost) {
+  if (hostHeader.empty() || hostHeader.size() > 255) return HostCheck::kMalformed;
+  std::string host;
+  std::string_view rest;
+  if (hostHeader.front() == '[') {
+    size_t close = hostHeader.find(']');
+    if (close == std::string_view::npos || close == 1) return HostCheck::kMalformed;
+    for (char c : hostHeader.substr(1, close - 1)) {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return HostCheck::kMalformed;
     }
-    std::string_view rest = host.substr(close + 1);
-    if (!rest.empty() && (rest.front() != ':' || !IsValidPort(rest.substr(1)))) return fallback;
-    return std::string(hostHeader);
+    host = hostHeader.substr(1, close - 1);
+    rest = hostHeader.substr(close + 1);
+  } else {
+    size_t colon = hostHeader.find(':');
+    host = hostHeader.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : hostHeader.substr(colon);
+    if (host.empty()) return HostCheck::kMalformed;
+    for (char c : host) {
+      if (!IsHostChar(c)) return HostCheck::kMalformed;
+    }
   }
-  size_t colon = host.find(':');
-  if (colon != std::string_view::npos) {
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-    if (!IsValidPort(port)) return fallback;
+  std::optional<uint64_t> port = 80;
+  if (!rest.empty()) {
+    if (rest.front() != ':') return HostCheck::kMalformed;
+    port = ParseBounded(rest.substr(1), 65535);
+    if (!port) return HostCheck::kMalformed;
   }
-  if (host.empty()) return fallback;
-  for (char c : host) {
-    if (!IsHostChar(c)) return fallback;
-  }
-  return std::string(hostHeader);
+  for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::string local = localAddress;
+  for (char& c : local) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (int(*port) != localPort || (host != "localhost" && host != local)) return HostCheck::kForeign;
+  linkHost = HostAndPort(host, localPort);
+  return HostCheck::kOwn;
 }
 
 }  // namespace library

@@ -32,8 +32,14 @@ std::optional<CoverName> ParseCoverName(std::string_view text);
 // A positive decimal count; values above kMaxSearchLimit give kMaxSearchLimit.
 std::optional<size_t> ParseLimit(std::string_view text);
 
-// The Host header if it is a plain host name or address with an optional port,
-// otherwise `fallback`: the addresses we hand out never carry foreign text.
-std::string HostForLinks(std::string_view hostHeader, const std::string& fallback);
+enum class HostCheck { kOwn, kForeign, kMalformed };
+
+// Whether a Host header names this service: the address the connection came
+// to (`localAddress`) or localhost, with its port (80 when the header names
+// none). A web page can give any name of its own to our address (DNS
+// rebinding), so no other name is served. For kOwn, `linkHost` is the
+// "host:port" to put in the addresses we hand out.
+HostCheck CheckHost(std::string_view hostHeader, const std::string& localAddress, int localPort,
+                    std::string& linkHost);
 
 }  // namespace library

@@ -1,6 +1,10 @@
 #include "library/scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -19,7 +23,11 @@ bool IsMp3Name(const fs::path& path) {
   return ext == ".mp3";
 }
 
-void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vector<fs::path>& files) {
+// Each file's path in the folder, and where it is read: a linked song is
+// served from where its link points, since requests never follow links.
+using FoundFile = std::pair<fs::path, fs::path>;
+
+void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   if (ec) {
@@ -34,7 +42,7 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
     if (entry.is_directory(typeError))
       CollectMp3Files(entry.path(), warn, files);
     else if (entry.is_regular_file(typeError) && IsMp3Name(entry.path()))
-      files.push_back(entry.path());
+      files.emplace_back(entry.path(), entry.is_symlink(typeError) ? fs::canonical(entry.path(), typeError) : entry.path());
   }
   if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
 }
@@ -61,17 +69,24 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
   }
 
   const fs::path root = fs::absolute(folder).lexically_normal();
-  std::vector<fs::path> files;
+  std::vector<FoundFile> files;
   CollectMp3Files(root, warn, files);
   // Sorted, so ids resolve collisions the same way on every start.
   std::vector<std::pair<std::string, fs::path>> named;
-  for (fs::path& file : files) named.emplace_back(file.lexically_relative(root).generic_string(), std::move(file));
+  for (auto& [inFolder, served] : files) {
+    if (!served.empty()) named.emplace_back(inFolder.lexically_relative(root).generic_string(), std::move(served));
+  }
   std::sort(named.begin(), named.end());
 
   Catalog catalog;
   catalog.songs.reserve(named.size());
   for (auto& [relative, path] : named) {
     std::string problem;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+      warn("skipping " + path.string() + ": " + std::strerror(errno));
+      continue;
+    }
     std::optional<SongTags> tags = ReadSongTags(path, problem);
     if (!tags) {
       warn("skipping " + path.string() + ": " + problem);
@@ -84,6 +99,8 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
     song.album = std::move(tags->album);
     song.durationMs = tags->durationMs;
     song.coverExt = std::move(tags->coverExt);
+    song.device = uint64_t(info.st_dev);
+    song.inode = uint64_t(info.st_ino);
     song.path = std::move(path);
     catalog.Add(std::move(song));
   }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "library/cover_cache.h"
 #include "library/media.h"
 #include "library/picture.h"
 #include "library/replies.h"
@@ -43,8 +44,7 @@ void HandleSearch(const Catalog& catalog, const httplib::Request& req, httplib::
   res.set_content(SearchReply(SearchSongs(catalog, *keywords, limit)), kJsonType);
 }
 
-void HandleDetail(const Catalog& catalog, const std::string& fallbackHost, const httplib::Request& req,
-                  httplib::Response& res) {
+void HandleDetail(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
   std::optional<std::string> text = Param(req, "ids");
   if (!text) return Fail(res, 400, "missing parameter ids");
   std::optional<std::vector<uint64_t>> ids = ParseIdList(*text);
@@ -55,22 +55,22 @@ void HandleDetail(const Catalog& catalog, const std::string& fallbackHost, const
     if (!song) return Fail(res, 404, "no song with id " + std::to_string(id));
     songs.push_back(song);
   }
-  std::string host = HostForLinks(req.get_header_value("Host"), fallbackHost);
+  std::string host;
+  CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host);  // checked before routing
   res.set_content(DetailReply(songs, "http://" + host), kJsonType);
 }
 
-void HandleCover(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
+void HandleCover(const Catalog& catalog, CoverCache& covers, const httplib::Request& req, httplib::Response& res) {
   std::optional<CoverName> name = ParseCoverName(req.matches[1].str());
   if (!name) return Fail(res, 400, "a cover is addressed as /cover/<id>.<ext>");
   const Song* song = catalog.Find(name->id);
   if (!song) return Fail(res, 404, "no song with id " + std::to_string(name->id));
-  if (!song->coverExt.empty()) {
-    if (std::optional<CoverPicture> cover = ReadCoverPicture(song->path)) {
-      res.set_content(std::move(cover->bytes), cover->type.mime);
-      return;
-    }
-  }
-  res.set_content(PlaceholderCoverPng(), "image/png");
+  ServedCover cover = covers.Get(*song);
+  // Written from the kept bytes: a burst of requests for one cover copies nothing.
+  res.set_content_provider(cover.bytes->size(), cover.mime,
+                           [bytes = cover.bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes->data() + offset, length);
+                           });
 }
 
 void HandleMedia(const Catalog& catalog, const httplib::Request& req, const httplib::Ranges& ranges,
@@ -81,7 +81,7 @@ void HandleMedia(const Catalog& catalog, const httplib::Request& req, const http
   if (!id) return Fail(res, 400, "id must be a song id followed by .mp3");
   const Song* song = catalog.Find(*id);
   if (!song) return Fail(res, 404, "no song with id " + std::to_string(*id));
-  ServeMediaFile(song->path, ranges, res);
+  ServeMediaFile(*song, ranges, res);
 }
 
 std::string StatusMessage(int status) {
@@ -100,20 +100,38 @@ httplib::Ranges TakeRanges(const httplib::Request& req) {
   return std::exchange(const_cast<httplib::Request&>(req).ranges, {});
 }
 
+// Only requests that name this service by its address or localhost are
+// served; see CheckHost.
+httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, httplib::Response& res) {
+  std::string host;
+  HostCheck check = req.get_header_value_count("Host") == 1
+                        ? CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host)
+                        : HostCheck::kMalformed;
+  if (check == HostCheck::kOwn) return httplib::Server::HandlerResponse::Unhandled;
+  TakeRanges(req);
+  if (check == HostCheck::kForeign)
+    Fail(res, 421, "this service answers only to its own address or localhost");
+  else
+    Fail(res, 400, "a request needs one Host header");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 }  // namespace
 
-void InstallRoutes(httplib::Server& server, const Catalog& catalog, const std::string& fallbackHost) {
+void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
+  server.set_pre_routing_handler(CheckHostHeader);
   server.Get("/search", [&catalog](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
     HandleSearch(catalog, req, res);
   });
-  server.Get("/song/detail", [&catalog, fallbackHost](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/song/detail", [&catalog](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleDetail(catalog, fallbackHost, req, res);
+    HandleDetail(catalog, req, res);
   });
-  server.Get(R"(/cover/([^/]*))", [&catalog](const httplib::Request& req, httplib::Response& res) {
+  auto covers = std::make_shared<CoverCache>();
+  server.Get(R"(/cover/([^/]*))", [&catalog, covers](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleCover(catalog, req, res);
+    HandleCover(catalog, *covers, req, res);
   });
   server.Get("/song/media/outer/url", [&catalog](const httplib::Request& req, httplib::Response& res) {
     HandleMedia(catalog, req, TakeRanges(req), res);

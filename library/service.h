@@ -10,9 +10,7 @@ class Server;
 
 namespace library {
 
-// Installs the routes on `server`. `fallbackHost` ("host:port") names the
-// service in cover addresses when a request carries no usable Host header.
-// The catalog must outlive the server.
-void InstallRoutes(httplib::Server& server, const Catalog& catalog, const std::string& fallbackHost);
+// Installs the routes on `server`. The catalog must outlive the server.
+void InstallRoutes(httplib::Server& server, const Catalog& catalog);
 
 }  // namespace library

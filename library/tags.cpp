@@ -3,8 +3,11 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
 #include <taglib/tpropertymap.h>
 
+#include "library/song_file.h"
 #include "library/text.h"
 
 namespace library {
@@ -70,8 +73,14 @@ std::optional<SongTags> ReadSongTags(const std::filesystem::path& path, std::str
   return tags;
 }
 
-std::optional<CoverPicture> ReadCoverPicture(const std::filesystem::path& path) {
-  TagLib::MPEG::File file(path.c_str(), false);
+std::optional<CoverPicture> ReadCoverPicture(const Song& song) {
+  std::shared_ptr<OpenFile> opened = OpenSongFile(song);
+  if (!opened) return std::nullopt;
+  // The stream closes the descriptor it is given.
+  int fd = dup(opened->fd);
+  if (fd < 0) return std::nullopt;
+  TagLib::FileStream stream(fd, true);
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
   if (!file.isOpen() || !file.isValid()) return std::nullopt;
   return CoverOf(file);
 }

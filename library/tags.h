@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/catalog.h"
 #include "library/picture.h"
 
 namespace library {
@@ -25,7 +26,8 @@ struct CoverPicture {
   std::string bytes;
 };
 
-// The front cover (or else the first picture) of the file's ID3v2 tag.
-std::optional<CoverPicture> ReadCoverPicture(const std::filesystem::path& path);
+// The front cover (or else the first picture) of the ID3v2 tag of the song's
+// file, if that is still the file scanned.
+std::optional<CoverPicture> ReadCoverPicture(const Song& song);
 
 }  // namespace library

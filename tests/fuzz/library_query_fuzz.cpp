@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: library::ParseMediaId(text); break;
     case 3: library::ParseCoverName(text); break;
     case 4: library::ParseLimit(text); break;
-    case 5: library::HostForLinks(text, "127.0.0.1:4917"); break;
+    case 5: {
+      std::string host;
+      library::CheckHost(text, "127.0.0.1", 4917, host);
+      break;
+    }
     default: {
       library::SearchResult result = library::SearchSongs(SmallCatalog(), text, 100);
       if (result.songs.size() > result.matchCount) __builtin_trap();

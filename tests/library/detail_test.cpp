@@ -85,26 +85,49 @@ TEST_F(DetailTest, UntaggedSongIsNamedAfterItsFile) {
             "http://127.0.0.1:" + std::to_string(service_->port()) + "/cover/" + std::to_string(id) + ".png");
 }
 
-TEST_F(DetailTest, CoverAddressFollowsTheHostAskedUnlessItIsUnsafe) {
+TEST_F(DetailTest, OnlyTheServicesOwnHostIsServedAndNamedInCoverAddresses) {
   uint64_t id = service_->IdOfTitle("夜曲");
-  std::string own = "127.0.0.1:" + std::to_string(service_->port());
+  std::string port = std::to_string(service_->port());
+  std::string other = std::to_string(service_->port() == 80 ? 81 : 80);
   struct Case {
-    const char* host;
-    std::string expectedHost;
+    std::string host;
+    int status;
+    std::string coverHost;  // for 200
   } cases[] = {
-      {"music.local:8080", "music.local:8080"},
-      {"[::1]:4917", "[::1]:4917"},
-      {"localhost", "localhost"},
-      {"evil.example/x?y=", own},
-      {"a b", own},
-      {"host:99999", own},
-      {"\"><script>", own},
+      {"127.0.0.1:" + port, 200, "127.0.0.1:" + port},
+      {"localhost:" + port, 200, "localhost:" + port},
+      {"LocalHost:" + port, 200, "localhost:" + port},
+      {"music.local:" + port, 421, ""},  // a name a web page may point at us
+      {"evil.example:8080", 421, ""},
+      {"127.0.0.1:" + other, 421, ""},
+      {"127.0.0.1", 421, ""},  // port 80
+      {"[::1]:" + port, 421, ""},  // not the address this connection came to
+      {"evil.example/x?y=", 400, ""},
+      {"a b", 400, ""},
+      {"127.0.0.1:99999", 400, ""},
+      {"\"><script>", 400, ""},
   };
   for (const Case& c : cases) {
-    rapidjson::Document json = Detail(std::to_string(id), {{"Host", c.host}});
-    EXPECT_EQ(std::string(json["songs"][0]["al"]["picUrl"].GetString()),
-              "http://" + c.expectedHost + "/cover/" + std::to_string(id) + ".jpg")
-        << c.host;
+    for (std::string target : {"/song/detail?ids=" + std::to_string(id), std::string("/search?keywords=love")}) {
+      httplib::Result res = service_->Client().Get(target.c_str(), {{"Host", c.host}});
+      ASSERT_TRUE(res) << c.host;
+      EXPECT_EQ(res->status, c.status) << c.host << " " << target;
+      rapidjson::Document json = ParseJson(res->body);
+      ASSERT_TRUE(json.IsObject()) << c.host;
+      if (c.status == 200 && target.starts_with("/song/detail")) {
+        EXPECT_EQ(std::string(json["songs"][0]["al"]["picUrl"].GetString()),
+                  "http://" + c.coverHost + "/cover/" + std::to_string(id) + ".jpg")
+            << c.host;
+      } else if (c.status != 200) {
+        EXPECT_EQ(json["code"].GetInt(), c.status) << c.host;
+      }
+    }
+  }
+  // No Host at all, or two of them.
+  for (std::string headers : {std::string(), "Host: 127.0.0.1:" + port + "\r\nHost: localhost:" + port + "\r\n"}) {
+    RawConnection raw(service_->port());
+    raw.Send("GET /search?keywords=love HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(raw.Receive(5000)), 400) << headers;
   }
 }
 

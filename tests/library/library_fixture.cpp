@@ -1,7 +1,11 @@
 #include "library_fixture.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -85,22 +89,21 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-RunningService::RunningService(const fs::path& folder) {
+RunningService::RunningService(const fs::path& folder, const library::ConnectionLimits& limits)
+    : server_(limits) {
   std::string error;
   auto warn = [this](const std::string& text) { warnings_.push_back(text); };
   std::optional<library::Catalog> catalog = library::ScanMusicFolder(folder, warn, error);
   if (!catalog) throw std::runtime_error(error);
   catalog_ = std::move(*catalog);
-  port_ = server_.bind_to_any_port("127.0.0.1");
+  port_ = server_.Bind("127.0.0.1", 0);
   if (port_ <= 0) throw std::runtime_error("no free port");
-  library::InstallRoutes(server_, catalog_, "127.0.0.1:" + std::to_string(port_));
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  library::InstallRoutes(server_, catalog_);
+  thread_ = std::thread([this] { server_.Serve(); });
 }
 
 RunningService::~RunningService() {
-  // stop() only acts on a server that has begun to accept.
-  for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  server_.stop();
+  server_.Stop();
   thread_.join();
 }
 
@@ -118,6 +121,48 @@ uint64_t RunningService::IdOfTitle(const std::string& title) const {
   }
   ADD_FAILURE() << "no song titled " << title;
   return 0;
+}
+
+RawConnection::RawConnection(int port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+RawConnection::~RawConnection() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::Send(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  return true;
+}
+
+std::string RawConnection::Receive(int milliseconds) {
+  std::string answer;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd watched{fd_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&watched, 1, int(left.count())) <= 0) return answer;
+    char buffer[4096];
+    ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) return answer;
+    answer.append(buffer, size_t(got));
+  }
+}
+
+int StatusOf(const std::string& answer) {
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
 }
 
 rapidjson::Document ParseJson(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/catalog.h"
+#include "library/server.h"
 
 namespace library_test {
 
@@ -53,7 +54,7 @@ std::string ReadFile(const fs::path& path);
 // The folder scanned and served on 127.0.0.1 on a free port until destroyed.
 class RunningService {
  public:
-  explicit RunningService(const fs::path& folder);
+  explicit RunningService(const fs::path& folder, const library::ConnectionLimits& limits = {});
   ~RunningService();
 
   httplib::Client Client() const;  // no URL re-encoding: tests send exact targets
@@ -65,10 +66,30 @@ class RunningService {
  private:
   library::Catalog catalog_;
   std::vector<std::string> warnings_;
-  httplib::Server server_;
+  library::MusicServer server_;
   std::thread thread_;
   int port_ = -1;
 };
+
+// A plain TCP connection to the service, for requests an HTTP client would not send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  bool connected() const { return connected_; }
+  // False once the service has closed or reset the connection.
+  bool Send(const std::string& bytes);
+  // What the service sends until it closes the connection or `milliseconds` pass.
+  std::string Receive(int milliseconds);
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// The status of an HTTP answer ("HTTP/1.1 431 ..."), or 0.
+int StatusOf(const std::string& answer);
 
 rapidjson::Document ParseJson(const std::string& text);
 

@@ -2,8 +2,15 @@
 // and several clients at once.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <fstream>
+#include <random>
+
+#include "library/cover_cache.h"
 #include "library/picture.h"
 #include "library_fixture.h"
 
@@ -175,6 +182,104 @@ TEST_F(MediaTest, ServesManyClientsAtOnce) {
   }
   for (std::thread& client : clients) client.join();
   EXPECT_EQ(failures, 0);
+}
+
+// A file replaced after the scan is not served: not what a link now points
+// at, not a FIFO (opening it would block), not another file put in its place.
+TEST(ReplacedFileTest, IsAnsweredWith404) {
+  TempDir folder, elsewhere;
+  const fs::path& dir = folder.path();
+  fs::path secret = elsewhere.path() / "secret";
+  std::ofstream(secret) << "secret bytes, not music";
+  const char* titles[] = {"Linked", "Fifo", "Swapped", "Removed"};
+  for (const char* title : titles) MakeSong(dir / (std::string(title) + ".mp3"), {title, {"A"}, "X", FakeJpeg(5)});
+  MakeSong(elsewhere.path() / "other.mp3", {"Other", {"B"}, "Y", FakeJpeg(6)});
+  RunningService service(dir);
+
+  fs::remove(dir / "Linked.mp3");
+  fs::create_symlink(secret, dir / "Linked.mp3");
+  fs::remove(dir / "Fifo.mp3");
+  ASSERT_EQ(mkfifo((dir / "Fifo.mp3").c_str(), 0600), 0);
+  fs::copy_file(elsewhere.path() / "other.mp3", dir / "new.tmp");  // a new inode, while the old one lives
+  fs::rename(dir / "new.tmp", dir / "Swapped.mp3");
+  fs::remove(dir / "Removed.mp3");
+
+  httplib::Client client = service.Client();
+  client.set_read_timeout(3);
+  for (const char* title : titles) {
+    std::string id = std::to_string(service.IdOfTitle(title));
+    httplib::Result media = client.Get(("/song/media/outer/url?id=" + id + ".mp3").c_str());
+    ASSERT_TRUE(media) << title << ": no answer";
+    EXPECT_EQ(media->status, 404) << title;
+    EXPECT_EQ(media->body.find("secret"), std::string::npos) << title;
+    // The cover falls back to our placeholder.
+    httplib::Result cover = client.Get(("/cover/" + id + ".jpg").c_str());
+    ASSERT_TRUE(cover) << title << ": no answer";
+    EXPECT_EQ(cover->status, 200) << title;
+    EXPECT_TRUE(cover->body == library::PlaceholderCoverPng()) << title;
+  }
+}
+
+std::string NoiseJpeg(int width, int height) {
+  std::mt19937 random(3);
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+  for (unsigned char& p : pixels) p = (unsigned char)(random());
+  std::string jpeg;
+  stbi_write_jpg_to_func([](void* out, void* data, int size) { static_cast<std::string*>(out)->append((char*)data, size); },
+                         &jpeg, width, height, 3, pixels.data(), 95);
+  return jpeg;
+}
+
+// A PNG signature and header claiming the size, and no pixels.
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((value >> shift) & 0xFF);
+  return png + std::string("\x08\x02\0\0\0\0\0\0\0", 9) + std::string(100, '\0');
+}
+
+TEST(LargeCoverTest, IsScaledDownOrReplacedByThePlaceholder) {
+  TempDir folder;
+  std::string photo = NoiseJpeg(2400, 1600);
+  ASSERT_GT(photo.size(), library::kMaxCoverBytes);
+  std::string junk = FakeJpeg(7) + std::string(8 << 20, 'j');
+  struct Case {
+    const char* title;
+    std::string picture;
+    int width, height;  // of the cover served; 0 for the placeholder
+  } cases[] = {
+      {"Photo", photo, 1000, 667},
+      {"Giant", PngHeader(16000, 16000), 0, 0},
+      {"Junk", junk, 0, 0},
+  };
+  for (const Case& c : cases) MakeSong(folder.path() / (std::string(c.title) + ".mp3"), {c.title, {"A"}, "X", c.picture});
+  RunningService service(folder.path());
+  for (const Case& c : cases) {
+    std::string target = "/cover/" + std::to_string(service.IdOfTitle(c.title)) + ".jpg";
+    // A burst of requests for one cover gets the same picture.
+    std::vector<std::string> bodies(8);
+    std::vector<std::thread> clients;
+    for (std::string& body : bodies) {
+      clients.emplace_back([&] {
+        httplib::Result res = service.Client().Get(target.c_str());
+        if (res && res->status == 200) body = res->body;
+      });
+    }
+    for (std::thread& client : clients) client.join();
+    for (const std::string& body : bodies) EXPECT_TRUE(body == bodies[0]) << c.title;
+    const std::string& served = bodies[0];
+    EXPECT_LE(served.size(), library::kMaxCoverBytes) << c.title;
+    if (c.width == 0) {
+      EXPECT_TRUE(served == library::PlaceholderCoverPng()) << c.title;
+      continue;
+    }
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const unsigned char*>(served.data()), int(served.size()), &width,
+                                      &height, &channels))
+        << c.title;
+    EXPECT_EQ(width, c.width) << c.title;
+    EXPECT_EQ(height, c.height) << c.title;
+  }
 }
 
 }  // namespace

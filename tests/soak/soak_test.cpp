@@ -69,7 +69,7 @@ TEST(Soak, AnHourOfPlaybackAndRepaintsKeepsMemoryAndGdiObjectsFlat) {
   auto catalog = library::ScanMusicFolder(SONABRI_SOURCE_DIR "/demo/music", [](const std::string&) {}, error);
   ASSERT_TRUE(catalog) << error;
   httplib::Server server;
-  library::InstallRoutes(server, *catalog, "127.0.0.1");
+  library::InstallRoutes(server, *catalog);
   int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   std::thread serving([&] { server.listen_after_bind(); });

@@ -1,0 +1,209 @@
+#include "library/server.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace library {
+
+namespace {
+
+// Runs each accepted connection's task on the accepting thread at once: the
+// task only admits the connection to the waiting room.
+class AdmitAtOnce : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override { task(); }
+  void shutdown() override {}
+};
+
+std::string AddressText(const sockaddr_storage& address, int& port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    port = ntohs(v4->sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    port = ntohs(v6->sin6_port);
+  }
+  std::string result = text;
+  // An IPv4 client of a dual-stack socket.
+  if (result.rfind("::ffff:", 0) == 0 && result.find('.') != std::string::npos) result.erase(0, 7);
+  return result;
+}
+
+// One request's view of a connection: first the bytes the waiting room
+// received, then the socket, each wait bounded.
+class ConnectionStream : public httplib::Stream {
+ public:
+  ConnectionStream(Connection& connection, const ConnectionLimits& limits)
+      : connection_(connection), limits_(limits), readDeadline_(Clock::now() + limits.ioTime) {}
+
+  size_t consumed() const { return taken_; }
+
+  bool is_readable() const override { return taken_ < connection_.received.size() || Wait(POLLIN, 0); }
+  bool is_writable() const override { return Wait(POLLOUT, int(limits_.ioTime.count())); }
+
+  ssize_t read(char* out, size_t size) override {
+    const std::string& received = connection_.received;
+    if (taken_ < received.size()) {
+      size_t n = std::min(size, received.size() - taken_);
+      std::copy_n(received.data() + taken_, n, out);
+      taken_ += n;
+      return ssize_t(n);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - Clock::now()).count();
+    if (left <= 0 || !Wait(POLLIN, int(left))) return -1;
+    return recv(connection_.fd, out, size, 0);
+  }
+
+  ssize_t write(const char* data, size_t size) override {
+    size_t sent = 0;
+    while (sent < size) {
+      ssize_t n = send(connection_.fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += size_t(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!Wait(POLLOUT, int(limits_.ioTime.count()))) return -1;
+      } else {
+        return -1;
+      }
+    }
+    return ssize_t(size);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(connection_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      ip = AddressText(address, port);
+  }
+
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(connection_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      ip = AddressText(address, port);
+  }
+
+  socket_t socket() const override { return connection_.fd; }
+
+ private:
+  bool Wait(short events, int milliseconds) const {
+    pollfd watched{connection_.fd, events, 0};
+    int ready;
+    do {
+      ready = poll(&watched, 1, milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (watched.revents & events);
+  }
+
+  Connection& connection_;
+  const ConnectionLimits& limits_;
+  Clock::time_point readDeadline_;
+  size_t taken_ = 0;
+};
+
+}  // namespace
+
+MusicServer::MusicServer(const ConnectionLimits& limits, int workers)
+    : limits_(limits), room_(limits, [this](ConnectionPtr connection) { Enqueue(std::move(connection)); }) {
+  new_task_queue = [] { return new AdmitAtOnce; };
+  // Our routes take no bodies; a small one is read, a larger one refused.
+  set_payload_max_length(64 * 1024);
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+MusicServer::~MusicServer() {
+  Stop();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+int MusicServer::Bind(const std::string& host, int port) {
+  int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+  // cpp-httplib listens with a backlog of 5, which drops connections under a
+  // burst of clients; listen() again sets the system's.
+  if (bound > 0 && ::listen(svr_sock_, SOMAXCONN) != 0) return -1;
+  return bound;
+}
+
+bool MusicServer::Serve() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return true;
+    serving_ = true;
+  }
+  bool served = listen_after_bind();
+  serving_ = false;
+  return served;
+}
+
+void MusicServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (int fd : answering_) shutdown(fd, SHUT_RDWR);
+  }
+  wakeWorkers_.notify_all();
+  // stop() acts only on a server that has begun to accept.
+  while (serving_ && !is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  stop();
+  room_.Stop();
+}
+
+bool MusicServer::process_and_close_socket(socket_t sock) {
+  room_.Admit(std::make_unique<Connection>(sock));
+  return true;
+}
+
+void MusicServer::Enqueue(ConnectionPtr connection) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    ready_.push_back(std::move(connection));
+  }
+  wakeWorkers_.notify_one();
+}
+
+void MusicServer::Work() {
+  while (true) {
+    ConnectionPtr connection;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wakeWorkers_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+      if (stopping_) {
+        ready_.clear();
+        return;
+      }
+      connection = std::move(ready_.front());
+      ready_.pop_front();
+      answering_.insert(connection->fd);
+    }
+    bool keep = Answer(*connection);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      answering_.erase(connection->fd);
+      if (stopping_) keep = false;
+    }
+    if (keep) room_.Admit(std::move(connection));
+  }
+}
+
+bool MusicServer::Answer(Connection& connection) {
+  // Requests that came together are answered together.
+  do {
+    ConnectionStream stream(connection, limits_);
+    bool last = ++connection.requests >= limits_.maxRequestsPerConnection;
+    bool closed = false;
+    bool answered = process_request(stream, last, closed, nullptr);
+    connection.received.erase(0, stream.consumed());
+    if (!answered || closed || last) return false;
+  } while (HeaderEnd(connection.received, 0) != std::string::npos);
+  return true;
+}
+
+}  // namespace library

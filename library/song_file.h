@@ -1,0 +1,24 @@
+// Opening a song's file at request time. The path was found by the scan; by
+// now it may name something else: a link, a FIFO, another file.
+#pragma once
+#include <memory>
+
+#include "library/catalog.h"
+
+namespace library {
+
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd;
+  uint64_t size = 0;
+};
+
+// The song's file, opened without following a symbolic link and without
+// blocking, if it is still the regular file the scan found (same device and
+// inode); nothing otherwise.
+std::shared_ptr<OpenFile> OpenSongFile(const Song& song);
+
+}  // namespace library
