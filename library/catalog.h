@@ -16,7 +16,10 @@ inline constexpr uint64_t kMaxId = (uint64_t{1} << 53) - 1;
 
 struct Song {
   uint64_t id = 0;
+  std::string relativePath;    // within the music folder, '/'-separated: what the id is made from
   std::filesystem::path path;  // on disk; chosen by the scan, never by a request
+  uint64_t size = 0;           // of the file when its tags were read: a change means reading them again
+  int64_t modifiedNs = 0;
   uint64_t device = 0;         // of the file the scan read: a request is served only from it
   uint64_t inode = 0;
   std::string title;

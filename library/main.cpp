@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "library/catalog_store.h"
+#include "library/folder_keeper.h"
 #include "library/listen_address.h"
 #include "library/scan.h"
 #include "library/server.h"
@@ -22,13 +24,16 @@ constexpr int kExitUsage = 2;  // also: the music folder cannot be read
 
 struct Options {
   std::string musicFolder;
+  std::string catalogFile;
   library::ListenAddress listen;
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: sonabri-library --music DIR [--listen HOST:PORT]\n"
-         "  --music DIR         folder scanned recursively for MP3 files\n"
-         "  --listen HOST:PORT  address to serve on (default 127.0.0.1:4917; port 0 picks a free one)\n";
+  out << "usage: sonabri-library --music DIR [--listen HOST:PORT] [--db FILE]\n"
+         "  --music DIR         folder scanned recursively for MP3 files, and watched\n"
+         "  --listen HOST:PORT  address to serve on (default 127.0.0.1:4917; port 0 picks a free one)\n"
+         "  --db FILE           catalog file kept between starts\n"
+         "                      (default $XDG_CACHE_HOME/sonabri-library/<folder>-<hash>.db)\n";
 }
 
 // Accepts "--name value" and "--name=value".
@@ -52,6 +57,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       std::exit(0);
     } else if (TakeValue(argc, argv, i, "--music", value)) {
       options.musicFolder = value;
+    } else if (TakeValue(argc, argv, i, "--db", value)) {
+      options.catalogFile = value;
     } else if (TakeValue(argc, argv, i, "--listen", value)) {
       std::optional<library::ListenAddress> address = library::ParseListenAddress(value);
       if (!address) {
@@ -99,14 +106,29 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string error;
   auto warn = [](const std::string& text) { std::cerr << "sonabri-library: warning: " << text << "\n"; };
-  std::optional<library::Catalog> catalog = library::ScanMusicFolder(options.musicFolder, warn, error);
-  if (!catalog) {
+  std::string error;
+  if (!library::CanReadFolder(options.musicFolder, error)) {
     std::cerr << "sonabri-library: " << error << "\n";
     return kExitUsage;
   }
-  if (catalog->songs.empty()) warn("no MP3 files in " + options.musicFolder);
+  // The stored catalog is served at once and brought up to date behind it;
+  // without one the folder is scanned first.
+  std::unique_ptr<library::CatalogStore> store = library::CatalogStore::Open(
+      options.catalogFile.empty() ? library::DefaultCatalogFile(options.musicFolder) : std::filesystem::path(options.catalogFile), warn);
+  std::optional<library::Catalog> catalog = store->Load(warn);
+  bool stored = !catalog->songs.empty();
+  if (!stored) {
+    catalog = library::ScanMusicFolder(options.musicFolder, warn, error);
+    if (!catalog) {
+      std::cerr << "sonabri-library: " << error << "\n";
+      return kExitUsage;
+    }
+    if (catalog->songs.empty()) warn("no MP3 files in " + options.musicFolder);
+    store->Save(*catalog, warn);
+  }
+  size_t songCount = catalog->songs.size();
+  auto live = std::make_shared<library::LiveCatalog>(std::make_shared<const library::Catalog>(std::move(*catalog)));
 
   library::MusicServer server;
   int port = server.Bind(options.listen.host, options.listen.port);
@@ -118,9 +140,11 @@ int main(int argc, char** argv) {
   }
   if (!library::IsLoopbackHost(options.listen.host))
     warn("listening on " + options.listen.host + ": other machines can reach this music");
-  library::InstallRoutes(server, *catalog);
+  library::InstallRoutes(server, live);
+  library::FolderKeeper keeper(options.musicFolder, *live, store.get(), warn);
+  keeper.Start(stored);
 
-  std::cout << "sonabri-library: " << catalog->songs.size() << " songs from " << options.musicFolder
+  std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder
             << ", listening on http://" << where << std::endl;
 
   std::thread watcher = StartSignalWatcher(server);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "library/tags.h"
@@ -56,17 +58,23 @@ uint64_t UniqueId(const Catalog& catalog, const std::string& relativePath) {
 
 }  // namespace
 
-std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error) {
+bool CanReadFolder(const fs::path& folder, std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     error = folder.string() + " is not a folder" + (ec ? " (" + ec.message() + ")" : "");
-    return std::nullopt;
+    return false;
   }
   fs::directory_iterator probe(folder, ec);
   if (ec) {
     error = "cannot read folder " + folder.string() + ": " + ec.message();
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error,
+                                       const Catalog* known) {
+  if (!CanReadFolder(folder, error)) return std::nullopt;
 
   const fs::path root = fs::absolute(folder).lexically_normal();
   std::vector<FoundFile> files;
@@ -78,6 +86,10 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
   }
   std::sort(named.begin(), named.end());
 
+  std::unordered_map<std::string_view, const Song*> before;
+  if (known) {
+    for (const Song& song : known->songs) before.emplace(song.relativePath, &song);
+  }
   Catalog catalog;
   catalog.songs.reserve(named.size());
   for (auto& [relative, path] : named) {
@@ -87,13 +99,26 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
       warn("skipping " + path.string() + ": " + std::strerror(errno));
       continue;
     }
+    int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    auto same = before.find(relative);
+    if (same != before.end() && same->second->size == uint64_t(info.st_size) &&
+        same->second->modifiedNs == modifiedNs && same->second->path == path && !catalog.Find(same->second->id)) {
+      Song song = *same->second;
+      song.device = uint64_t(info.st_dev);
+      song.inode = uint64_t(info.st_ino);
+      catalog.Add(std::move(song));
+      continue;
+    }
     std::optional<SongTags> tags = ReadSongTags(path, problem);
     if (!tags) {
       warn("skipping " + path.string() + ": " + problem);
       continue;
     }
     Song song;
-    song.id = UniqueId(catalog, relative);
+    song.id = same != before.end() && !catalog.Find(same->second->id) ? same->second->id : UniqueId(catalog, relative);
+    song.relativePath = relative;
+    song.size = uint64_t(info.st_size);
+    song.modifiedNs = modifiedNs;
     song.title = tags->title.empty() ? ValidUtf8(path.stem().string()) : std::move(tags->title);
     song.artists = std::move(tags->artists);
     song.album = std::move(tags->album);

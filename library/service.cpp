@@ -119,22 +119,27 @@ httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, ht
 }  // namespace
 
 void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
+  // The caller keeps the catalog alive.
+  InstallRoutes(server, std::make_shared<LiveCatalog>(std::shared_ptr<const Catalog>(&catalog, [](const Catalog*) {})));
+}
+
+void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
   server.set_pre_routing_handler(CheckHostHeader);
-  server.Get("/search", [&catalog](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/search", [live](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleSearch(catalog, req, res);
+    HandleSearch(*live->Get(), req, res);
   });
-  server.Get("/song/detail", [&catalog](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/song/detail", [live](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleDetail(catalog, req, res);
+    HandleDetail(*live->Get(), req, res);
   });
   auto covers = std::make_shared<CoverCache>();
-  server.Get(R"(/cover/([^/]*))", [&catalog, covers](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/cover/([^/]*))", [live, covers](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleCover(catalog, *covers, req, res);
+    HandleCover(*live->Get(), *covers, req, res);
   });
-  server.Get("/song/media/outer/url", [&catalog](const httplib::Request& req, httplib::Response& res) {
-    HandleMedia(catalog, req, TakeRanges(req), res);
+  server.Get("/song/media/outer/url", [live](const httplib::Request& req, httplib::Response& res) {
+    HandleMedia(*live->Get(), req, TakeRanges(req), res);
   });
   // Every other answer of 400 and above gets a JSON body too.
   server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -121,6 +124,63 @@ uint64_t RunningService::IdOfTitle(const std::string& title) const {
   }
   ADD_FAILURE() << "no song titled " << title;
   return 0;
+}
+
+Program::Program(std::vector<std::string> args, const std::string& cacheHome) {
+  static const char* kProgram = SONABRI_BINARY_DIR "/sonabri-library";
+  std::string cache = cacheHome.empty() ? (home_.path() / "cache").string() : cacheHome;
+  std::string warnings = (home_.path() / "warnings.txt").string();
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    int err = open(warnings.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(kProgram)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(kProgram, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  output_ = fdopen(out[0], "r");
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (output_) fclose(output_);
+}
+
+std::string Program::FirstLine() {
+  char line[512] = {};
+  if (!fgets(line, sizeof line, output_)) return {};
+  return line;
+}
+
+int Program::WaitForExit(int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    usleep(10000);
+  }
+  return -1;
+}
+
+std::string Program::Warnings() const { return ReadFile(home_.path() / "warnings.txt"); }
+
+int PortFromBanner(const std::string& line) {
+  size_t colon = line.rfind(':');
+  return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 1);
 }
 
 RawConnection::RawConnection(int port) {

@@ -4,6 +4,9 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -70,6 +73,31 @@ class RunningService {
   std::thread thread_;
   int port_ = -1;
 };
+
+// The sonabri-library program started with `args`, its standard output read
+// through a pipe, its warnings kept in a file. Its cache folder
+// (XDG_CACHE_HOME) is a private one unless `cacheHome` names one.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args, const std::string& cacheHome = "");
+  ~Program();
+  Program(const Program&) = delete;
+
+  std::string FirstLine();
+  // The exit status, or -1 if it has not ended within `seconds`.
+  int WaitForExit(int seconds);
+  std::string Warnings() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  TempDir home_;
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+  bool exited_ = false;
+};
+
+// The port named by the program's first line, or -1.
+int PortFromBanner(const std::string& line);
 
 // A plain TCP connection to the service, for requests an HTTP client would not send.
 class RawConnection {

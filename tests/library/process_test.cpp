@@ -15,68 +15,6 @@
 namespace library_test {
 namespace {
 
-const char* kProgram = SONABRI_BINARY_DIR "/sonabri-library";
-
-// The program started with `args`, its standard output read through a pipe.
-class Program {
- public:
-  explicit Program(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv{const_cast<char*>(kProgram)};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(kProgram, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    output_ = fdopen(out[0], "r");
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (output_) fclose(output_);
-  }
-
-  std::string FirstLine() {
-    char line[512] = {};
-    if (!fgets(line, sizeof line, output_)) return {};
-    return line;
-  }
-
-  // The exit status, or -1 if it has not ended within `seconds`.
-  int WaitForExit(int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* output_ = nullptr;
-  bool exited_ = false;
-};
-
-int PortFromBanner(const std::string& line) {
-  size_t colon = line.rfind(':');
-  return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 1);
-}
-
 TEST(ProcessTest, StopsCleanlyOnSigintAndSigterm) {
   TempDir folder;
   MakeSong(folder.path() / "song.mp3", {"Song", {"Artist"}, "Album"});

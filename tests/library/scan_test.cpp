@@ -119,6 +119,36 @@ TEST(ScanTest, FolderThatCannotBeReadIsAnError) {
   }
 }
 
+TEST(ScanTest, RescanReadsTagsOnlyOfFilesWhoseSizeOrTimeChanged) {
+  TempDir folder;
+  fs::path file = folder.path() / "song.mp3";
+  MakeSong(file, {"Old Title", {"A"}, "X"});
+  Scan first = ScanFolder(folder.path());
+  ASSERT_TRUE(first.catalog);
+  // The same bytes count, the same time: the tag is taken as unchanged.
+  auto stamp = fs::last_write_time(file);
+  std::string bytes = ReadFile(file);
+  size_t at = bytes.find("Old Title");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 9, "New Title");
+  std::ofstream(file, std::ios::binary) << bytes;
+  fs::last_write_time(file, stamp);
+  std::string error;
+  auto rescan = [&](const library::Catalog& known) {
+    return library::ScanMusicFolder(folder.path(), [](const std::string&) {}, error, &known);
+  };
+  std::optional<library::Catalog> second = rescan(*first.catalog);
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->songs.size(), 1u);
+  EXPECT_EQ(second->songs[0].title, "Old Title");
+  fs::last_write_time(file, stamp + std::chrono::seconds(1));
+  std::optional<library::Catalog> third = rescan(*second);
+  ASSERT_TRUE(third);
+  ASSERT_EQ(third->songs.size(), 1u);
+  EXPECT_EQ(third->songs[0].title, "New Title");
+  EXPECT_EQ(third->songs[0].id, first.catalog->songs[0].id);
+}
+
 TEST(ScanTest, LinkedFolderLoopsAreNotFollowed) {
   TempDir folder;
   MakeSong(folder.path() / "inside" / "song.mp3", {"Song", {"A"}, "X"});

@@ -1,0 +1,121 @@
+#include "library/folder_keeper.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace library {
+
+namespace {
+
+constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                             IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY;
+// Changes come in bursts (a copy writes many blocks): wait for a quiet moment.
+constexpr int kQuietMs = 250;
+constexpr int kLongestWaitMs = 1000;
+
+bool Readable(int fd, int milliseconds) {
+  pollfd watched{fd, POLLIN, 0};
+  return poll(&watched, 1, milliseconds) > 0;
+}
+
+void Drain(int fd) {
+  alignas(inotify_event) char buffer[16 * 1024];
+  while (read(fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace
+
+bool SameSongs(const Catalog& a, const Catalog& b) {
+  if (a.songs.size() != b.songs.size()) return false;
+  for (const Song& song : a.songs) {
+    const Song* other = b.Find(song.id);
+    if (!other || other->size != song.size || other->modifiedNs != song.modifiedNs || other->path != song.path ||
+        other->inode != song.inode)
+      return false;
+  }
+  return true;
+}
+
+FolderKeeper::FolderKeeper(fs::path folder, LiveCatalog& live, CatalogStore* store, WarningSink warn)
+    : folder_(std::move(folder)), live_(live), store_(store), warn_(std::move(warn)) {
+  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (inotify_ < 0) warn_("cannot watch " + folder_.string() + ": changes are seen at the next start");
+}
+
+FolderKeeper::~FolderKeeper() {
+  Stop();
+  if (inotify_ >= 0) close(inotify_);
+  if (wake_ >= 0) close(wake_);
+}
+
+void FolderKeeper::Start(bool rescanFirst) {
+  thread_ = std::thread([this, rescanFirst] { Run(rescanFirst); });
+}
+
+void FolderKeeper::Stop() {
+  stopping_ = true;
+  uint64_t one = 1;
+  if (write(wake_, &one, sizeof one) < 0) {
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void FolderKeeper::Run(bool rescanFirst) {
+  WatchFolders(folder_);
+  if (rescanFirst) Rescan();
+  while (!stopping_) {
+    pollfd watched[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
+    if (poll(watched, inotify_ >= 0 ? 2 : 1, -1) <= 0 || stopping_) continue;
+    if (!(watched[1].revents & POLLIN)) continue;
+    // Wait until the folder has been quiet a moment (bounded), then rescan:
+    // the scan sees every change, the event queue overflowing included.
+    int waited = 0;
+    do {
+      Drain(inotify_);
+      waited += kQuietMs;
+    } while (!stopping_ && waited < kLongestWaitMs && Readable(inotify_, kQuietMs));
+    if (stopping_) break;
+    WatchFolders(folder_);  // subfolders made since
+    Rescan();
+  }
+}
+
+void FolderKeeper::WatchFolders(const fs::path& folder) {
+  if (inotify_ < 0) return;
+  if (inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
+    if (errno == ENOSPC && !warnedLimit_) {
+      warnedLimit_ = true;
+      warn_("too many folders to watch (fs.inotify.max_user_watches): some changes are seen only at the next start");
+    }
+    return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError) && !it->is_symlink(typeError)) WatchFolders(it->path());
+  }
+}
+
+void FolderKeeper::Rescan() {
+  std::shared_ptr<const Catalog> current = live_.Get();
+  std::string error;
+  std::optional<Catalog> scanned = ScanMusicFolder(folder_, warn_, error, current.get());
+  if (!scanned) {
+    warn_(error);
+  } else if (!SameSongs(*scanned, *current)) {
+    auto next = std::make_shared<const Catalog>(std::move(*scanned));
+    live_.Set(next);
+    if (store_) store_->Save(*next, warn_);
+  }
+  ++rescans_;
+}
+
+}  // namespace library

@@ -1,0 +1,48 @@
+// Keeps the served catalog in step with the music folder: a rescan at start
+// and after every change the folder's watch reports (inotify on every
+// subfolder, later ones included; an overflowing event queue asks for a
+// rescan too). A rescan reads the tags only of files that changed.
+#pragma once
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "library/catalog_store.h"
+#include "library/live_catalog.h"
+#include "library/scan.h"
+
+namespace library {
+
+class FolderKeeper {
+ public:
+  // `store` may be null (nothing kept between starts).
+  FolderKeeper(std::filesystem::path folder, LiveCatalog& live, CatalogStore* store, WarningSink warn);
+  ~FolderKeeper();
+
+  // Watches from now on; rescans at once when `rescanFirst`.
+  void Start(bool rescanFirst);
+  void Stop();
+  // How many rescans have finished (for tests and the benchmark).
+  int rescans() const { return rescans_; }
+
+ private:
+  void Run(bool rescanFirst);
+  void WatchFolders(const std::filesystem::path& folder);
+  void Rescan();
+
+  std::filesystem::path folder_;
+  LiveCatalog& live_;
+  CatalogStore* store_;
+  WarningSink warn_;
+  int inotify_ = -1;
+  int wake_ = -1;
+  bool warnedLimit_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> rescans_ = 0;
+  std::thread thread_;
+};
+
+// Whether two catalogs list the same songs from the same file versions.
+bool SameSongs(const Catalog& a, const Catalog& b);
+
+}  // namespace library
