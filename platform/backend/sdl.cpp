@@ -86,8 +86,16 @@ void ShowWindow(NativeWindow window, bool show, bool activate) {
   }
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, activate ? "0" : "1");
   if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+  SDL_Window* focused = SDL_GetKeyboardFocus();
   SDL_ShowWindow(w);
-  if (activate) SDL_RaiseWindow(w);
+  if (activate) {
+    SDL_RaiseWindow(w);
+  } else if (focused && focused != w) {
+    // With no window manager SDL gives every window it maps the input focus;
+    // a tooltip that took it would leave nothing focused once hidden, and
+    // SDL cannot capture the mouse for a drag without a focused window.
+    SDL_SetWindowInputFocus(focused);
+  }
 }
 
 void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {

@@ -124,3 +124,38 @@ scenario_enter_searches_the_music_service() {
     fail "no results page after Enter ($page_white_before white pixels before, $page_white_after after)"
   app_running || fail "the player ended during the search"
 }
+
+# A tooltip shown and gone leaves the grip resizing and the keyboard reaching
+# the window, with a window manager and without one (a bare X session).
+grip_after_a_tooltip() {
+  start_app
+  wait_for_window
+  read_geometry
+  local cx=$((WX + 832 + 140 + 18)) cy=$((WY + 15 + 18))
+  mouse_move $((cx - 2)) "$cy"; sleep 0.05; mouse_move "$cx" "$cy"
+  local tx=$((cx + 11)) ty=$((cy + 16))
+  tooltip_shown() { colour_near "$(pixel_at "$tx" "$ty")" "$TOOLTIP_INK" 0; }
+  wait_until 5 tooltip_shown || fail "no tooltip over the close button"
+  mouse_move $((WX + 600)) $((WY + 300))
+  sleep 0.4
+  drag $((WX + WW - 3)) $((WY + WH - 3)) $((WX + WW - 3 + 150)) $((WY + WH - 3 + 100))
+  read_geometry
+  [ "$WW" -eq 1172 ] && [ "$WH" -eq 770 ] || fail "after a tooltip, enlarging by (150,100) gave ${WW}x${WH}"
+  # The pointer is free again: a click and typing reach the search box.
+  local box_x=$((WX + 296 + 30)) box_y=$((WY + 12 + 8)) before after
+  before=$(count_colour "$(screenshot empty)" "$box_x" "$box_y" 120 23 "#FFFFFF")
+  click $((WX + 296 + 60)) $((WY + 12 + 16))
+  type_text "love"
+  after=$(count_colour "$(screenshot typed)" "$box_x" "$box_y" 120 23 "#FFFFFF")
+  [ "$after" -ge $((before + 15)) ] || fail "typing after the resize did not reach the search box"
+}
+
+scenario_grip_resizes_after_a_tooltip() {
+  start_display
+  grip_after_a_tooltip
+}
+
+scenario_grip_resizes_after_a_tooltip_without_a_window_manager() {
+  start_bare_display
+  grip_after_a_tooltip
+}
