@@ -40,11 +40,13 @@ bool StartDesktopVideo() {
   if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && std::string(chosen) == "wayland") {
     std::swap(drivers[0], drivers[1]);
   }
+  std::string why;
   for (const std::string& driver : drivers) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    why += (why.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
   }
-  std::fprintf(stderr, "sonabri: no X11 or Wayland display to show the window on (%s)\n", SDL_GetError());
+  std::fprintf(stderr, "sonabri: no X11 or Wayland display to show the window on (%s)\n", why.c_str());
   return false;
 }
 

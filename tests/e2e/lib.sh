@@ -33,9 +33,7 @@ wait_until() {
   done
 }
 
-# A fresh Xvfb on a display number it picks itself, managed by openbox as a
-# user's desktop is; exports DISPLAY. Two servers starting at once can race
-# for the same number: the loser retries.
+# A fresh Xvfb managed by openbox, as a user's desktop is; exports DISPLAY.
 start_display() {
   local attempt
   for attempt in 1 2 3; do
@@ -54,11 +52,15 @@ start_window_manager() {
   wait_until 10 wm_running
 }
 
+# A number picked at random: servers that probe from :0 up at the same time
+# (other test runs on this machine) can take each other's lock and socket.
 start_bare_display() {
-  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt
-  for attempt in 1 2 3; do
+  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt number
+  for attempt in 1 2 3 4 5; do
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
+    number=$(( 100 + RANDOM % 30000 ))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     if wait_until 10 test -s "$fdfile"; then
       export DISPLAY=":$(head -n1 "$fdfile")"

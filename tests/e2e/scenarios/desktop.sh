@@ -87,7 +87,7 @@ scenario_signals_close_it_like_the_close_button() {
 
 # Without a desktop display the player says so and fails, instead of running unseen.
 scenario_no_display_is_an_error() {
-  local display=199 code
+  local display=31000 code   # above the numbers start_bare_display picks
   while [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
   [ -x "$E2E_BUILD/sonabri" ] || skip "build/sonabri is not built"
   (cd "$E2E_ROOT" && exec env -u WAYLAND_DISPLAY DISPLAY=":$display" XDG_RUNTIME_DIR="$E2E_WORK" \
