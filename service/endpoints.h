@@ -1,6 +1,7 @@
 // Every request the player makes of the music service, and the reply members
 // it reads, in one place.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,10 @@ constexpr char al[] = "al";
 constexpr char picUrl[] = "picUrl";  // absolute URL of the cover: HttpGet it exactly as received
 constexpr char ar[] = "ar";
 }  // namespace detail_reply
+
+// Song texts (title, artist, album) are cut to this many characters on
+// arrival: no column or panel shows as many, and an ellipsis ends them anyway.
+constexpr size_t MaxSongTextCharacters = 256;
 
 // Song stream, opened by the sound device: MediaBaseSetting() + SongStreamPath + id + ".mp3".
 constexpr char SongStreamPath[] = "/song/media/outer/url?id=";

@@ -14,14 +14,20 @@ constexpr long kConnectTimeoutMs = 3000;
 constexpr long kTotalTimeoutMs = 8000;
 constexpr long kMaxRedirects = 50;
 constexpr char kAllowedProtocols[] = "http,https";
+// No reply or picture the player uses comes near this; a larger or endless
+// body is cut off instead of filling memory until the time-out.
+constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+// Taking less than offered fails the transfer (CURLE_WRITE_ERROR).
 size_t AppendBody(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
+  auto* text = static_cast<std::string*>(body);
+  if (size * count > kMaxBodyBytes - text->size()) return 0;
+  text->append(data, size * count);
   return size * count;
 }
 
@@ -59,10 +65,11 @@ HttpReply HttpGet(std::string url) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.text);
   CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) reply.text.clear();
+  if (code != CURLE_OK) std::string().swap(reply.text);  // clear() would keep the memory
   reply.error = static_cast<int32_t>(code);
   return reply;
 }

@@ -14,5 +14,5 @@ extern std::string ApiBase;
 // HttpGet of ApiBase + path over plain HTTP; path starts with "/" and is sent unchanged.
 HttpReply ApiGet(std::string path);
 // One GET of a full URL. Only http and https are fetched, redirects included;
-// a URL without a scheme is taken as http.
+// a URL without a scheme is taken as http. A body above 16 MB fails the transfer.
 HttpReply HttpGet(std::string url);

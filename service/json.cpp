@@ -32,10 +32,19 @@ const JsonValue* JsonFirstElement(const JsonValue* array) {
 
 const char* JsonString(const JsonValue* value) { return value && value->IsString() ? value->GetString() : nullptr; }
 
-int64_t JsonInteger(const JsonValue* value) {
-  if (!value) return 0;
-  if (value->IsInt64()) return value->GetInt64();
-  // Above INT64_MAX: kept as its 64 bits.
-  if (value->IsUint64()) return static_cast<int64_t>(value->GetUint64());
-  return 0;
+// The parser has checked the UTF-8, so a character starts at every byte that is not 10xxxxxx.
+std::string JsonText(const JsonValue* value, size_t maxCharacters) {
+  const char* text = JsonString(value);
+  if (!text) return std::string();
+  size_t length = value->GetStringLength();
+  size_t characters = 0;
+  size_t end = 0;
+  for (; end < length; ++end) {
+    bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+    if (starts && characters++ == maxCharacters) break;
+  }
+  return std::string(text, end);
 }
+
+// Above INT64_MAX a value has no faithful int64: it would come back negative.
+int64_t JsonInteger(const JsonValue* value) { return value && value->IsInt64() ? value->GetInt64() : 0; }

@@ -1,7 +1,7 @@
 // Reading the service's JSON replies: strict standard JSON (valid UTF-8, no
 // comments, nothing after the root); a lookup takes the first of duplicate
 // keys; an integer is a number written without fraction or exponent.
-// Every accessor accepts null and answers null, "no" or 0.
+// Every accessor accepts null and answers null, "no", "" or 0.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,4 +17,7 @@ const JsonValue* JsonObject(const JsonValue* value);                    // value
 const JsonValue* JsonArray(const JsonValue* value);                     // value if it is an array
 const JsonValue* JsonFirstElement(const JsonValue* array);              // null unless a non-empty array
 const char* JsonString(const JsonValue* value);                          // null unless a string
-int64_t JsonInteger(const JsonValue* value);                             // 0 unless an integer
+// The first `maxCharacters` characters (code points) of a string, embedded
+// zeros included; empty unless a string.
+std::string JsonText(const JsonValue* value, size_t maxCharacters);
+int64_t JsonInteger(const JsonValue* value);                             // 0 unless an integer that fits int64

@@ -17,19 +17,21 @@ const JsonValue* SongList(const rapidjson::Document& document) {
   return JsonArray(JsonMember(result, search_reply::songs));
 }
 
+std::string SongText(const JsonValue* value) { return FromUtf8(JsonText(value, MaxSongTextCharacters).c_str()); }
+
 std::string FirstArtistName(const JsonValue* song) {
   const JsonValue* first = JsonObject(JsonFirstElement(JsonArray(JsonMember(song, search_reply::artists))));
-  return FromUtf8(JsonString(JsonMember(first, search_reply::name)));
+  return SongText(JsonMember(first, search_reply::name));
 }
 
 // A song that is not an object still makes a row, with empty texts and zeros.
 void FillRow(ResultRow& row, int32_t position, const JsonValue& song) {
   row.number = position + 1;
-  row.title = FromUtf8(JsonString(JsonMember(&song, search_reply::name)));
+  row.title = SongText(JsonMember(&song, search_reply::name));
   row.songId = JsonInteger(JsonMember(&song, search_reply::id));
   row.artist = FirstArtistName(&song);
   const JsonValue* album = JsonObject(JsonMember(&song, search_reply::album));
-  row.album = FromUtf8(JsonString(JsonMember(album, search_reply::name)));
+  row.album = SongText(JsonMember(album, search_reply::name));
   row.durationText = FormatClock(JsonInteger(JsonMember(&song, search_reply::duration)));
 }
 

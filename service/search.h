@@ -8,7 +8,7 @@
 struct ResultRow {
   HWND hwnd = nullptr;       // the row's window, made by the results page
   int64_t number = 0;        // 1-based position in the search that last filled it; the row's control id
-  int64_t songId = 0;
+  int64_t songId = 0;        // 0 when the reply gave no id that fits 64 signed bits
   int32_t hovered = 0;       // 1 while the mouse is over the row
   std::string title;         // ANSI
   std::string artist;        // ANSI, first artist

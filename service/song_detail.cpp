@@ -17,8 +17,9 @@ SongDetail ParseSongDetail(const std::string& replyText) {
   ParseJson(replyText, document);
   const JsonValue* song = JsonFirstElement(JsonMember(&document, detail_reply::songs));
   SongDetail detail;
-  detail.title = StringOf(JsonMember(song, detail_reply::name));
+  detail.title = JsonText(JsonMember(song, detail_reply::name), MaxSongTextCharacters);
   detail.coverUrl = StringOf(JsonMember(JsonMember(song, detail_reply::al), detail_reply::picUrl));
-  detail.artist = StringOf(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name));
+  detail.artist = JsonText(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name),
+                           MaxSongTextCharacters);
   return detail;
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 struct SongDetail {
-  std::string title;     // UTF-8, as received
+  std::string title;     // UTF-8, as received up to MaxSongTextCharacters
   std::string coverUrl;  // as received
-  std::string artist;    // UTF-8, the first artist
+  std::string artist;    // UTF-8, the first artist, up to MaxSongTextCharacters
 };
 
 // Empty fields for anything missing, mistyped or unreadable.

@@ -203,4 +203,23 @@ TEST_F(DoubleClickTest, ABlankRowStartsNothing) {
   EXPECT_TRUE(MusicApi::Get().Requests().empty());
 }
 
+// Ids beyond 64 signed bits would go out negative; such a row, like one
+// without an id, names no song.
+TEST_F(DoubleClickTest, ARowWithoutAUsableIdStartsNothing) {
+  MusicApi::Get().SetSearchReply(R"({"result":{"songs":[{"id":9223372036854775808,"name":"a"},)"
+                                 R"({"id":18446744073709551615,"name":"b"},{"name":"c"}]}})");
+  RunSearch("love");
+  platform_testing::PumpMessages();
+  ASSERT_EQ(ResultCount, 3);
+  for (int n : {1, 2, 3}) {
+    MusicApi::Get().ClearRequests();
+    platform_testing::ClearMciLog();
+    testing::internal::CaptureStdout();
+    DoubleClickRow(n);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "row " << n;
+    EXPECT_TRUE(platform_testing::MciLog().empty()) << "row " << n;
+    EXPECT_TRUE(MusicApi::Get().Requests().empty()) << "row " << n;
+  }
+}
+
 }  // namespace

@@ -121,6 +121,40 @@ TEST(HttpGet, FetchesOnlyHttpAndHttps) {
   std::filesystem::remove(secret);
 }
 
+// Past 16 MB a transfer fails at once, whether the size was announced or the
+// body never ends (not at the time-out), and what it received is let go.
+TEST(HttpGet, BodiesAboveSixteenMegabytesFail) {
+  constexpr size_t kCap = 16 * 1024 * 1024;
+  LoopbackServer s;
+  s.server.Get("/fits", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kCap, 'x'), "application/octet-stream");
+  });
+  s.server.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kCap + 1, 'x'), "application/octet-stream");
+  });
+  s.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("image/png", [](size_t, httplib::DataSink& sink) {
+      static const std::string block(64 * 1024, 'x');
+      return sink.write(block.data(), block.size());
+    });
+  });
+  struct Case {
+    const char* path;
+    size_t size;
+    int32_t error;
+  } cases[] = {
+      {"/fits", kCap, CURLE_OK},
+      {"/announced", 0, CURLE_FILESIZE_EXCEEDED},
+      {"/endless", 0, CURLE_WRITE_ERROR},
+  };
+  for (const auto& c : cases) {
+    HttpReply reply = HttpGet(s.Url(c.path));
+    EXPECT_EQ(reply.error, c.error) << c.path;
+    EXPECT_EQ(reply.text.size(), c.size) << c.path;
+    if (c.error != CURLE_OK) EXPECT_LT(reply.text.capacity(), 1024u) << c.path << ": a failed body is still held";
+  }
+}
+
 TEST(HttpGet, ASilentServerIsCutOffByTheTimeOut) {
   RawSocket silent(true);  // accepts into its backlog, never answers
   HttpReply reply = HttpGet(silent.Url("/search"));

@@ -121,6 +121,9 @@ TEST_F(SearchTest, MistypedFieldsGiveDefaults) {
       {"id with a fraction", R"({"id":123.0})", 0, "", "", "", "00:00"},
       {"id with an exponent", R"({"id":1e3})", 0, "", "", "", "00:00"},
       {"negative id", R"({"id":-7})", -7, "", "", "", "00:00"},
+      {"largest 64-bit id", R"({"id":9223372036854775807})", INT64_MAX, "", "", "", "00:00"},
+      {"id 2^63 does not fit", R"({"id":9223372036854775808})", 0, "", "", "", "00:00"},
+      {"id 2^64-1 does not fit", R"({"id":18446744073709551615})", 0, "", "", "", "00:00"},
       {"name as a number", R"({"name":5})", 0, "", "", "", "00:00"},
       {"no artists", R"({"name":"t"})", 0, "t", "", "", "00:00"},
       {"empty artists", R"({"artists":[]})", 0, "", "", "", "00:00"},
@@ -153,6 +156,23 @@ TEST_F(SearchTest, TitleGbkLacksArrivesAsDefaultCharacter) {
   const std::string songs = Utf8(u8R"([{"name":"晴\uD83D\uDE00天 )") + "\xE0\xB8\x81" + R"("}])";
   ASSERT_EQ(FillResults(SongsReply(songs)), 1);
   EXPECT_EQ(SearchResults.at(0).title, "晴?天 ?");
+}
+
+// A reply may carry megabytes of name: the rows keep what a column can show,
+// cut between characters.
+TEST_F(SearchTest, LongSongTextsAreCutBetweenCharacters) {
+  const std::string huge(10 * 1024 * 1024, 'a');
+  std::string chinese;
+  for (int i = 0; i < 300; ++i) chinese += Utf8(u8"晴");
+  const std::string song = R"({"name":")" + huge + R"(","artists":[{"name":")" + chinese + R"("}],"album":{"name":"x)" +
+                           huge + R"("}})";
+  ASSERT_EQ(FillResults(SongsReply("[" + song + "]")), 1);
+  const ResultRow& row = SearchResults.at(0);
+  EXPECT_EQ(row.title, std::string(MaxSongTextCharacters, 'a'));
+  EXPECT_EQ(row.album, "x" + std::string(MaxSongTextCharacters - 1, 'a'));
+  std::string gbk;
+  for (size_t i = 0; i < MaxSongTextCharacters; ++i) gbk += "晴";
+  EXPECT_EQ(row.artist, gbk) << "a cut Chinese name must keep whole characters";
 }
 
 TEST_F(SearchTest, MoreThanThirtyOneSongsFillOnlyThirtyOneRows) {

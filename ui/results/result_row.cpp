@@ -127,11 +127,13 @@ void TrackRowMouse(HWND hwnd) {
 }
 
 // A blank row (left over from a longer list) holds a song that is no longer
-// shown, so it starts nothing.
+// shown, and a row without a usable id (0: missing, mistyped or beyond 64
+// bits) names no song: neither starts anything.
 void PlayRow(HWND hwnd) {
   const int n = GetDlgCtrlID(hwnd);
   if (n > ResultCount) return;
   const int64_t songId = SearchResults[n - 1].songId;
+  if (songId == 0) return;
   StartSong(songId);
   PlayerPlay();
   std::printf("%d:%lld\n", n, static_cast<long long>(songId));
