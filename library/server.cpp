@@ -1,6 +1,8 @@
 #include "library/server.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,6 +158,10 @@ void MusicServer::Stop() {
 }
 
 bool MusicServer::process_and_close_socket(socket_t sock) {
+  // An answer is written as head and body: without this the body waits for
+  // the client's delayed acknowledgement of the head.
+  int on = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   room_.Admit(std::make_unique<Connection>(sock));
   return true;
 }
