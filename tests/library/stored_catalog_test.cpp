@@ -6,10 +6,15 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "library/catalog_store.h"
+#include "library/folder_keeper.h"
+#include "library/scan.h"
+#include "library/service.h"
 #include "library_fixture.h"
 
 namespace library_test {
@@ -195,6 +200,58 @@ TEST_F(StoredCatalogTest, TwoServicesShareOneCatalogFile) {
     EXPECT_EQ(Titles(ListedOnce(port, {"One", "Two"})), (std::set<std::string>{"One", "Two"})) << port;
   EXPECT_EQ(first.Warnings().find("cannot"), std::string::npos) << first.Warnings();
   EXPECT_EQ(second.Warnings().find("cannot"), std::string::npos) << second.Warnings();
+}
+
+// In one process, so a ThreadSanitizer build sees the watch, the rescans and
+// the requests together.
+TEST_F(StoredCatalogTest, RequestsAreAnsweredWhileRescansReplaceTheCatalog) {
+  std::set<std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    Song(folder_.path() / ("song" + std::to_string(i) + ".mp3"), "Song " + std::to_string(i));
+    expected.insert("Song " + std::to_string(i));
+  }
+  std::string error;
+  std::unique_ptr<library::CatalogStore> store = library::CatalogStore::Open(db_, [](const std::string&) {});
+  std::optional<library::Catalog> scanned = library::ScanMusicFolder(folder_.path(), [](const std::string&) {}, error);
+  ASSERT_TRUE(scanned) << error;
+  auto live = std::make_shared<library::LiveCatalog>(std::make_shared<const library::Catalog>(std::move(*scanned)));
+  library::MusicServer server;
+  int port = server.Bind("127.0.0.1", 0);
+  ASSERT_GT(port, 0);
+  library::InstallRoutes(server, live);
+  library::FolderKeeper keeper(folder_.path(), *live, store.get(), [](const std::string&) {});
+  keeper.Start(true);
+  std::thread serving([&] { server.Serve(); });
+
+  std::atomic<bool> done = false;
+  std::atomic<int> unanswered = 0, answered = 0;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 3; ++c) {
+    clients.emplace_back([&] {
+      while (!done) {
+        if (Listed(port).size() < 20) ++unanswered;
+        ++answered;
+      }
+    });
+  }
+  for (int round = 0; round < 6; ++round) {
+    fs::path added = folder_.path() / "added" / std::to_string(round) / "song.mp3";
+    Song(added, "Added " + std::to_string(round));
+    std::this_thread::sleep_for(400ms);
+    if (round % 2)
+      fs::remove_all(added.parent_path());
+    else
+      expected.insert("Added " + std::to_string(round));
+  }
+  Songs last = ListedOnce(port, expected);
+  done = true;
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(Titles(last), expected);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_GT(answered, 0);
+  server.Stop();
+  serving.join();
+  keeper.Stop();
 }
 
 }  // namespace
