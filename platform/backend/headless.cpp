@@ -1,33 +1,18 @@
 // The headless display: off-screen windows, input injected by tests, a clock
 // that moves only when told to (or when the program sleeps until a deadline),
 // a fixed DPI and screen size. Deterministic: nothing depends on real time.
-#include "platform/backend/headless.h"
+#include "platform/backend/headless_state.h"
 
 #include <cstdlib>
 
 namespace backend {
 namespace {
 
-constexpr int kDefaultDpi = 96;
-constexpr int kDefaultWidth = 1920;
-constexpr int kDefaultHeight = 1080;
+using headless::DisplayState;
+using headless::State;
+using headless::kDefaultDpi;
 
-struct State {
-  std::deque<Event> events;
-  DWORD clock = 0;
-  int sleeps = 0;
-  int dpi = 0;
-  int width = kDefaultWidth;
-  int height = kDefaultHeight;
-  Cursor cursor = Cursor::Arrow;
-  std::string clipboard;
-  uintptr_t lastWindow = 0;
-};
-
-State& S() {
-  static State state;
-  return state;
-}
+State& S() { return DisplayState(); }
 
 int DpiFromEnvironment() {
   const char* value = std::getenv("SONABRI_DPI");
@@ -114,27 +99,9 @@ const Driver kHeadlessDriver = {
 
 namespace headless {
 
-void Inject(Event event) { S().events.push_back(std::move(event)); }
-void AdvanceClock(DWORD ms) { S().clock += ms; }
-DWORD Clock() { return S().clock; }
-int Sleeps() { return S().sleeps; }
-void SetDpi(int dpi) { S().dpi = dpi; }
-void SetDisplaySize(int width, int height) {
-  S().width = width;
-  S().height = height;
-}
-Cursor CurrentCursor() { return S().cursor; }
-
-void Reset() {
-  State& s = S();
-  s.events.clear();
-  s.clock = 0;
-  s.sleeps = 0;
-  s.dpi = 0;
-  s.width = kDefaultWidth;
-  s.height = kDefaultHeight;
-  s.cursor = Cursor::Arrow;
-  s.clipboard.clear();
+State& DisplayState() {
+  static State state;
+  return state;
 }
 
 }  // namespace headless

@@ -6,7 +6,6 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface_dc.h"
-#include "platform/testing.h"
 
 namespace gdi {
 namespace {
@@ -170,10 +169,6 @@ void ForgetObject(HGDIOBJ handle) {
 }
 
 }  // namespace gdi
-
-namespace platform_testing {
-int LiveGdiObjects() { return gdi::LiveObjectCount(); }
-}  // namespace platform_testing
 
 HGDIOBJ GetStockObject(int index) {
   if (index == gdi::kDefaultBitmapIndex) {

@@ -17,7 +17,7 @@
 #include "platform/mci/command.h"
 #include "platform/mci/notice.h"
 #include "platform/mci/stream.h"
-#include "platform/testing.h"
+#include "platform/observers.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -46,8 +46,7 @@ struct Device {
 using DeviceMap = std::map<std::string, Device>;   // by MciAliasKey
 DeviceMap Devices;
 MCIDEVICEID LastDeviceId = 0;
-std::vector<std::string> CommandLog;
-bool KeepingLog = false;                 // only tests ask for the log
+observers::MciCommandObserver CommandObserver = nullptr;
 
 const char* ModeText(MciMode mode) {
     switch (mode) {
@@ -210,7 +209,7 @@ void WriteReply(const std::string& text, LPSTR reply, UINT replySize) {
 
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT replySize, HWND callback) {
     if (!command) return MCIERR_MISSING_COMMAND_STRING;
-    if (KeepingLog) CommandLog.emplace_back(command);
+    if (CommandObserver) CommandObserver(command);
     MciCommand cmd;
     if (MCIERROR err = ParseMciCommand(command, cmd)) return err;
     std::string answer;
@@ -228,13 +227,4 @@ MCIDEVICEID mciGetDeviceIDA(LPCSTR alias) {
     return found == Devices.end() ? 0 : found->second.id;
 }
 
-namespace platform_testing {
-
-const std::vector<std::string>& MciLog() { return CommandLog; }
-
-void ClearMciLog() {
-    CommandLog.clear();
-    KeepingLog = true;
-}
-
-}  // namespace platform_testing
+void observers::SetMciCommandObserver(MciCommandObserver observer) { CommandObserver = observer; }

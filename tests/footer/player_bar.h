@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 class PlayerBarTest : public ::testing::Test {

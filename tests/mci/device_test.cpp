@@ -8,7 +8,7 @@
 #include <thread>
 #include "media_fixture.h"
 #include "platform/mci/mci.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

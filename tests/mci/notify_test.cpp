@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 #include "media_fixture.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/display_scale.h"
 #include "app/window_classes.h"
 #include "app/window_table.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "ui/menu/left_menu.h"
 #include "ui/menu/menu_tables.h"

@@ -5,7 +5,7 @@
 #include "emf_builder.h"
 #include "gdi_canvas.h"
 #include "platform/gdi/emf.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

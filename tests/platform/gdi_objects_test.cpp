@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "gdi_canvas.h"
 #include "platform/gdi/surface_dc.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

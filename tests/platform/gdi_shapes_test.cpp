@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 #include "gdi_canvas.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

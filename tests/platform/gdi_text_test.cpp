@@ -1,7 +1,7 @@
 // Fonts and text: cell heights, alignment, ellipsis, background, real glyphs.
 #include <gtest/gtest.h>
 #include "gdi_canvas.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 namespace user_test {

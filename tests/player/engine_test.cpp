@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "player/engine.h"
 #include "strip_window.h"
 

@@ -10,7 +10,7 @@
 #include "app/window_table.h"
 #include "invalidation_log.h"
 #include "music_api_fixture.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "player/engine.h"
 #include "player/start_song.h"
 #include "strip_window.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 namespace test_fixture {

@@ -8,7 +8,7 @@
 #include "app/display_scale.h"
 #include "app/win_main.h"
 #include "app/window_table.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "player/music_api_fixture.h"
 #include "service/search.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/display_scale.h"
 #include "app/named_tools.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 namespace {

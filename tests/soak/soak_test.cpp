@@ -14,7 +14,7 @@
 #include "app/window_table.h"
 #include "library/scan.h"
 #include "library/service.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "service/http.h"
 #include "service/search.h"

@@ -1,5 +1,6 @@
 // Hooks for tests: drive the headless backend as a user would, and read what
-// the layer did. Only tests include this header.
+// the layer did. They live in the platform_testing library, which only tests
+// and benchmarks link: the shipped program has none of them.
 #pragma once
 #include <functional>
 #include <string>
@@ -55,6 +56,7 @@ bool SaveWindowPng(HWND topLevel, const char* path);
 int LiveGdiObjects();                           // pens, brushes, fonts, bitmaps, regions, memory DCs, metafiles
 struct MessageBoxRecord { std::string text; std::string caption; UINT type; };
 const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
 // The sound device keeps no log until a test asks: ClearMciLog empties the log
 // and records every command string received from then on, in order.
 const std::vector<std::string>& MciLog();

@@ -1,10 +1,10 @@
-// The test hooks of the headless display (platform/testing.h).
+// The test hooks of the headless display (platform/testing/testing.h).
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "platform/backend/headless.h"
-#include "platform/testing.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/testing.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/classes.h"
 #include "platform/user/cursor_internal.h"
@@ -13,10 +13,6 @@
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "platform/user/window_tree.h"
-
-namespace user {
-std::vector<platform_testing::MessageBoxRecord>& MessageBoxLog();
-}
 
 namespace platform_testing {
 namespace {
@@ -160,7 +156,6 @@ bool SaveWindowPng(HWND topLevel, const char* path) {
   return cairo_surface_write_to_png(w->top->surface.get(), path) == CAIRO_STATUS_SUCCESS;
 }
 
-const std::vector<MessageBoxRecord>& MessageBoxes() { return user::MessageBoxLog(); }
 HCURSOR CurrentCursor() { return user::CurrentCursor(); }
 
 void Reset() {
@@ -175,7 +170,7 @@ void Reset() {
   user::ResetQueue();
   user::ResetInput();
   user::ResetCursor();
-  user::MessageBoxLog().clear();
+  ClearMessageBoxes();
   backend::headless::Reset();
 }
 
