@@ -40,6 +40,10 @@ Readiness Prepare(sqlite3* db) {
   }
   // Several services may share the file: readers never wait for a writer.
   if (!Exec(db, "PRAGMA journal_mode=WAL")) return Readiness::kUnwritable;
+  // The catalog can always be scanned again: no waiting for the disk at each
+  // commit, and none at exit (the next open takes up the log).
+  Exec(db, "PRAGMA synchronous=NORMAL");
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (tables == 0) {
     bool made = Exec(db,
                      "BEGIN IMMEDIATE;"  // another service may be making the same file

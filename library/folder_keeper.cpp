@@ -89,7 +89,7 @@ void FolderKeeper::Run(bool rescanFirst) {
 }
 
 void FolderKeeper::WatchFolders(const fs::path& folder) {
-  if (inotify_ < 0) return;
+  if (inotify_ < 0 || stopping_) return;
   if (inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
     if (errno == ENOSPC && !warnedLimit_) {
       warnedLimit_ = true;
@@ -107,7 +107,8 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
 void FolderKeeper::Rescan() {
   std::shared_ptr<const Catalog> current = live_.Get();
   std::string error;
-  std::optional<Catalog> scanned = ScanMusicFolder(folder_, warn_, error, current.get());
+  std::optional<Catalog> scanned = ScanMusicFolder(folder_, warn_, error, current.get(), &stopping_);
+  if (stopping_) return;
   if (!scanned) {
     warn_(error);
   } else if (!SameSongs(*scanned, *current)) {

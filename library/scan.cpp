@@ -73,7 +73,7 @@ bool CanReadFolder(const fs::path& folder, std::string& error) {
 }
 
 std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error,
-                                       const Catalog* known) {
+                                       const Catalog* known, const std::atomic<bool>* cancel) {
   if (!CanReadFolder(folder, error)) return std::nullopt;
 
   const fs::path root = fs::absolute(folder).lexically_normal();
@@ -93,6 +93,10 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
   Catalog catalog;
   catalog.songs.reserve(named.size());
   for (auto& [relative, path] : named) {
+    if (cancel && *cancel) {
+      error = "the scan was stopped";
+      return std::nullopt;
+    }
     std::string problem;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {

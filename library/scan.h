@@ -1,5 +1,6 @@
 // Building the catalog from a music folder.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,8 +19,10 @@ bool CanReadFolder(const std::filesystem::path& folder, std::string& error);
 // followed). Files that cannot be read are skipped with a warning. Returns
 // nothing, with `error` set, when the folder itself cannot be read.
 // A file `known` lists with the same size and modification time keeps its
-// song as it is, tags unread, id unchanged.
+// song as it is, tags unread, id unchanged. A scan ends early, with nothing,
+// once `cancel` is set.
 std::optional<Catalog> ScanMusicFolder(const std::filesystem::path& folder, const WarningSink& warn,
-                                       std::string& error, const Catalog* known = nullptr);
+                                       std::string& error, const Catalog* known = nullptr,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace library
