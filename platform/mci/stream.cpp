@@ -3,6 +3,10 @@
 #include <gst/base/gstbasesrc.h>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
+#include "platform/mci/http_source.h"
+
+enum class Chain { Mp3, Generic };
 
 namespace {
 
@@ -12,7 +16,7 @@ constexpr const char* kDefaultSink = "autoaudiosink";
 
 // GStreamer is loaded by the first open, so a player that never plays pays nothing.
 bool EnsureGstreamer() {
-    static bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    static bool ready = gst_init_check(nullptr, nullptr, nullptr) && RegisterHttpSource();
     return ready;
 }
 
@@ -65,6 +69,46 @@ GstElementRef MakeOutput(GstElementRef& volume) {
 
 bool IsSourceError(GstMessage* message);
 
+// The player's streams are MP3: they get a chain made for MP3. Anything else,
+// or an MP3 address that holds something else, gets the generic one.
+std::vector<Chain> ChainsFor(const std::string& uri) {
+    std::string tail = uri.substr(uri.size() - std::min<size_t>(uri.size(), 4));
+    for (char& c : tail) c = char(g_ascii_tolower(c));
+    if (tail == ".mp3") return {Chain::Mp3, Chain::Generic};
+    return {Chain::Generic};
+}
+
+GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
+    GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+    if (!playbin) return nullptr;
+    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output, nullptr);
+    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
+    return playbin;
+}
+
+// Source, parser, decoder, the conversions a sink may need (they pass
+// through when it takes the decoder's format), then the output.
+GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output) {
+    GstElementRef pipeline = AdoptElement(gst_pipeline_new(nullptr));
+    GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
+    if (!pipeline || !source) {
+        if (source) gst_object_unref(gst_object_ref_sink(source));
+        return nullptr;
+    }
+    gst_bin_add(GST_BIN(pipeline.get()), source);
+    GstElement* previous = source;
+    for (const char* factory : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}) {
+        GstElement* element = gst_element_factory_make(factory, nullptr);
+        if (!element) return nullptr;
+        gst_bin_add(GST_BIN(pipeline.get()), element);
+        if (!gst_element_link(previous, element)) return nullptr;
+        previous = element;
+    }
+    gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(output)));
+    if (!gst_element_link(previous, output)) return nullptr;
+    return pipeline;
+}
+
 // Drops, on the streaming threads, every message nobody will read, so an
 // unattended stream does not pile up its bus. A dropped message is ours to
 // unref. The end, or an error that stops the stream, answers a pending notify.
@@ -111,38 +155,51 @@ int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
 
-MciStream::MciStream(GstElementRef playbin, GstBusRef bus, GstElementRef volume)
-    : playbin_(std::move(playbin)), bus_(std::move(bus)), volume_(std::move(volume)) {}
+MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume)
+    : pipeline_(std::move(pipeline)), bus_(std::move(bus)), volume_(std::move(volume)) {}
 
-MciStream::~MciStream() { gst_element_set_state(playbin_.get(), GST_STATE_NULL); }
+MciStream::~MciStream() { gst_element_set_state(pipeline_.get(), GST_STATE_NULL); }
 
 static void ForgetNotice(gpointer data) { delete static_cast<std::shared_ptr<MciNotice>*>(data); }
 
+std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
+                                            const std::shared_ptr<MciNotice>& notice) {
+    GstElementRef volume;
+    GstElementRef output = MakeOutput(volume);
+    if (!output) return nullptr;
+    GstElementRef pipeline = chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get())
+                                                 : MakeGenericPipeline(uri, output.get());
+    if (!pipeline) return nullptr;
+    GstBusRef bus(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(notice), ForgetNotice);
+    return std::unique_ptr<MciStream>(new MciStream(std::move(pipeline), std::move(bus), std::move(volume)));
+}
+
+// A chain that cannot play what the address holds gives way to the next one;
+// an address that cannot be read fails at once.
 MCIERROR MciStream::Open(const std::string& address, std::shared_ptr<MciNotice> notice,
                          std::unique_ptr<MciStream>& out) {
     if (!EnsureGstreamer()) return MCIERR_CANNOT_LOAD_DRIVER;
     std::string uri;
     if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
-    GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
-    GstElementRef volume;
-    GstElementRef output = MakeOutput(volume);
-    if (!playbin || !output) return MCIERR_CANNOT_LOAD_DRIVER;
-    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output.get(), nullptr);
-    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
-    GstBusRef bus(gst_element_get_bus(playbin.get()));
-    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(std::move(notice)),
-                             ForgetNotice);
-    std::unique_ptr<MciStream> stream(
-        new MciStream(std::move(playbin), std::move(bus), std::move(volume)));
-    if (MCIERROR err = stream->Preroll()) return err;
-    stream->LengthMs();
-    out = std::move(stream);
-    return 0;
+    MCIERROR err = MCIERR_CANNOT_LOAD_DRIVER;
+    for (Chain chain : ChainsFor(uri)) {
+        std::unique_ptr<MciStream> stream = Build(chain, uri, notice);
+        if (!stream) return MCIERR_CANNOT_LOAD_DRIVER;
+        err = stream->Preroll();
+        if (!err) {
+            stream->LengthMs();
+            out = std::move(stream);
+            return 0;
+        }
+        if (err != MCIERR_CANNOT_LOAD_DRIVER) break;
+    }
+    return err;
 }
 
 // Brings the pipeline to PAUSED with its first audio ready, or reports why not.
 MCIERROR MciStream::Preroll() {
-    GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
         TearDown();
@@ -158,7 +215,7 @@ MCIERROR MciStream::Preroll() {
 
 // Stops every streaming thread and forgets what they posted.
 void MciStream::TearDown() {
-    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     gst_bus_set_flushing(bus_.get(), TRUE);
     gst_bus_set_flushing(bus_.get(), FALSE);
     seekPending_ = false;
@@ -220,7 +277,7 @@ void MciStream::HandleMessage(GstMessage* message) {
 
 void MciStream::QueryPosition() {
     gint64 ns = 0;
-    if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
         lastPositionMs_ = ToMs(ns);
     }
 }
@@ -235,7 +292,7 @@ int64_t MciStream::PositionMs() {
 
 int64_t MciStream::LengthMs() {
     gint64 ns = 0;
-    if (!down_ && gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    if (!down_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
         lengthMs_ = ToMs(ns);
     }
     return lengthMs_;
@@ -256,7 +313,7 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
     gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
     GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
                                         startMs * GST_MSECOND, GST_SEEK_TYPE_SET, stop);
-    if (!gst_element_send_event(playbin_.get(), seek)) return false;
+    if (!gst_element_send_event(pipeline_.get(), seek)) return false;
     seekPending_ = true;
     seekTargetMs_ = startMs;
     return true;
@@ -286,7 +343,7 @@ MCIERROR MciStream::RecoverFromRefusedSeek() {
     stopMs_ = -1;
     ended_ = false;
     lastPositionMs_ = 0;
-    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
     return MCIERR_HARDWARE;
 }
@@ -298,7 +355,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
     bool restart = down_ || broken_;
     if (!hasFrom && !hasTo && !restart && stopMs_ < 0) {
         if (ended_) return 0;
-        gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+        gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
         mode_ = MciMode::Playing;
         return 0;
     }
@@ -317,7 +374,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
     if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
     stopMs_ = stop;
     ended_ = false;
-    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
     AwaitSeek();
     if (seekRefused_) return RecoverFromRefusedSeek();
@@ -327,7 +384,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
 MCIERROR MciStream::Pause() {
     PollBus();
     if (down_ || ended_) return 0;
-    gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
     mode_ = MciMode::Paused;
     return 0;
 }

@@ -1,4 +1,4 @@
-// One open MCI device: a GStreamer playbin for one address. Used from one
+// One open MCI device: a GStreamer pipeline for one address. Used from one
 // thread at a time (opened on a work item, then used on the GUI thread);
 // GStreamer's streaming threads stay inside. Bus messages (end of stream,
 // errors) are read whenever the device is asked something; the end of stream
@@ -12,6 +12,7 @@
 #include "platform/win32_types.h"
 
 enum class MciMode { Stopped, Playing, Paused };
+enum class Chain;
 
 class MciStream {
 public:
@@ -32,7 +33,9 @@ public:
     uint32_t Volume() const { return level_; }
 
 private:
-    MciStream(GstElementRef playbin, GstBusRef bus, GstElementRef volume);
+    MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume);
+    static std::unique_ptr<MciStream> Build(Chain chain, const std::string& uri,
+                                            const std::shared_ptr<MciNotice>& notice);
     MCIERROR Preroll();
     MCIERROR Restart();
     void TearDown();
@@ -43,7 +46,7 @@ private:
     void HandleMessage(GstMessage* message);
     void QueryPosition();
 
-    GstElementRef playbin_;
+    GstElementRef pipeline_;
     GstBusRef bus_;
     GstElementRef volume_;            // in front of the sink
     MciMode mode_ = MciMode::Stopped;
