@@ -14,12 +14,6 @@ constexpr GstClockTime kOpenTimeout = 15 * GST_SECOND;
 constexpr GstClockTime kSeekTimeout = 5 * GST_SECOND;
 constexpr const char* kDefaultSink = "autoaudiosink";
 
-// GStreamer is loaded by the first open, so a player that never plays pays nothing.
-bool EnsureGstreamer() {
-    static bool ready = gst_init_check(nullptr, nullptr, nullptr) && RegisterHttpSource();
-    return ready;
-}
-
 // Only network and file addresses may be opened: an address never selects
 // another kind of source.
 bool AddressToUri(const std::string& address, std::string& uri) {
@@ -155,6 +149,23 @@ int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
 }  // namespace
 
+// Loading the sound libraries costs more than opening a stream: the first
+// thread to ask does it, early if the program warms the device up.
+bool LoadSoundLibraries() {
+    static const bool ready = [] {
+        if (!gst_init_check(nullptr, nullptr, nullptr) || !RegisterHttpSource()) return false;
+        for (const char* name : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample", "volume"}) {
+            GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_factory_find(name));
+            if (!feature) continue;
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
+            gst_object_unref(feature);
+        }
+        MakeAudioSink();   // its plugins; the device itself opens with the first stream
+        return true;
+    }();
+    return ready;
+}
+
 MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume)
     : pipeline_(std::move(pipeline)), bus_(std::move(bus)), volume_(std::move(volume)) {}
 
@@ -179,7 +190,7 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
 // an address that cannot be read fails at once.
 MCIERROR MciStream::Open(const std::string& address, std::shared_ptr<MciNotice> notice,
                          std::unique_ptr<MciStream>& out) {
-    if (!EnsureGstreamer()) return MCIERR_CANNOT_LOAD_DRIVER;
+    if (!LoadSoundLibraries()) return MCIERR_CANNOT_LOAD_DRIVER;
     std::string uri;
     if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
     MCIERROR err = MCIERR_CANNOT_LOAD_DRIVER;

@@ -11,6 +11,10 @@
 #include "platform/mci/notice.h"
 #include "platform/win32_types.h"
 
+// GStreamer with what the MP3 chain needs, loaded once by whichever thread
+// asks first (the others wait for it); false if it cannot load.
+bool LoadSoundLibraries();
+
 enum class MciMode { Stopped, Playing, Paused };
 enum class Chain;
 

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/backend/backend.h"
+#include "platform/mci/warm_up.h"
 #include "platform/user/input.h"
 #include "platform/user/messages_internal.h"
 #include "platform/user/paint_internal.h"
@@ -95,6 +97,15 @@ bool AwaitWorkItems() {
   return !In().messages.empty();
 }
 
+// The sound device loads in the background at the user's first click or key
+// on a real screen: an untouched player stays small, and the double click
+// that starts a song only opens a stream.
+void WarmUpOnFirstPress(const MSG& m) {
+  bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN ||
+               m.message == WM_KEYDOWN;
+  if (press && std::strcmp(backend::Current().name, "headless") != 0) WarmUpSoundDevice();
+}
+
 Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool mayWait) {
   Queue& q = Q();
   const backend::Driver& driver = backend::Current();
@@ -110,7 +121,10 @@ Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool may
     FetchEvents(0);
     if (q.input.empty()) ConvertEvents();
     if (!q.posted.empty()) continue;  // posted while converting (a leave) comes first
-    if (TakeFrom(q.input, msg, hwnd, low, high, remove)) return Next::Message;
+    if (TakeFrom(q.input, msg, hwnd, low, high, remove)) {
+      WarmUpOnFirstPress(*msg);
+      return Next::Message;
+    }
     DWORD now = driver.now();
     PostDueHover(now);
     if (!q.posted.empty()) continue;
