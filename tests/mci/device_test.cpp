@@ -8,6 +8,7 @@
 #include <thread>
 #include "media_fixture.h"
 #include "platform/mci/mci.h"
+#include "platform/mci/warm_up.h"
 #include "platform/testing/testing.h"
 
 namespace {
@@ -62,6 +63,15 @@ TEST_F(SoundDevice, OpenAnswersLengthAtOnce) {
     EXPECT_EQ(AskNumber("status now_mp3 position"), 0);
     EXPECT_EQ(Ask("status now_mp3 volume"), "1000");
     EXPECT_EQ(Ask("status now_mp3 mode"), "stopped");
+}
+
+TEST_F(SoundDevice, OpenDuringTheWarmUpWaitsForIt) {
+    WarmUpSoundDevice();
+    ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+    EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
+    WarmUpSoundDevice();   // once is enough: a second call starts nothing
+    ASSERT_EQ(Send("play now_mp3"), 0u);
+    EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
 }
 
 TEST_F(SoundDevice, PositionFollowsTheClockAndPauseHoldsIt) {
@@ -240,6 +250,21 @@ TEST_F(SoundDevice, WhatPlaysIsTheSongAtTheSetVolume) {
     WavStat quarter = PlayIntoWav(server.Url("/song.mp3"), Song().dir + "/quarter.wav", "250");
     EXPECT_NEAR(quarter.rms / full.rms, 0.25, 0.02) << "volume 250 is not a quarter of the amplitude";
     EXPECT_NEAR(quarter.seconds, kSongMs / 1000.0, 0.1);
+}
+
+// MP3 addresses get a chain made for MP3; whatever is not MP3 still plays.
+TEST_F(SoundDevice, WhatIsNotMp3PlaysThroughTheGenericChain) {
+    for (const char* path : {"/song.wav", "/wave.mp3"}) {
+        WavStat played = PlayIntoWav(server.Url(path), Song().dir + "/other.wav", nullptr);
+        EXPECT_NEAR(played.seconds, kSongMs / 1000.0, 0.1) << path;
+        EXPECT_NEAR(played.hz, kSongHz, 10) << path;
+    }
+}
+
+TEST_F(SoundDevice, ConnectionLostOnceIsResumedWhereItBroke) {
+    WavStat played = PlayIntoWav(server.Url("/flaky.mp3"), Song().dir + "/flaky.wav", nullptr);
+    EXPECT_NEAR(played.seconds, kSongMs / 1000.0, 0.1) << "the song did not play to its end";
+    EXPECT_NEAR(played.hz, kSongHz, 10);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TestSong MakeSong() {
     if (std::system(make.c_str()) != 0) std::abort();
     std::ifstream in(song.path, std::ios::binary);
     song.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::ifstream wav_in(wav, std::ios::binary);
+    song.wavBytes.assign(std::istreambuf_iterator<char>(wav_in), {});
     return song;
 }
 
@@ -89,6 +91,21 @@ MediaServer::MediaServer() {
         heldReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
         res.set_content(bytes, "audio/mpeg");
     });
+    server_.Get("/flaky.mp3", [&bytes, cut](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Range")) return res.set_content(bytes, "audio/mpeg");
+        res.set_content_provider(bytes.size(), "audio/mpeg",
+            [&bytes, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset >= cut) return false;
+                sink.write(bytes.data() + offset, std::min(length, cut - offset));
+                return true;
+            });
+    });
+    const std::string& wav = Song().wavBytes;
+    for (const char* path : {"/song.wav", "/wave.mp3"}) {
+        server_.Get(path, [&wav](const httplib::Request&, httplib::Response& res) {
+            res.set_content(wav, "application/octet-stream");
+        });
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,6 +11,7 @@ struct TestSong {
     std::string dir;       // private temp folder of this test process
     std::string path;      // the MP3 file
     std::string bytes;     // its contents
+    std::string wavBytes;  // the same tone as a WAV file
 };
 
 // An 8-second 440 Hz tone as a 128 kbit/s MP3; made once per process.
@@ -22,7 +23,9 @@ const TestSong& Song();
 // Range requests ignored), /missing.mp3 (404),
 // /page.mp3 (an HTML page), /drop.mp3 (sent at twice the playing rate, the
 // connection closed after 40 % of the song), /held.mp3 (the song, answered
-// only once ReleaseHeld has been called).
+// only once ReleaseHeld has been called), /flaky.mp3 (the first request
+// breaks after 40 %, Range requests are served), /song.wav and /wave.mp3
+// (the song as WAV).
 class MediaServer {
 public:
     MediaServer();
