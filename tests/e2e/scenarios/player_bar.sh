@@ -111,7 +111,9 @@ scenario_speaker_silences_and_restores_the_sound() {
   play_first_hit coffee
   wait_until 10 test -s "$AUDIO_FILE" || fail "no sound after the double click"
   sleep 2
-  local speaker_x=$((WX + 760 + 150)) speaker_y=$((WY + 617 + 15)) muted_at unmuted_at end
+  local speaker_x=$((WX + 760 + 150)) speaker_y=$((WY + 617 + 15)) clicked_at muted_at unmuted_at end
+  # Sound is measured before the click: on a loaded machine the cross may show seconds after it.
+  clicked_at=$(audio_seconds)
   click "$speaker_x" "$speaker_y"
   # The cross is drawn once the player has handled the click: time the sound from there.
   wait_until 5 speaker_crossed || fail "no cross beside the speaker after clicking it"
@@ -128,7 +130,7 @@ scenario_speaker_silences_and_restores_the_sound() {
   end=$(audio_seconds)
   log "muted at ${muted_at}s, restored at ${unmuted_at}s, captured ${end}s"
   local before during after
-  before=$(audio_peak "$(add "$muted_at" -1.5)" "$(add "$muted_at" -0.5)")
+  before=$(audio_peak "$(add "$clicked_at" -1.5)" "$(add "$clicked_at" -0.5)")
   during=$(audio_peak "$(add "$muted_at" +0.3)" "$(add "$unmuted_at" -0.2)")
   after=$(audio_peak "$(add "$unmuted_at" +1.5)" "$(add "$end" -0.2)")
   log "peaks: before $before, muted $during, after $after"
