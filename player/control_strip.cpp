@@ -6,6 +6,7 @@
 #include "app/display_scale.h"
 #include "app/window_table.h"
 #include "player/engine.h"
+#include "player/play_queue.h"
 #include "service/search.h"
 #include "ui/footer/paint_tools.h"
 #include "ui/shell/delayed_tooltip.h"
@@ -42,7 +43,9 @@ constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
 constexpr COLORREF PlayDiscHoverColor = RGB(229, 229, 229);
 constexpr COLORREF PlayGlyphColor = RGB(46, 46, 46);
 
+constexpr int PreviousButton = 1;
 constexpr int PlayPauseButton = 2;
+constexpr int NextButton = 3;
 const char16_t* const ButtonTooltips[5] = {u"顺序播放", u"上一曲", nullptr, u"下一曲", u"打开歌词"};
 
 int S(int n) { return ScaleInt(n); }
@@ -258,12 +261,21 @@ void OnClick(HWND hwnd, int x) {
     PlayerQueryPosition();
     InvalidateRect(hwnd, nullptr, TRUE);
   } else if (StripHover[PlayPauseButton]) {
-    if (Player.playing == 1) {
-      PlayerPause();
-    } else {
-      PlayerPlay();
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
+    PlayerTogglePause();
+  } else if (StripHover[PreviousButton]) {
+    PlayPreviousSong();
+  } else if (StripHover[NextButton]) {
+    PlayNextSong();
+  }
+}
+
+// Skipping through songs is quick clicking: the second click of a pair still
+// counts on previous and next.
+void OnSecondClick() {
+  if (StripHover[PreviousButton]) {
+    PlayPreviousSong();
+  } else if (StripHover[NextButton]) {
+    PlayNextSong();
   }
 }
 
@@ -285,6 +297,9 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_LBUTTONDOWN:
       OnClick(hwnd, GET_X_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnSecondClick();
       return 0;
     case WM_TIMER:
       if (wParam == ProgressTimer) {

@@ -49,6 +49,10 @@ int64_t ReadReplyNumber(const char* reply) {
 }
 
 void PlayerPlay() {
+  if (Player.stopped) {
+    PlayerPlayFrom(0);
+    return;
+  }
   SendCommand(std::string("play ") + PlayerAlias);
   StartProgressTimer();
 }
@@ -60,9 +64,26 @@ void PlayerPause() {
 }
 
 void PlayerPlayFrom(int64_t fromMs) {
+  Player.stopped = 0;
   SendCommand(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
               std::to_string(Player.lengthMs));
   StartProgressTimer();
+}
+
+void PlayerStop() {
+  PlayerPause();
+  Player.stopped = 1;
+  PlayerQueryPosition();
+  InvalidateRect(ControlStrip(), nullptr, TRUE);
+}
+
+void PlayerTogglePause() {
+  if (Player.playing == 1) {
+    PlayerPause();
+  } else {
+    PlayerPlay();
+  }
+  InvalidateRect(ControlStrip(), nullptr, TRUE);
 }
 
 void PlayerTick() {

@@ -15,6 +15,8 @@ struct PlayerState {
   int64_t lengthMs = 0;
   int64_t positionMs = 0;
   int32_t playing = 0;       // 1 while the stream is regarded as playing and timer 163 runs
+  int32_t stopped = 0;       // 1 after the queue ran out or a stop: the next play starts the song over
+  std::string coverUrl;      // the cover's address, as the detail reply gave it
 };
 
 extern PlayerState Player;
@@ -27,6 +29,8 @@ constexpr unsigned ProgressTimerPeriodMs = 1000;
 void PlayerPlay();
 void PlayerPause();
 void PlayerPlayFrom(int64_t fromMs);
+void PlayerStop();               // paused where it is; the times stay
+void PlayerTogglePause();        // the play/pause button: pause if playing, else play
 void PlayerTick();               // handler of timer 163 on the control strip
 void PlayerQueryPosition();
 void PlayerQueryLength();

@@ -39,9 +39,11 @@ void ReadStreamVolume() {
 void StartSong(int64_t songId) {
   Player.songId = songId;
   Player.playing = 0;  // the progress timer keeps running until the caller plays
+  Player.stopped = 0;
 
   const SongDetail detail = ParseSongDetail(ApiGet(SongDetailPath(songId)).text);
   Player.title = FromUtf8(detail.title.c_str());
+  Player.coverUrl = detail.coverUrl;
   Player.coverData = detail.coverUrl.empty() ? std::string() : HttpGet(detail.coverUrl).text;
   Player.artist = FromUtf8(detail.artist.c_str());
 

@@ -197,6 +197,18 @@ void OnMouseMove(const backend::Event& e) {
   }
 }
 
+// A button pressed on a child is told to each of its ancestors first, up to
+// the first child that asked not to tell (WS_EX_NOPARENTNOTIFY).
+void NotifyParents(HWND target, UINT msg, POINT screen) {
+  Window* w = Find(target);
+  while (w && w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY)) {
+    HWND parent = w->parent;
+    POINT at = ClientPoint(parent, screen);
+    SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(msg, 0), MAKELPARAM(at.x, at.y));
+    w = Find(parent);
+  }
+}
+
 bool IsDoubleClick(HWND target, int button, POINT at, DWORD now) {
   Window* w = Find(target);
   const Click& last = M().lastClick;
@@ -241,6 +253,8 @@ void OnMouseButton(const backend::Event& e) {
     m.lastClick.wasDouble = true;
   } else {
     m.lastClick = Click{target, e.button, now, at, false};
+    if (hit == HTCLIENT) NotifyParents(target, msg, at);
+    if (!Find(target)) return;
   }
   if (hit == HTCLIENT) {
     POINT client = ClientPoint(target, at);

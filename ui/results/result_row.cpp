@@ -5,8 +5,7 @@
 
 #include "app/named_tools.h"
 #include "app/display_scale.h"
-#include "player/engine.h"
-#include "player/start_song.h"
+#include "player/play_queue.h"
 #include "service/search.h"
 #include "ui/results/results_page.h"
 
@@ -134,8 +133,7 @@ void PlayRow(HWND hwnd) {
   if (n > ResultCount) return;
   const int64_t songId = SearchResults[n - 1].songId;
   if (songId == 0) return;
-  StartSong(songId);
-  PlayerPlay();
+  PlayFromResults(n - 1);
   std::printf("%d:%lld\n", n, static_cast<long long>(songId));
   std::fflush(stdout);
 }

@@ -5,6 +5,7 @@
 #include "app/named_tools.h"
 #include "app/display_scale.h"
 #include "app/window_table.h"
+#include "player/play_queue.h"
 #include "service/search.h"
 
 namespace {
@@ -191,6 +192,13 @@ void TrackPageMouse(LPARAM lParam) {
   }
 }
 
+// The play half of the red pill, left of its separator; the "+" half does nothing.
+void OnPageClick(LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const int m = Margin();
+  if (m < x && x < m + ScaleInt(105) && ButtonTop() < y && y < ButtonBottom()) PlayFromResults(0);
+}
+
 }  // namespace
 
 // The fixed widths are scaled before start-up measures the display, so they
@@ -208,6 +216,9 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_MOUSEMOVE:
       TrackPageMouse(lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnPageClick(lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -2,6 +2,7 @@
 #include "app/display_scale.h"
 #include "app/named_tools.h"
 #include "app/window_table.h"
+#include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
 
@@ -132,6 +133,14 @@ static void ClearRowHover() {
   }
 }
 
+// A press anywhere but in the search box takes the keys from it, so Space
+// reaches the player; a press in the box gives them back right after.
+static void TakeKeyboard(HWND hwnd) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+}
+
+static constexpr LPARAM KeyRepeatBit = LPARAM{1} << 30;
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
@@ -154,7 +163,18 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_MOUSEMOVE:
       ClearRowHover();
       return 0;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_LBUTTONDOWN) TakeKeyboard(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      TakeKeyboard(hwnd);
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam != VK_SPACE) break;
+      if (!(lParam & KeyRepeatBit)) PlayerTogglePause();
+      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      break;
   }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -1,0 +1,72 @@
+#include "player/play_queue.h"
+
+#include <utility>
+
+#include "app/window_table.h"
+#include "platform/win32.h"
+#include "player/engine.h"
+#include "player/start_song.h"
+#include "service/search.h"
+
+PlayQueueState PlayQueue;
+
+namespace {
+
+bool InQueue(int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size());
+}
+
+// Exactly what a double click on the song's row does, less the row's trace line.
+void PlayQueued(int32_t index) {
+  PlayQueue.current = index;
+  StartSong(PlayQueue.songs[index].songId);
+  PlayerPlay();
+}
+
+}  // namespace
+
+// Rows without a song id cannot be played and are left out.
+void PlayFromResults(int32_t key) {
+  if (key < 0 || key >= ResultCount) return;
+  PlayQueueState queue;
+  for (int32_t k = 0; k < ResultCount; ++k) {
+    const ResultRow& row = SearchResults[k];
+    if (row.songId == 0) continue;
+    if (k >= key && queue.current < 0) queue.current = static_cast<int32_t>(queue.songs.size());
+    queue.songs.push_back(QueuedSong{row.songId, row.album});
+  }
+  if (queue.current < 0) return;
+  PlayQueue = std::move(queue);
+  PlayQueued(PlayQueue.current);
+}
+
+bool HasNextSong() { return InQueue(PlayQueue.current + 1); }
+bool HasPreviousSong() { return InQueue(PlayQueue.current - 1); }
+
+const QueuedSong* CurrentQueuedSong() {
+  return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
+}
+
+void PlayNextSong() {
+  if (HasNextSong()) PlayQueued(PlayQueue.current + 1);
+}
+
+void PlayPreviousSong() {
+  if (!CurrentQueuedSong()) return;
+  PlayerQueryPosition();
+  if (Player.positionMs > RestartAfterMs) {
+    PlayerPlayFrom(0);
+    PlayerQueryPosition();
+    InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
+  } else if (HasPreviousSong()) {
+    PlayQueued(PlayQueue.current - 1);
+  }
+}
+
+void OnSongEnded() {
+  if (HasNextSong()) {
+    PlayQueued(PlayQueue.current + 1);
+  } else {
+    PlayerStop();
+  }
+}

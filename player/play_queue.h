@@ -1,0 +1,33 @@
+// The play queue: the songs of the search a row was double-clicked in, in
+// their order, and the one playing. Songs play on in order; previous and next
+// move through the queue.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct QueuedSong {
+  int64_t songId = 0;
+  std::string album;  // ANSI, as the result row showed it
+};
+
+struct PlayQueueState {
+  std::vector<QueuedSong> songs;  // empty until the first double click or "play all"
+  int32_t current = -1;           // index of the song started last; -1 with no queue
+};
+
+extern PlayQueueState PlayQueue;
+
+// A previous-button click this far into a song starts it over.
+constexpr int64_t RestartAfterMs = 3000;
+
+// The listed songs become the queue and the one under `key` (or the first
+// playable one after it) starts.
+void PlayFromResults(int32_t key);
+void PlayNextSong();
+void PlayPreviousSong();
+// The end-of-stream notification of the current song.
+void OnSongEnded();
+bool HasNextSong();
+bool HasPreviousSong();
+const QueuedSong* CurrentQueuedSong();

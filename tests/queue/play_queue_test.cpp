@@ -1,0 +1,112 @@
+// The play queue on the headless display with real streams: the list a row
+// was double-clicked in is what previous and next walk through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "queue_fixture.h"
+
+namespace {
+
+using test_fixture::QueueTest;
+using Ids = std::vector<int64_t>;
+
+TEST_F(QueueTest, PreviousAndNextWalkTheListAndStopAtItsEnds) {
+  ListSongs(3, 1000);
+  struct Step {
+    const char* what;
+    int button;  // 0: double click on row 2
+    Ids opened;
+    std::string trace;
+  } steps[] = {
+      {"double click on row 2", 0, {1001}, "1001\n2:1001\n"},
+      {"next", 3, {1002}, "1002\n"},
+      {"next on the last song", 3, {}, ""},
+      {"previous", 1, {1001}, "1001\n"},
+      {"previous", 1, {1000}, "1000\n"},
+      {"previous on the first song", 1, {}, ""},
+  };
+  for (const Step& step : steps) {
+    const auto started = Run([&] { step.button ? ClickStripButton(step.button) : DoubleClickRow(2); });
+    EXPECT_EQ(started.opened, step.opened) << step.what;
+    EXPECT_EQ(started.trace, step.trace) << step.what << ": trace lines";
+    EXPECT_EQ(Player.playing, 1) << step.what;
+  }
+  EXPECT_EQ(Player.songId, 1000);
+}
+
+// Two quick clicks on next are two songs on, not a double click lost.
+TEST_F(QueueTest, QuickClicksOnNextSkipASongEach) {
+  ListSongs(4, 1000);
+  DoubleClickRow(1);
+  const POINT next = OnScreen(LookupWindow(ControlStripId), 89 + 53 * 3 + 15, 15);
+  platform_testing::AdvanceTime(600);
+  const auto started = Run([&] {
+    platform_testing::DoubleClick(next.x, next.y);
+    platform_testing::PumpMessages();
+  });
+  EXPECT_EQ(started.opened, (Ids{1001, 1002}));
+}
+
+TEST_F(QueueTest, WithoutAQueuePreviousAndNextDoNothing) {
+  ListSongs(3, 1000);
+  for (int button : {1, 3}) {
+    const auto started = Run([&] { ClickStripButton(button); });
+    EXPECT_TRUE(platform_testing::MciLog().empty()) << "button " << button;
+    EXPECT_EQ(started.trace, "");
+  }
+  EXPECT_EQ(Player.songId, 0);
+}
+
+// Previous more than 3 s into a song starts it over instead.
+TEST_F(QueueTest, PreviousRestartsASongPlayedForMoreThanThreeSeconds) {
+  ListSongs(3, 1000);
+  DoubleClickRow(2);
+  const std::string restart = "play now_mp3 from 0 to " + std::to_string(Player.lengthMs);
+  struct Case {
+    int64_t at;
+    bool restarts;
+  } cases[] = {{5000, true}, {3600, true}, {1500, false}};
+  for (const Case& c : cases) {
+    PlayerPlayFrom(c.at);
+    const int64_t before = Player.songId;
+    const auto started = Run([] { ClickStripButton(1); });
+    const auto& log = platform_testing::MciLog();
+    const bool restarted = std::find(log.begin(), log.end(), restart) != log.end();
+    EXPECT_EQ(restarted, c.restarts) << "previous at " << c.at << " ms";
+    if (c.restarts) {
+      EXPECT_TRUE(started.opened.empty()) << "a restart opens no stream";
+      EXPECT_EQ(Player.songId, before);
+      EXPECT_LT(Player.positionMs, 1000) << "the strip still shows the old position";
+    } else {
+      EXPECT_EQ(started.opened, Ids{before - 1}) << "previous at " << c.at << " ms";
+    }
+    EXPECT_EQ(Player.playing, 1);
+    if (!c.restarts) DoubleClickRow(2);
+  }
+}
+
+TEST_F(QueueTest, ALaterSearchKeepsTheQueueUntilARowOfItIsDoubleClicked) {
+  ListSongs(3, 1000);
+  DoubleClickRow(1);
+  ListSongs(5, 2000);
+  EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{1001}) << "next after another search";
+  EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{1002});
+  EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{}) << "the old list has three songs";
+  DoubleClickRow(3);
+  EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{2003}) << "the new list after its double click";
+}
+
+TEST_F(QueueTest, PlayAllStartsTheListFromItsFirstRow) {
+  ListSongs(4, 3000);
+  // The pill at (28, 68) to (168, 102): its play half, then its "+" half.
+  const auto plus = Run([] { ClickPage(28 + 121, 68 + 17); });
+  EXPECT_TRUE(plus.opened.empty()) << "the + half must stay without effect";
+  const auto all = Run([] { ClickPage(28 + 50, 68 + 17); });
+  EXPECT_EQ(all.opened, Ids{3000});
+  EXPECT_EQ(all.trace, "3000\n") << "no row was clicked, so no row trace line";
+  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{3001});
+}
+
+}  // namespace
