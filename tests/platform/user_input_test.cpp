@@ -42,6 +42,38 @@ TEST_F(InputTest, ClickIsHitTestThenCursorThenButtonInClientCoordinates) {
   EXPECT_EQ(CurrentCursor(), LoadCursorA(nullptr, IDC_ARROW));
 }
 
+// Each ancestor hears of a press on a child before the child gets it, in its
+// own client coordinates, up to a child that asked not to tell.
+TEST_F(InputTest, ButtonPressOnAChildIsToldToItsAncestors) {
+  HWND middle = Child("plain", top_, 20, 30, 200, 150);
+  HWND inner = Child("plain", middle, 10, 5, 100, 50);
+  HWND quiet = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "plain", "", WS_CHILD | WS_VISIBLE, 120, 60, 50, 50,
+                               middle, nullptr, nullptr, nullptr);
+  PumpMessages();
+  Log().clear();
+  Click(100 + 20 + 10 + 4, 50 + 30 + 5 + 6);
+  PumpMessages();
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (const Logged& l : Log()) {
+    if (l.msg != WM_PARENTNOTIFY && l.msg != WM_LBUTTONDOWN) continue;
+    seen.emplace_back(l.hwnd, l.msg);
+    if (l.msg != WM_PARENTNOTIFY) continue;
+    EXPECT_EQ(LOWORD(l.wParam), WM_LBUTTONDOWN);
+    const POINT expected = l.hwnd == middle ? POINT{14, 11} : POINT{34, 41};
+    EXPECT_EQ(GET_X_LPARAM(l.lParam), expected.x);
+    EXPECT_EQ(GET_Y_LPARAM(l.lParam), expected.y);
+  }
+  const std::vector<std::pair<HWND, UINT>> expected = {
+      {middle, WM_PARENTNOTIFY}, {top_, WM_PARENTNOTIFY}, {inner, WM_LBUTTONDOWN}};
+  EXPECT_EQ(seen, expected);
+
+  Log().clear();
+  Click(100 + 20 + 120 + 5, 50 + 30 + 60 + 5);
+  PumpMessages();
+  EXPECT_EQ(CountOf(middle, WM_PARENTNOTIFY) + CountOf(top_, WM_PARENTNOTIFY), 0);
+  EXPECT_EQ(CountOf(quiet, WM_LBUTTONDOWN), 1);
+}
+
 TEST_F(InputTest, TransparentHitTestPassesThePointToTheWindowBeneath) {
   HWND under = Child("plain", top_, 10, 10, 100, 100);
   HWND over = Child("plain", top_, 10, 10, 100, 100);
