@@ -3,6 +3,7 @@
 #include "app/named_tools.h"
 #include "app/window_classes.h"
 #include "app/window_table.h"
+#include "desktop/media_controls.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -55,5 +56,8 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failed main window leaves a quit request pending; nothing is built after it.
   if (!StartUp(instance)) return 0;
-  return RunMessageLoop();
+  StartMediaControls(WindowTable[MainWindowId]);
+  const int exitCode = RunMessageLoop();
+  StopMediaControls();
+  return exitCode;
 }

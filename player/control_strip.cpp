@@ -254,12 +254,10 @@ void OnTooltipTimer(HWND hwnd) {
   EndTooltipDelay(hwnd);
 }
 
-void OnClick(HWND hwnd, int x) {
+void OnClick(int x) {
   HideTooltipIfVisible();
   if (SeekHover) {
-    PlayerPlayFrom(SeekTimeAtX(x));
-    PlayerQueryPosition();
-    InvalidateRect(hwnd, nullptr, TRUE);
+    PlayerSeek(SeekTimeAtX(x));
   } else if (StripHover[PlayPauseButton]) {
     PlayerTogglePause();
   } else if (StripHover[PreviousButton]) {
@@ -296,7 +294,7 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDOWN:
-      OnClick(hwnd, GET_X_LPARAM(lParam));
+      OnClick(GET_X_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDBLCLK:
       OnSecondClick();

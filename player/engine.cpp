@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/window_table.h"
+#include "desktop/media_controls.h"
 #include "platform/win32.h"
 #include "service/search.h"
 
@@ -55,12 +56,14 @@ void PlayerPlay() {
   }
   SendCommand(std::string("play ") + PlayerAlias);
   StartProgressTimer();
+  PublishPlayerState();
 }
 
 void PlayerPause() {
   SendCommand(std::string("Pause ") + PlayerAlias);
   Player.playing = 0;
   KillTimer(ControlStrip(), ProgressTimer);
+  PublishPlayerState();
 }
 
 void PlayerPlayFrom(int64_t fromMs) {
@@ -68,6 +71,13 @@ void PlayerPlayFrom(int64_t fromMs) {
   SendCommand(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
               std::to_string(Player.lengthMs));
   StartProgressTimer();
+  PublishPlayerState(true);
+}
+
+void PlayerSeek(int64_t toMs) {
+  PlayerPlayFrom(toMs);
+  PlayerQueryPosition();
+  InvalidateRect(ControlStrip(), nullptr, TRUE);
 }
 
 void PlayerStop() {
@@ -75,6 +85,7 @@ void PlayerStop() {
   Player.stopped = 1;
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
+  PublishPlayerState();
 }
 
 void PlayerTogglePause() {
@@ -90,6 +101,7 @@ void PlayerTick() {
   if (Player.playing == 0) KillTimer(ControlStrip(), ProgressTimer);
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
+  PublishPlayerState();
 }
 
 void PlayerQueryPosition() {
@@ -108,4 +120,5 @@ int32_t PlayerGetVolume() {
 
 void PlayerSetVolume(int32_t level) {
   SendCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(level));
+  PublishPlayerState();
 }

@@ -29,6 +29,7 @@ constexpr unsigned ProgressTimerPeriodMs = 1000;
 void PlayerPlay();
 void PlayerPause();
 void PlayerPlayFrom(int64_t fromMs);
+void PlayerSeek(int64_t toMs);    // play from there; the strip shows the new position at once
 void PlayerStop();               // paused where it is; the times stay
 void PlayerTogglePause();        // the play/pause button: pause if playing, else play
 void PlayerTick();               // handler of timer 163 on the control strip

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "app/window_table.h"
-#include "platform/win32.h"
 #include "player/engine.h"
 #include "player/start_song.h"
 #include "service/search.h"
@@ -55,9 +53,7 @@ void PlayPreviousSong() {
   if (!CurrentQueuedSong()) return;
   PlayerQueryPosition();
   if (Player.positionMs > RestartAfterMs) {
-    PlayerPlayFrom(0);
-    PlayerQueryPosition();
-    InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
+    PlayerSeek(0);
   } else if (HasPreviousSong()) {
     PlayQueued(PlayQueue.current - 1);
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/window_table.h"
+#include "desktop/media_controls.h"
 #include "platform/win32.h"
 #include "player/engine.h"
 #include "service/encoding.h"
@@ -56,4 +57,5 @@ void StartSong(int64_t songId) {
   ReadStreamVolume();
 
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
+  PublishPlayerState();
 }

@@ -10,7 +10,7 @@ E2E_BUILD=${E2E_BUILD:-$E2E_ROOT/build}
 E2E_SCREEN=${E2E_SCREEN:-1920x1200}
 E2E_SKIP=77
 
-XVFB_PID= WM_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT=
+XVFB_PID= WM_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT= BUS_PID=
 
 log() { echo "[e2e $(date +%T)] $*" >&2; }
 
@@ -97,6 +97,17 @@ start_service_command() {
   fail "the music service did not start (see service.log)"
 }
 
+# A private session bus for this scenario; exports DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (tools/install-deps)"
+  local out
+  out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) ||
+    fail "dbus-daemon did not start"
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+  BUS_PID=$(sed -n 2p <<<"$out")
+  log "session bus $DBUS_SESSION_BUS_ADDRESS"
+}
+
 # Starts sonabri-library on the demo songs. Skips the scenario when the service
 # or the songs are not built.
 start_service() {
@@ -106,13 +117,15 @@ start_service() {
   start_service_command "$E2E_BUILD/sonabri-library" --music "$music"
 }
 
-# Starts the player on the sdl backend from the project root (it reads res/ there).
+# Starts the player on the sdl backend from the project root (it reads res/ there),
+# on the scenario's private session bus if it started one, else on none.
 # Extra arguments are VAR=value settings for this start only.
 start_app() {
   [ -x "$E2E_BUILD/sonabri" ] || skip "build/sonabri is not built"
   : "${SONABRI_API_HOST:=127.0.0.1:9}" "${SONABRI_MEDIA_BASE:=http://127.0.0.1:9}"
   (cd "$E2E_ROOT" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
       SONABRI_MEDIA_BASE="$SONABRI_MEDIA_BASE" SONABRI_AUDIO_SINK="${SONABRI_AUDIO_SINK:-fakesink sync=true}" \
+      DBUS_SESSION_BUS_ADDRESS="${BUS_PID:+$DBUS_SESSION_BUS_ADDRESS}" \
       "$@" "$E2E_BUILD/sonabri" >"$E2E_WORK/app.log" 2>&1) &
   APP_PID=$!
   APP_EXIT=
@@ -235,7 +248,7 @@ wait_for_exit() {
 
 cleanup() {
   local pid
-  for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID"; do
+  for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID" "$BUS_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   wait 2>/dev/null

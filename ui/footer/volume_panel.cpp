@@ -50,25 +50,6 @@ void PaintVolume(HWND hwnd) {
   EndPaint(hwnd, &paint);
 }
 
-void ApplyLevel(HWND hwnd, int32_t level) {
-  HWND settings = LookupWindow(PlaySettingsId);
-  if (level > FullVolume) {
-    level = FullVolume;
-  } else if (level <= 0) {
-    // Reaching the bottom again keeps the level saved by the first time.
-    if (VolumeLevel > 0) {
-      SavedVolume = VolumeLevel;
-    }
-    level = 0;
-    InvalidateRect(settings, nullptr, TRUE);
-  }
-  if (VolumeLevel == 0 && level > 0) {
-    InvalidateRect(settings, nullptr, TRUE);
-  }
-  VolumeLevel = level;
-  InvalidateRect(hwnd, nullptr, TRUE);
-  PlayerSetVolume(level);
-}
 
 // The cursor came up from the speaker: the slider now owns the hover.
 void TakeOverFromSpeaker(HWND hwnd) {
@@ -88,7 +69,7 @@ void OnMouseMove(HWND hwnd, WPARAM keys, int y) {
   int height = PanelHeight(hwnd);
   // Only a drag with the left button alone moves the level.
   if (InVolumeBand(y, height) && keys == MK_LBUTTON) {
-    ApplyLevel(hwnd, VolumeAtY(y, height));
+    ApplyVolumeLevel(VolumeAtY(y, height));
   }
   TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, LeaveHoverTimeMs};
   TrackMouseEvent(&track);
@@ -97,7 +78,7 @@ void OnMouseMove(HWND hwnd, WPARAM keys, int y) {
 void OnClick(HWND hwnd, int y) {
   int height = PanelHeight(hwnd);
   if (InVolumeBand(y, height)) {
-    ApplyLevel(hwnd, VolumeAtY(y, height));
+    ApplyVolumeLevel(VolumeAtY(y, height));
   }
 }
 
@@ -111,6 +92,26 @@ void OnMouseLeave() {
 }
 
 }  // namespace
+
+void ApplyVolumeLevel(int32_t level) {
+  HWND settings = LookupWindow(PlaySettingsId);
+  if (level > FullVolume) {
+    level = FullVolume;
+  } else if (level <= 0) {
+    // Reaching the bottom again keeps the level saved by the first time.
+    if (VolumeLevel > 0) {
+      SavedVolume = VolumeLevel;
+    }
+    level = 0;
+    InvalidateRect(settings, nullptr, TRUE);
+  }
+  if (VolumeLevel == 0 && level > 0) {
+    InvalidateRect(settings, nullptr, TRUE);
+  }
+  VolumeLevel = level;
+  InvalidateRect(LookupWindow(VolumePanelId), nullptr, TRUE);
+  PlayerSetVolume(level);
+}
 
 int32_t VolumeAtY(int y, int panelHeight) {
   const int m = S(SliderMargin);

@@ -7,4 +7,6 @@
 int32_t VolumeAtY(int y, int panelHeight);
 // Whether the slider reacts to client y.
 bool InVolumeBand(int y, int panelHeight);
+// A level chosen on the slider (or by the desktop): the device, both panels and the mute memory follow.
+void ApplyVolumeLevel(int32_t level);
 LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 #include "app/display_scale.h"
 #include "app/named_tools.h"
 #include "app/window_table.h"
+#include "desktop/media_controls.h"
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
@@ -168,6 +169,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_LBUTTONDOWN:
       TakeKeyboard(hwnd);
+      return 0;
+    case WM_MEDIA_COMMAND:
+      RunMediaCommand(wParam, lParam);
       return 0;
     case WM_KEYDOWN:
       if (wParam != VK_SPACE) break;

@@ -1,0 +1,54 @@
+#include "desktop/media_snapshot.h"
+
+#include <algorithm>
+#include <glib.h>
+
+#include "platform/win32.h"
+#include "player/engine.h"
+#include "player/play_queue.h"
+#include "service/encoding.h"
+
+namespace {
+
+const char* PlaybackStatus() {
+  if (Player.songId == 0 || Player.stopped) return "Stopped";
+  return Player.playing == 1 ? "Playing" : "Paused";
+}
+
+// Asked of the device, not taken from the strip, which is up to a second old.
+int64_t DevicePositionMs() {
+  char reply[64] = {};
+  mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply,
+                 nullptr);
+  return ReadReplyNumber(reply);
+}
+
+}  // namespace
+
+MediaSnapshot TakeMediaSnapshot() {
+  MediaSnapshot s;
+  s.status = PlaybackStatus();
+  s.songId = Player.songId;
+  s.volume = std::clamp(VolumeLevel, 0, 1000) / 1000.0;
+  if (Player.songId == 0) return s;
+  s.title = ToUtf8(Player.title.c_str());
+  s.artist = ToUtf8(Player.artist.c_str());
+  const QueuedSong* queued = CurrentQueuedSong();
+  if (queued && queued->songId == Player.songId) s.album = ToUtf8(queued->album.c_str());
+  s.artUrl = Player.coverUrl;
+  s.lengthUs = Player.lengthMs * 1000;
+  s.positionUs = DevicePositionMs() * 1000;
+  s.sampledAtUs = g_get_monotonic_time();
+  s.canGoNext = HasNextSong();
+  s.canGoPrevious = HasPreviousSong();
+  s.canPlay = s.canPause = true;
+  s.canSeek = Player.lengthMs > 0;
+  return s;
+}
+
+int64_t PositionAt(const MediaSnapshot& s, int64_t nowUs) {
+  int64_t position = s.positionUs;
+  if (s.status == "Playing") position += nowUs - s.sampledAtUs;
+  if (s.lengthUs > 0) position = std::min(position, s.lengthUs);
+  return std::max<int64_t>(position, 0);
+}

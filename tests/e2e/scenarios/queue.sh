@@ -1,0 +1,139 @@
+# Playing on through a list, and the desktop's media controls: the strip's
+# previous and next buttons, a song that ends starting the next one, and
+# playerctl on a private session bus agreeing with what the window shows.
+# "love" lists three demo songs of about 19 to 20 s each.
+
+LOVE_IDS=(7349760061554990 4011087001211964 5739011254502875)
+LOVE_TITLES=("Endless Love Song" "Love in the Rain" "Love Letters")
+
+start_queue() {
+  start_display
+  start_service
+  [ "${1:-}" = bus ] && start_session_bus
+  start_app
+  wait_for_window
+  read_geometry
+  SX=$((WX + 301)) SY=$((WY + 613))   # the control strip
+  click $((WX + 370)) $((WY + 28))
+  type_text love
+  key Return
+  sleep 0.5
+}
+
+double_click_row() { double_click $((WX + 400)) $((WY + 60 + 152 + 34 * ($1 - 1) + 17)); }
+strip_button() { click $((SX + 89 + 53 * $1 + 15)) $((SY + 15)); }
+
+# The song ids the player traced as started, one a line.
+started_songs() { grep -E '^[0-9]+$' "$E2E_WORK/app.log" || true; }
+last_started() { started_songs | tail -n1; }
+last_started_is() { [ "$(last_started)" = "$1" ]; }
+expect_started() {
+  wait_until 10 last_started_is "$1" || fail "$2: the last song started is $(last_started), expected $1"
+}
+
+# The play/pause button draws two bars while playing and a triangle otherwise.
+strip_shows_pause_bars() {
+  local shot
+  shot=$(screenshot strip)
+  colour_near "$(pixel_at $((SX + 195 + 19)) $((SY + 10)) "$shot")" "#2E2E2E" 40 &&
+    colour_near "$(pixel_at $((SX + 195 + 15)) $((SY + 15)) "$shot")" "#F5F5F5" 40
+}
+strip_shows_play_triangle() {
+  local shot
+  shot=$(screenshot strip)
+  colour_near "$(pixel_at $((SX + 195 + 15)) $((SY + 15)) "$shot")" "#2E2E2E" 40 &&
+    colour_near "$(pixel_at $((SX + 195 + 19)) $((SY + 10)) "$shot")" "#F5F5F5" 40
+}
+
+scenario_previous_and_next_walk_the_list() {
+  start_queue
+  double_click_row 2
+  expect_started "${LOVE_IDS[1]}" "double click on row 2"
+  strip_button 3
+  expect_started "${LOVE_IDS[2]}" "next"
+  strip_button 3
+  sleep 1
+  [ "$(started_songs | wc -l)" -eq 2 ] || fail "next on the last song started another: $(started_songs | tr '\n' ' ')"
+  strip_button 1
+  expect_started "${LOVE_IDS[1]}" "previous"
+  strip_button 1
+  expect_started "${LOVE_IDS[0]}" "previous"
+  grep -q "^2:${LOVE_IDS[1]}\$" "$E2E_WORK/app.log" || fail "the double click's row line is missing"
+  [ "$(grep -c ':' "$E2E_WORK/app.log")" -eq 1 ] || fail "the buttons wrote row lines: $(cat "$E2E_WORK/app.log")"
+  wait_until 5 strip_shows_pause_bars || fail "the strip does not show the pause bars while playing"
+}
+
+mpris() { playerctl -p sonabri "$@" 2>&1; }
+mpris_says() { local want=$1; shift; [ "$(mpris "$@")" = "$want" ]; }
+expect_mpris() {
+  local want=$1; shift
+  wait_until 5 mpris_says "$want" "$@" || fail "playerctl $*: \"$(mpris "$@")\", expected \"$want\""
+}
+
+# True while the speaker shows the cross of a muted stream.
+speaker_crossed() {
+  colour_near "$(pixel_at $((WX + 760 + 141 + 16)) $((WY + 617 + 8 + 11)))" "#333333" 80
+}
+
+scenario_playerctl_agrees_with_the_window() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_queue bus
+  expect_mpris Stopped status
+  double_click_row 1
+  expect_started "${LOVE_IDS[0]}" "double click on row 1"
+  expect_mpris Playing status
+  expect_mpris "${LOVE_TITLES[0]}" metadata title
+  expect_mpris "Amber Lane" metadata artist
+  expect_mpris "Duets" metadata album
+  expect_mpris "'/org/sonabri/Sonabri/track/${LOVE_IDS[0]}'" metadata mpris:trackid
+  local length
+  length=$(mpris metadata mpris:length)
+  [ "$length" -gt 18000000 ] && [ "$length" -lt 20000000 ] || fail "mpris:length $length, expected about 19 s"
+  mpris metadata mpris:artUrl | grep -q "^http://$SONABRI_API_HOST/" || fail "no cover address: $(mpris metadata mpris:artUrl)"
+
+  mpris play-pause
+  expect_mpris Paused status
+  wait_until 5 strip_shows_play_triangle || fail "paused from the desktop, the strip still shows the pause bars"
+  mpris play-pause
+  expect_mpris Playing status
+  wait_until 5 strip_shows_pause_bars || fail "played from the desktop, the strip still shows the play triangle"
+
+  mpris next
+  expect_started "${LOVE_IDS[1]}" "playerctl next"
+  expect_mpris "${LOVE_TITLES[1]}" metadata title
+  mpris previous
+  expect_started "${LOVE_IDS[0]}" "playerctl previous"
+  expect_mpris "${LOVE_TITLES[0]}" metadata title
+
+  # Position: a jump to 10 s shows as half the bar filled (356 pixels for about 19 s).
+  mpris position 10
+  sleep 0.3
+  local position
+  position=$(mpris position)
+  awk -v p="$position" 'BEGIN { exit !(p >= 10 && p < 11.5) }' || fail "position $position after a jump to 10 s"
+  mouse_move $((WX + 600)) $((WY + 400))
+  sleep 0.3
+  expect_pixel $((SX + 32 + 170)) $((SY + 38)) "#FF3434" "bar after a jump to 10 s"
+  expect_pixel $((SX + 32 + 230)) $((SY + 38)) "#CECECE" "bar after a jump to 10 s"
+
+  # Volume: the window's level, and the speaker's cross at 0.
+  expect_mpris 1.000000 volume
+  mpris volume 0.4
+  expect_mpris 0.400000 volume
+  speaker_crossed && fail "the speaker shows a cross at volume 0.4"
+  mpris volume 0
+  wait_until 5 speaker_crossed || fail "no cross beside the speaker at volume 0"
+  expect_mpris 0.000000 volume
+  click $((WX + 760 + 150)) $((WY + 617 + 15))   # the speaker brings back the level before
+  expect_mpris 0.400000 volume
+  mpris stop
+  expect_mpris Stopped status
+  app_running || fail "the player ended"
+}
+
+scenario_without_a_session_bus_the_player_plays_on() {
+  start_queue
+  double_click_row 1
+  expect_started "${LOVE_IDS[0]}" "double click without a session bus"
+  wait_until 5 strip_shows_pause_bars || fail "no pause bars without a session bus"
+}
