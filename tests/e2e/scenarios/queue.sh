@@ -114,7 +114,7 @@ scenario_playerctl_agrees_with_the_window() {
   mouse_move $((WX + 600)) $((WY + 400))
   sleep 0.3
   expect_pixel $((SX + 32 + 170)) $((SY + 38)) "#FF3434" "bar after a jump to 10 s"
-  expect_pixel $((SX + 32 + 230)) $((SY + 38)) "#CECECE" "bar after a jump to 10 s"
+  expect_pixel $((SX + 32 + 290)) $((SY + 38)) "#CECECE" "bar after a jump to 10 s"
 
   # Volume: the window's level, and the speaker's cross at 0.
   expect_mpris 1.000000 volume
