@@ -306,6 +306,9 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         OnTooltipTimer(hwnd);
       }
       return 0;
+    case MM_MCINOTIFY:
+      if (IsEndOfSong(wParam, lParam)) OnSongEnded();
+      return 0;
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);
       return 0;

@@ -28,6 +28,11 @@ int64_t SendQuery(const std::string& command) {
 
 HWND ControlStrip() { return LookupWindow(ControlStripId); }
 
+// Playing asks to be told of the end of the stream: MM_MCINOTIFY to the strip.
+void SendPlay(const std::string& command) {
+  mciSendStringA((command + " notify").c_str(), nullptr, 0, ControlStrip());
+}
+
 void StartProgressTimer() {
   if (Player.playing != 0) return;
   Player.playing = 1;
@@ -54,7 +59,7 @@ void PlayerPlay() {
     PlayerPlayFrom(0);
     return;
   }
-  SendCommand(std::string("play ") + PlayerAlias);
+  SendPlay(std::string("play ") + PlayerAlias);
   StartProgressTimer();
   PublishPlayerState();
 }
@@ -68,8 +73,8 @@ void PlayerPause() {
 
 void PlayerPlayFrom(int64_t fromMs) {
   Player.stopped = 0;
-  SendCommand(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
-              std::to_string(Player.lengthMs));
+  SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
+           std::to_string(Player.lengthMs));
   StartProgressTimer();
   PublishPlayerState(true);
 }
@@ -95,6 +100,16 @@ void PlayerTogglePause() {
     PlayerPlay();
   }
   InvalidateRect(ControlStrip(), nullptr, TRUE);
+}
+
+// The end arrives as a notification that may have been on its way while the
+// user started another song (another device) or seeked back (the position is
+// then far from the end again).
+bool IsEndOfSong(WPARAM why, LPARAM device) {
+  constexpr int64_t EndSlackMs = 1000;
+  return why == MCI_NOTIFY_SUCCESSFUL && Player.playing == 1 &&
+         static_cast<MCIDEVICEID>(device) == mciGetDeviceIDA(PlayerAlias) &&
+         SendQuery(std::string("status ") + PlayerAlias + " position") + EndSlackMs >= Player.lengthMs;
 }
 
 void PlayerTick() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "platform/win32_types.h"
 
 struct PlayerState {
   int64_t songId = 0;        // 0 before the first song
@@ -32,6 +33,8 @@ void PlayerPlayFrom(int64_t fromMs);
 void PlayerSeek(int64_t toMs);    // play from there; the strip shows the new position at once
 void PlayerStop();               // paused where it is; the times stay
 void PlayerTogglePause();        // the play/pause button: pause if playing, else play
+// MM_MCINOTIFY of a play: true when the current song has played to its end.
+bool IsEndOfSong(WPARAM why, LPARAM device);
 void PlayerTick();               // handler of timer 163 on the control strip
 void PlayerQueryPosition();
 void PlayerQueryLength();

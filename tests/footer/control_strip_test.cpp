@@ -36,11 +36,11 @@ TEST_F(ControlStripTest, ClicksOnTheBarSeekInProportion) {
   LoadSong(200000, 0);
   struct Case { int x; const char* command; };
   const Case cases[] = {
-      {31, "play now_mp3 from 0 to 200000"},
-      {32, "play now_mp3 from 0 to 200000"},
-      {210, "play now_mp3 from 100000 to 200000"},
-      {388, "play now_mp3 from 200000 to 200000"},
-      {389, "play now_mp3 from 200000 to 200000"},
+      {31, "play now_mp3 from 0 to 200000 notify"},
+      {32, "play now_mp3 from 0 to 200000 notify"},
+      {210, "play now_mp3 from 100000 to 200000 notify"},
+      {388, "play now_mp3 from 200000 to 200000 notify"},
+      {389, "play now_mp3 from 200000 to 200000 notify"},
   };
   for (const Case& c : cases) {
     MoveTo(strip, c.x, BarY);
@@ -104,7 +104,7 @@ TEST_F(ControlStripTest, PlayPauseTogglesAndItsTooltipFollowsPlaying) {
   ClearMciLog();
   ClickAt(strip, PlayPause.x, PlayPause.y);
   EXPECT_FALSE(TooltipVisible());
-  EXPECT_EQ(CommandsSent(), "play now_mp3\n");
+  EXPECT_EQ(CommandsSent(), "play now_mp3 notify\n");
   EXPECT_EQ(Player.playing, 1);
   EXPECT_EQ(WindowPixel(strip, PlayPause.x - 3, PlayPause.y), RGB(46, 46, 46)) << "pause bars";
 

@@ -39,17 +39,17 @@ TEST_F(EngineTest, CommandTexts) {
     const char* command;
   } cases[] = {
       {"seek inside a song", [] { Player.lengthMs = 215000; PlayerPlayFrom(61234); },
-       "play now_mp3 from 61234 to 215000"},
+       "play now_mp3 from 61234 to 215000 notify"},
       {"seek with no length", [] { Player.lengthMs = 0; PlayerPlayFrom(0); },
-       "play now_mp3 from 0 to 0"},
+       "play now_mp3 from 0 to 0 notify"},
       {"seek past 32 bits", [] { Player.lengthMs = 5000000000; PlayerPlayFrom(4000000000); },
-       "play now_mp3 from 4000000000 to 5000000000"},
+       "play now_mp3 from 4000000000 to 5000000000 notify"},
       {"negative seek", [] { Player.lengthMs = 1000; PlayerPlayFrom(-5); },
-       "play now_mp3 from -5 to 1000"},
+       "play now_mp3 from -5 to 1000 notify"},
       {"silence", [] { PlayerSetVolume(0); }, "setaudio now_mp3 volume to 0"},
       {"full volume", [] { PlayerSetVolume(1000); }, "setaudio now_mp3 volume to 1000"},
       {"pause", [] { PlayerPause(); }, "Pause now_mp3"},
-      {"play", [] { PlayerPlay(); }, "play now_mp3"},
+      {"play", [] { PlayerPlay(); }, "play now_mp3 notify"},
       {"position", [] { PlayerQueryPosition(); }, "status now_mp3 position"},
       {"length", [] { PlayerQueryLength(); }, "status now_mp3 length"},
       {"volume", [] { PlayerGetVolume(); }, "status now_mp3 volume"},
@@ -70,8 +70,8 @@ TEST_F(EngineTest, PlayingTwiceStartsTheTimerOnce) {
   EXPECT_EQ(TicksDuring(1000), 1);
   PlayerPlayFrom(0);  // already playing: the timer keeps its period too
   EXPECT_EQ(TicksDuring(1000), 1);
-  EXPECT_EQ(MciLog(), (std::vector<std::string>{"play now_mp3", "play now_mp3",
-                                                "play now_mp3 from 0 to 0"}));
+  EXPECT_EQ(MciLog(), (std::vector<std::string>{"play now_mp3 notify", "play now_mp3 notify",
+                                                "play now_mp3 from 0 to 0 notify"}));
 }
 
 TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {
@@ -82,7 +82,7 @@ TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {
   PlayerPause();
   EXPECT_EQ(Player.playing, 0);
   EXPECT_EQ(MciLog(),
-            (std::vector<std::string>{"play now_mp3", "Pause now_mp3", "Pause now_mp3"}));
+            (std::vector<std::string>{"play now_mp3 notify", "Pause now_mp3", "Pause now_mp3"}));
   PlayerPlay();  // a play after the pause starts the timer again
   EXPECT_EQ(TicksDuring(1000), 1);
 }

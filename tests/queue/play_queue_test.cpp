@@ -2,6 +2,8 @@
 // was double-clicked in is what previous and next walk through.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "queue_fixture.h"
@@ -62,7 +64,7 @@ TEST_F(QueueTest, WithoutAQueuePreviousAndNextDoNothing) {
 TEST_F(QueueTest, PreviousRestartsASongPlayedForMoreThanThreeSeconds) {
   ListSongs(3, 1000);
   DoubleClickRow(2);
-  const std::string restart = "play now_mp3 from 0 to " + std::to_string(Player.lengthMs);
+  const std::string restart = "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify";
   struct Case {
     int64_t at;
     bool restarts;
@@ -107,6 +109,45 @@ TEST_F(QueueTest, PlayAllStartsTheListFromItsFirstRow) {
   EXPECT_EQ(all.trace, "3000\n") << "no row was clicked, so no row trace line";
   EXPECT_EQ(Player.playing, 1);
   EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{3001});
+}
+
+// The end of a song (the device's notification, not a poll) starts the next
+// one as a double click on it would; after the last the player stops at the end.
+TEST_F(QueueTest, AnEndedSongStartsTheNextAndTheLastStopsAtItsEnd) {
+  ListSongs(2, 1000, 2);
+  DoubleClickRow(1);
+  PlayerSeek(1500);
+  auto started = Run([] {
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1001; }, 5000))
+        << "the next song did not start when the first ended";
+  });
+  EXPECT_EQ(started.opened, Ids{1001});
+  EXPECT_EQ(started.trace, "1001\n") << "a song started by the end writes no row line";
+  EXPECT_EQ(Player.playing, 1);
+
+  PlayerSeek(1500);
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0; }, 5000))
+      << "the last song's end did not stop the player";
+  EXPECT_EQ(Player.songId, 1001);
+  EXPECT_EQ(Player.elapsedText, Player.totalText) << "the times must stay at the end";
+  EXPECT_EQ(Player.totalText, "00:02");
+  // Play again: the last song from its start.
+  platform_testing::ClearMciLog();
+  ClickStripButton(2);
+  EXPECT_EQ(platform_testing::MciLog().front(), "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify");
+  EXPECT_EQ(Player.playing, 1);
+}
+
+// A seek back while the end's notification is on its way keeps the song.
+TEST_F(QueueTest, AnEndHeardAfterASeekBackIsIgnored) {
+  ListSongs(2, 1000, 2);
+  DoubleClickRow(1);
+  PlayerSeek(1900);
+  usleep(600000);  // the stream ends; its notification waits in the queue
+  PlayerSeek(0);
+  platform_testing::PumpUntil([] { return Player.songId != 1000; }, 800);
+  EXPECT_EQ(Player.songId, 1000) << "the stale end of the first song skipped it";
+  EXPECT_EQ(Player.playing, 1);
 }
 
 }  // namespace

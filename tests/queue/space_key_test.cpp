@@ -31,7 +31,7 @@ TEST_F(QueueTest, SpaceTogglesPlaybackOutsideTheSearchBoxOnly) {
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"Pause now_mp3"});
   EXPECT_EQ(Player.playing, 0);
   PressSpace();
-  EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"play now_mp3"});
+  EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"play now_mp3 notify"});
   EXPECT_EQ(Player.playing, 1);
 
   const POINT box = OnScreen(LookupWindow(HeaderId), 296 + 60, 12 + 16);

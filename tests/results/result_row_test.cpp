@@ -180,7 +180,7 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   // The player bar's repaints may ask the device more afterwards.
   const std::vector<std::string> expected = {"close now_mp3", open, "status now_mp3 length",
                                              "status now_mp3 position", "status now_mp3 volume",
-                                             "play now_mp3"};
+                                             "play now_mp3 notify"};
   const std::vector<std::string>& log = platform_testing::MciLog();
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
