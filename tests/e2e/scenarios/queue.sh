@@ -99,41 +99,7 @@ scenario_an_ended_song_starts_the_next_and_the_last_stops_at_its_end() {
 
 mpris() { playerctl -p sonabri "$@" 2>&1; }
 mpris_says() { local want=$1; shift; [ "$(mpris "$@")" = "$want" ]; }
-expect_# A checksum of the strip's rectangle x,y,w,h (strip coordinates) in a PNG.
-strip_sum() { convert "$1" -crop "${4}x${5}+$((SX + $2))+$((SY + $3))" -depth 8 rgb:- | md5sum | cut -c1-32; }
-# The elapsed time reads as the total when their two text boxes look the same.
-times_at_end() {
-  local shot
-  shot=$(screenshot times)
-  [ "$(strip_sum "$shot" 0 33 27 10)" = "$(strip_sum "$shot" $((420 - 27)) 33 27 10)" ]
-}
-
-# Seeks to about 0.1 s before the end (the seek hot area ends at x 390), then
-# leaves the bar over the strip, so the bar drops its knob.
-seek_to_the_end() { click $((SX + 388)) $((SY + 38)); mouse_move $((SX + 10)) $((SY + 20)); }
-
-scenario_an_ended_song_starts_the_next_and_the_last_stops_at_its_end() {
-  start_queue
-  double_click_row 2
-  expect_started "${LOVE_IDS[1]}" "double click on row 2"
-  sleep 1
-  seek_to_the_end
-  expect_started "${LOVE_IDS[2]}" "the end of the song on row 2"
-  wait_until 5 strip_shows_pause_bars || fail "the next song does not show as playing"
-  sleep 1.5
-  times_at_end && fail "the next song started at its end"
-  seek_to_the_end
-  wait_until 5 strip_shows_play_triangle || fail "the strip still shows the pause bars after the last song"
-  wait_until 3 times_at_end || fail "the elapsed time does not read as the total after the last song"
-  local before after
-  before=$(strip_sum "$(screenshot before)" 0 33 420 10)
-  sleep 1.5
-  after=$(strip_sum "$(screenshot after)" 0 33 420 10)
-  [ "$before" = "$after" ] || fail "the times or the bar moved after the last song ended"
-  [ "$(started_songs | wc -l)" -eq 2 ] || fail "songs started after the last: $(started_songs | tr '\n' ' ')"
-}
-
-mpris() {
+expect_mpris() {
   local want=$1; shift
   wait_until 5 mpris_says "$want" "$@" || fail "playerctl $*: \"$(mpris "$@")\", expected \"$want\""
 }
