@@ -73,6 +73,10 @@ struct Bus {
   HWND target = nullptr;
   std::thread thread;
   std::atomic<bool> running{false};  // false again once the bus is known to be missing
+  // A process ending without StopMediaControls (exit on a lost display) leaves the thread be.
+  ~Bus() {
+    if (thread.joinable()) thread.detach();
+  }
 };
 std::unique_ptr<Bus> TheBus;
 

@@ -139,18 +139,8 @@ scenario_playerctl_agrees_with_the_window() {
   expect_started "${LOVE_IDS[0]}" "playerctl previous"
   expect_mpris "${LOVE_TITLES[0]}" metadata title
 
-  # Position: a jump to 10 s shows as half the bar filled (356 pixels for about 19 s).
-  mpris position 10
-  sleep 0.3
-  local position
-  position=$(mpris position)
-  awk -v p="$position" 'BEGIN { exit !(p >= 10 && p < 11.5) }' || fail "position $position after a jump to 10 s"
-  mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.3
-  expect_pixel $((SX + 32 + 170)) $((SY + 38)) "#FF3434" "bar after a jump to 10 s"
-  expect_pixel $((SX + 32 + 290)) $((SY + 38)) "#CECECE" "bar after a jump to 10 s"
-
-  # Volume: the window's level, and the speaker's cross at 0.
+  # Volume: the window's level, and the speaker's cross at 0. Each new song
+  # starts at the device's full volume, so this comes before the song can end.
   expect_mpris 1.000000 volume
   mpris volume 0.4
   expect_mpris 0.400000 volume
@@ -160,6 +150,17 @@ scenario_playerctl_agrees_with_the_window() {
   expect_mpris 0.000000 volume
   click $((WX + 760 + 150)) $((WY + 617 + 15))   # the speaker brings back the level before
   expect_mpris 0.400000 volume
+  # Position: a jump to 5 s fills about a quarter of the bar (356 pixels for about 19 s).
+  mpris position 5
+  sleep 0.3
+  local position
+  position=$(mpris position)
+  awk -v p="$position" 'BEGIN { exit !(p >= 5 && p < 7) }' || fail "position $position after a jump to 5 s"
+  mouse_move $((WX + 600)) $((WY + 400))
+  sleep 0.3
+  expect_pixel $((SX + 32 + 80)) $((SY + 38)) "#FF3434" "bar after a jump to 5 s"
+  expect_pixel $((SX + 32 + 200)) $((SY + 38)) "#CECECE" "bar after a jump to 5 s"
+
   mpris stop
   expect_mpris Stopped status
   app_running || fail "the player ended"
