@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/media_controls.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 namespace test_fixture {
