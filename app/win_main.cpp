@@ -20,8 +20,16 @@ static HWND CreateMainWindow(HINSTANCE instance) {
                          nullptr);
 }
 
+// Lets the desktop match the windows to the installed desktop entry.
+static void NameProcessForDesktop() {
+  WCHAR id[64] = {};
+  MultiByteToWideChar(CP_ACP, 0, AppId, -1, id, 64);
+  SetCurrentProcessExplicitAppUserModelID(id);
+}
+
 bool StartUp(HINSTANCE instance) {
   SetProcessDPIAware();
+  NameProcessForDesktop();
   ScaleFactor = ReadDisplayScale();
   RegisterWindowClasses(instance);
   CreateNamedTools();

@@ -1,4 +1,5 @@
 #include "app/window_classes.h"
+#include "app/picture_path.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/results/results_page.h"
@@ -6,6 +7,7 @@
 #include "ui/shell/main_window.h"
 
 const char AppTitle[] = "Sonabri";
+const char AppId[] = "org.sonabri.Sonabri";
 
 static const char ProgramIconPath[] = "./res/ico/sonabri_logoS.ico";
 static const char RegisterFailedText[] = "窗口类注册失败!";
@@ -21,7 +23,7 @@ void RegisterClassChecked(const WNDCLASSEXA& windowClass) {
 }
 
 static HICON LoadProgramIcon() {
-  return static_cast<HICON>(LoadImageA(nullptr, ProgramIconPath, IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  return static_cast<HICON>(LoadImageA(nullptr, PicturePath(ProgramIconPath).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
 }
 
 // A class with the common fields; `background` < 0 means no background brush.

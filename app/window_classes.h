@@ -5,6 +5,9 @@
 // The product name (ANSI): the main window's caption and the logo's text.
 extern const char AppTitle[];
 
+// The program's id on the desktop: its desktop entry, metadata and window class.
+extern const char AppId[];
+
 // Registers the ten classes in order; a failure shows its box and start-up goes on.
 void RegisterWindowClasses(HINSTANCE instance);
 

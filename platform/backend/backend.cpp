@@ -19,4 +19,15 @@ const Driver& Current() {
   return *driver;
 }
 
+namespace {
+std::string& StoredApplicationId() {
+  static std::string id;
+  return id;
+}
+}  // namespace
+
+void SetApplicationId(const std::string& id) { StoredApplicationId() = id; }
+
+const std::string& ApplicationId() { return StoredApplicationId(); }
+
 }  // namespace backend

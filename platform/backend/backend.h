@@ -94,4 +94,8 @@ extern const Driver kHeadlessDriver;
 // The driver in use, initialised on first use.
 const Driver& Current();
 
+// The desktop's name for the program (X11 WM_CLASS, Wayland app_id); set before the driver starts.
+void SetApplicationId(const std::string& id);
+const std::string& ApplicationId();
+
 }  // namespace backend

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/desktop_dpi.h"
 #include "platform/backend/quit_signals.h"
 
 namespace backend {
@@ -65,6 +66,12 @@ bool Init() {
   // Closing windows is USER's business; a quit means the session asked (a signal).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The desktop matches windows to the program's desktop entry by their class.
+  // SDL reads it from the environment when video starts; a user's own setting wins.
+  if (!ApplicationId().empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", ApplicationId().c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", ApplicationId().c_str(), 0);
+  }
   if (!StartDesktopVideo()) return false;
   S().wakeEvent = SDL_RegisterEvents(1);
   if (S().wakeEvent == static_cast<Uint32>(-1)) return false;
@@ -317,11 +324,11 @@ void TextInput(NativeWindow window, bool on, RECT caret) {
 
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+// The desktop's logical DPI, never the monitor's physical one: that gives odd sizes.
 int Dpi() {
-  if (const char* value = std::getenv("SONABRI_DPI"); value && std::atoi(value) > 0) return std::atoi(value);
-  float horizontal = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0 || horizontal <= 0) return kDefaultDpi;
-  return static_cast<int>(std::lround(horizontal));
+  if (int dpi = ParseDpi(std::getenv("SONABRI_DPI"))) return dpi;
+  if (int dpi = XftDpi()) return dpi;
+  return kDefaultDpi;
 }
 
 RECT ToRect(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }

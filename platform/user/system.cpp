@@ -1,5 +1,6 @@
 // System metrics, the work area, DPI awareness and the DWM frame.
 #include "platform/backend/backend.h"
+#include "platform/gdi/utf.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -31,6 +32,13 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID pvParam, UINT) {
 
 // Every process here sees real pixels.
 BOOL SetProcessDPIAware() { return TRUE; }
+
+// The desktop groups the program's windows and finds its entry by this id.
+HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR appId) {
+  if (!appId) return static_cast<HRESULT>(0x80070057);
+  backend::SetApplicationId(gdi::Utf16ToUtf8(appId, -1));
+  return 0;
+}
 
 // Windows have no system frame here, so there is nothing to extend.
 HRESULT DwmExtendFrameIntoClientArea(HWND hwnd, const MARGINS* margins) {

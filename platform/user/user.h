@@ -61,6 +61,7 @@ BOOL SetProcessDPIAware();
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);
 HRESULT DwmExtendFrameIntoClientArea(HWND hwnd, const MARGINS* margins);
+HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR appId);
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount);
