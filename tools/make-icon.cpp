@@ -1,10 +1,17 @@
 // Draws the program icon, a white note on a red disc, and writes it as an ICO
-// file with 16, 32 and 48 pixel entries (32-bit BGRA with an AND mask each).
-//   tools/make-icon [res/ico/sonabri_logoS.ico]
+// file with 16, 32 and 48 pixel entries (32-bit BGRA with an AND mask each),
+// and for the desktop's icon theme as PNG files and the same shapes as SVG.
+//   tools/make-icon [res/ico/sonabri_logoS.ico [dist/icons/hicolor]]
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,17 +28,25 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
   return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-bool InDisc(double x, double y) { return std::hypot(x - 0.5, y - 0.5) <= 0.48; }
+// The shapes in the unit square, shared by the pixels and the SVG.
+constexpr double DiscRadius = 0.48;
+constexpr double HeadX = 0.41, HeadY = 0.69, HeadRx = 0.135, HeadRy = 0.095, HeadTilt = 0.35;
+constexpr double StemLeft = 0.485, StemRight = 0.55, StemTop = 0.22, StemBottom = 0.68;
+struct Stroke { double ax, ay, bx, by, halfWidth; };
+constexpr Stroke Flag[] = {{0.52, 0.24, 0.69, 0.38, 0.045}, {0.69, 0.38, 0.67, 0.52, 0.04}};
 
-// An eighth note in the unit square: tilted head, stem, and a flag of two strokes.
+bool InDisc(double x, double y) { return std::hypot(x - 0.5, y - 0.5) <= DiscRadius; }
+
+// An eighth note: tilted head, stem, and a flag of two strokes.
 bool InNote(double x, double y) {
-  double angle = -0.35, hx = x - 0.41, hy = y - 0.69;
+  double angle = -HeadTilt, hx = x - HeadX, hy = y - HeadY;
   double u = hx * std::cos(angle) - hy * std::sin(angle);
   double v = hx * std::sin(angle) + hy * std::cos(angle);
-  if ((u * u) / (0.135 * 0.135) + (v * v) / (0.095 * 0.095) <= 1) return true;
-  if (x >= 0.485 && x <= 0.55 && y >= 0.22 && y <= 0.68) return true;
-  return SegmentDistance(x, y, 0.52, 0.24, 0.69, 0.38) <= 0.045 ||
-         SegmentDistance(x, y, 0.69, 0.38, 0.67, 0.52) <= 0.04;
+  if ((u * u) / (HeadRx * HeadRx) + (v * v) / (HeadRy * HeadRy) <= 1) return true;
+  if (x >= StemLeft && x <= StemRight && y >= StemTop && y <= StemBottom) return true;
+  for (const Stroke& s : Flag)
+    if (SegmentDistance(x, y, s.ax, s.ay, s.bx, s.by) <= s.halfWidth) return true;
+  return false;
 }
 
 // BGRA rows, top row first.
@@ -81,10 +96,47 @@ std::vector<uint8_t> IconImage(int size) {
   return out;
 }
 
+constexpr char AppId[] = "org.sonabri.Sonabri";
+
+bool WritePng(const std::filesystem::path& path, int size) {
+  std::vector<uint8_t> pixels = Render(size);
+  for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  std::filesystem::create_directories(path.parent_path());
+  return stbi_write_png(path.c_str(), size, size, 4, pixels.data(), size * 4) != 0;
+}
+
+bool WriteSvg(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path);
+  constexpr double Pi = 3.14159265358979;
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 1 1\">\n"
+      << "  <circle cx=\"0.5\" cy=\"0.5\" r=\"" << DiscRadius << "\" fill=\"#EC4141\"/>\n"
+      << "  <g fill=\"#FFFFFF\" stroke=\"#FFFFFF\" stroke-linecap=\"round\">\n"
+      << "    <ellipse cx=\"" << HeadX << "\" cy=\"" << HeadY << "\" rx=\"" << HeadRx << "\" ry=\"" << HeadRy
+      << "\" stroke=\"none\" transform=\"rotate(" << HeadTilt * 180 / Pi << " " << HeadX << " " << HeadY << ")\"/>\n"
+      << "    <rect x=\"" << StemLeft << "\" y=\"" << StemTop << "\" width=\"" << StemRight - StemLeft
+      << "\" height=\"" << StemBottom - StemTop << "\" stroke=\"none\"/>\n";
+  for (const Stroke& s : Flag)
+    out << "    <line x1=\"" << s.ax << "\" y1=\"" << s.ay << "\" x2=\"" << s.bx << "\" y2=\"" << s.by
+        << "\" stroke-width=\"" << 2 * s.halfWidth << "\"/>\n";
+  out << "  </g>\n</svg>\n";
+  return static_cast<bool>(out);
+}
+
+// hicolor/<size>x<size>/apps/<id>.png and hicolor/scalable/apps/<id>.svg
+bool WriteThemeIcons(const std::filesystem::path& theme) {
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    if (!WritePng(theme / folder / "apps" / (std::string(AppId) + ".png"), size)) return false;
+  }
+  return WriteSvg(theme / "scalable" / "apps" / (std::string(AppId) + ".svg"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "res/ico/sonabri_logoS.ico";
+  const char* theme = argc > 2 ? argv[2] : "dist/icons/hicolor";
   const int sizes[] = {16, 32, 48};
   std::vector<std::vector<uint8_t>> images;
   for (int size : sizes) images.push_back(IconImage(size));
@@ -100,6 +152,10 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(path, "wb");
   if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
     std::perror(path);
+    return 1;
+  }
+  if (!WriteThemeIcons(theme)) {
+    std::fprintf(stderr, "cannot write the icons under %s\n", theme);
     return 1;
   }
   return 0;

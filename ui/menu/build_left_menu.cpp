@@ -2,6 +2,7 @@
 
 #include <string>
 #include "app/display_scale.h"
+#include "app/picture_path.h"
 #include "app/window_table.h"
 #include "ui/menu/menu_tables.h"
 
@@ -76,7 +77,7 @@ static void BuildMyMusicGroup(HWND scroll, int groupWidth) {
   Subclass(title, MyMusicTitleProc);
   for (const MyMusicEntry& entry : MyMusicEntries) {
     std::string label = entry.label;
-    AddMyMusicItem(label, entry.iconPath);
+    AddMyMusicItem(label, PicturePath(entry.iconPath).c_str());
   }
   CreateButtons(MyMusicItems, u"myMusicItem_Btn", u"我的音乐功能按钮", group, ScaleInt(TitleHeight), groupWidth);
   MenuGroups[2].height = GroupHeight(MyMusicItems.size(), TitleHeight);

@@ -5,6 +5,7 @@
 
 #include "app/named_tools.h"
 #include "app/display_scale.h"
+#include "app/picture_path.h"
 #include "player/play_queue.h"
 #include "service/search.h"
 #include "ui/results/results_page.h"
@@ -31,7 +32,7 @@ void DrawCell(HDC hdc, const std::string& text, RECT rect, UINT extraFlags = 0) 
 }
 
 void DrawHeart(HDC hdc, const RECT& textRect, int height) {
-  HENHMETAFILE heart = GetEnhMetaFileA(HeartPicture);
+  HENHMETAFILE heart = GetEnhMetaFileA(PicturePath(HeartPicture).c_str());
   if (heart == nullptr) return;
   RECT target = {textRect.left - ScaleInt(2), ScaleInt(7), textRect.right - ScaleInt(1),
                  height - ScaleInt(7)};
