@@ -1,0 +1,8 @@
+// A music service for a player started from the desktop's menu.
+#pragma once
+
+// When SONABRI_API_HOST is unset and nothing listens on the default address,
+// starts the sonabri-library installed beside the player on the user's music
+// folder, as a child that ends with the player. The probe and the start run on
+// a thread of their own, so the window never waits for them.
+void StartLocalService();
