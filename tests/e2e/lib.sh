@@ -34,6 +34,7 @@ wait_until() {
 }
 
 # A fresh Xvfb managed by openbox, as a user's desktop is; exports DISPLAY.
+# Arguments: the screen size, then options for Xvfb.
 start_display() {
   local attempt
   for attempt in 1 2 3; do
@@ -55,12 +56,14 @@ start_window_manager() {
 # A number picked at random: servers that probe from :0 up at the same time
 # (other test runs on this machine) can take each other's lock and socket.
 start_bare_display() {
-  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt number
+  local size=${1:-$E2E_SCREEN} fdfile="$E2E_WORK/display" attempt number options=("${@:2}")
   for attempt in 1 2 3 4 5; do
     : >"$fdfile"
     number=$(( 100 + RANDOM % 30000 ))
     [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
+    # -noreset keeps root properties (xrdb) when the last client leaves.
+    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "${options[@]}" \
+      3>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     if wait_until 10 test -s "$fdfile"; then
       export DISPLAY=":$(head -n1 "$fdfile")"
@@ -118,15 +121,16 @@ start_service() {
 }
 
 # Starts the player on the sdl backend from the project root (it reads res/ there),
-# on the scenario's private session bus if it started one, else on none.
-# Extra arguments are VAR=value settings for this start only.
+# on the scenario's private session bus if it started one, else on none; or
+# APP_PROGRAM from APP_DIR. Extra arguments are VAR=value settings for this start only.
 start_app() {
-  [ -x "$E2E_BUILD/sonabri" ] || skip "build/sonabri is not built"
+  local program=${APP_PROGRAM:-$E2E_BUILD/sonabri}
+  [ -x "$program" ] || skip "$program is not built"
   : "${SONABRI_API_HOST:=127.0.0.1:9}" "${SONABRI_MEDIA_BASE:=http://127.0.0.1:9}"
-  (cd "$E2E_ROOT" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
+  (cd "${APP_DIR:-$E2E_ROOT}" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
       SONABRI_MEDIA_BASE="$SONABRI_MEDIA_BASE" SONABRI_AUDIO_SINK="${SONABRI_AUDIO_SINK:-fakesink sync=true}" \
       DBUS_SESSION_BUS_ADDRESS="${BUS_PID:+$DBUS_SESSION_BUS_ADDRESS}" \
-      "$@" "$E2E_BUILD/sonabri" >"$E2E_WORK/app.log" 2>&1) &
+      "$@" "$program" >"$E2E_WORK/app.log" 2>&1) &
   APP_PID=$!
   APP_EXIT=
 }
@@ -235,6 +239,13 @@ count_near() {
 count_colour() {
   local image=$1 x=$2 y=$3 w=$4 h=$5 want=$6
   convert "$image" -crop "${w}x${h}+$x+$y" -depth 8 txt:- | grep -ci -- " $want" || true
+}
+
+# Ends the player (SIGTERM) and waits for it.
+stop_app() {
+  [ -n "$APP_PID" ] || return 0
+  kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null
+  APP_PID= APP_WIN=
 }
 
 # Waits for the player to exit and sets APP_EXIT to its exit code.
