@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/window_classes.h"
 #include "desktop/media_controls.h"
 #include "desktop/media_snapshot.h"
 
@@ -22,7 +23,6 @@ constexpr char ObjectPath[] = "/org/mpris/MediaPlayer2";
 constexpr char RootInterface[] = "org.mpris.MediaPlayer2";
 constexpr char PlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char NoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
-constexpr char DesktopEntry[] = "org.sonabri.Sonabri";
 
 constexpr char Introspection[] = R"(<node>
   <interface name="org.mpris.MediaPlayer2">
@@ -121,7 +121,7 @@ GVariant* RootProperty(const std::string& name) {
   if (name == "CanQuit" || name == "CanRaise") return g_variant_new_boolean(TRUE);
   if (name == "HasTrackList") return g_variant_new_boolean(FALSE);
   if (name == "Identity") return g_variant_new_string("Sonabri");
-  if (name == "DesktopEntry") return g_variant_new_string(DesktopEntry);
+  if (name == "DesktopEntry") return g_variant_new_string(AppId);  // the desktop entry's id
   if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes") return NoStrings();
   return nullptr;
 }
