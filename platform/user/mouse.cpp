@@ -113,6 +113,17 @@ bool IsDoubleClick(HWND target, int button, POINT at, DWORD now) {
          std::abs(at.x - last.at.x) <= kDoubleClickWidth / 2 && std::abs(at.y - last.at.y) <= kDoubleClickHeight / 2;
 }
 
+// Client messages carry the key flags and a client point, non-client ones the
+// hit code and the screen point.
+void QueueMouseMessage(HWND target, UINT msg, LRESULT hit, POINT screen) {
+  if (hit == HTCLIENT) {
+    POINT client = ClientPoint(target, screen);
+    QueueInput(target, msg, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
+  } else {
+    QueueInput(target, msg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+  }
+}
+
 }  // namespace
 
 MouseState& Mouse() {
@@ -134,12 +145,7 @@ void OnMouseMove(const backend::Event& e) {
   if (!target) return;
   if (!Find(mouse.capture)) SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
   if (!Find(target)) return;
-  if (hit == HTCLIENT) {
-    POINT client = ClientPoint(target, at);
-    QueueInput(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
-  } else {
-    QueueInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(at.x, at.y));
-  }
+  QueueMouseMessage(target, hit == HTCLIENT ? WM_MOUSEMOVE : WM_NCMOUSEMOVE, hit, at);
 }
 
 void OnMouseButton(const backend::Event& e) {
@@ -181,12 +187,7 @@ void OnMouseButton(const backend::Event& e) {
     if (hit == HTCLIENT) NotifyParents(target, msg, at);
     if (!Find(target)) return;
   }
-  if (hit == HTCLIENT) {
-    POINT client = ClientPoint(target, at);
-    QueueInput(target, msg, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
-  } else {
-    QueueInput(target, msg, static_cast<WPARAM>(hit), MAKELPARAM(at.x, at.y));
-  }
+  QueueMouseMessage(target, msg, hit, at);
 }
 
 void OnMouseLeave() {
