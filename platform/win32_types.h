@@ -434,6 +434,7 @@ constexpr int GWLP_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 constexpr int GWLP_USERDATA = -21;
+constexpr int GCLP_HCURSOR = -12;
 
 // Cursors
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
@@ -446,6 +447,7 @@ constexpr int GWLP_USERDATA = -21;
 #define IDC_SIZENS MAKEINTRESOURCEA(32645)
 #define IDC_SIZEALL MAKEINTRESOURCEA(32646)
 #define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 
 // LoadImage
 constexpr UINT IMAGE_BITMAP = 0;

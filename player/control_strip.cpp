@@ -7,6 +7,7 @@
 #include "app/window_table.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/start_song.h"
 #include "service/search.h"
 #include "ui/footer/paint_tools.h"
 #include "ui/shell/delayed_tooltip.h"
@@ -307,6 +308,8 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       }
       return 0;
     case MM_MCINOTIFY:
+      // An open's notify belongs to the song start; only a play's can end a song.
+      if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
       if (IsEndOfSong(wParam, lParam)) OnSongEnded();
       return 0;
     case WM_SETCURSOR:
@@ -316,6 +319,7 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
     default:
+      if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }

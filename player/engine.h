@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 #include "platform/win32_types.h"
+#include "player/cover_image.h"
 
 struct PlayerState {
   int64_t songId = 0;        // 0 before the first song
   std::string title;         // ANSI; the now-playing panel shows only while non-empty
   std::string artist;        // ANSI, first artist
-  std::string coverData;     // the cover file exactly as downloaded (may hold zero bytes)
+  PixelImage cover;          // the cover scaled to the now-playing square; empty when there is none
   std::string totalText;     // FormatClock(lengthMs); empty until the first length query
   std::string elapsedText;   // FormatClock(positionMs)
   int64_t lengthMs = 0;

@@ -14,17 +14,16 @@ bool InQueue(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size());
 }
 
-// Exactly what a double click on the song's row does, less the row's trace line.
-void PlayQueued(int32_t index) {
+// Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
+void PlayQueued(int32_t index, int tracedRow = 0) {
   PlayQueue.current = index;
-  StartSong(PlayQueue.songs[index].songId);
-  PlayerPlay();
+  StartSong(PlayQueue.songs[index].songId, tracedRow);
 }
 
 }  // namespace
 
 // Rows without a song id cannot be played and are left out.
-void PlayFromResults(int32_t key) {
+void PlayFromResults(int32_t key, int tracedRow) {
   if (key < 0 || key >= ResultCount) return;
   PlayQueueState queue;
   for (int32_t k = 0; k < ResultCount; ++k) {
@@ -35,7 +34,7 @@ void PlayFromResults(int32_t key) {
   }
   if (queue.current < 0) return;
   PlayQueue = std::move(queue);
-  PlayQueued(PlayQueue.current);
+  PlayQueued(PlayQueue.current, tracedRow);
 }
 
 bool HasNextSong() { return InQueue(PlayQueue.current + 1); }

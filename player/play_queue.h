@@ -22,8 +22,9 @@ extern PlayQueueState PlayQueue;
 constexpr int64_t RestartAfterMs = 3000;
 
 // The listed songs become the queue and the one under `key` (or the first
-// playable one after it) starts.
-void PlayFromResults(int32_t key);
+// playable one after it) starts. `tracedRow` is the 1-based row a double click
+// came from, traced once the song plays; 0 for none.
+void PlayFromResults(int32_t key, int tracedRow = 0);
 void PlayNextSong();
 void PlayPreviousSong();
 // The end-of-stream notification of the current song.

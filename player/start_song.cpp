@@ -1,15 +1,19 @@
 #include "player/start_song.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 
+#include "app/app_messages.h"
+#include "app/display_scale.h"
 #include "app/window_table.h"
+#include "app/work_cursor.h"
 #include "desktop/media_controls.h"
-#include "platform/win32.h"
+#include "player/cover_fetch.h"
 #include "player/engine.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
-#include "service/http.h"
+#include "service/request.h"
 #include "service/song_detail.h"
 
 namespace {
@@ -17,14 +21,47 @@ namespace {
 // Repainted after a start, in this order.
 constexpr int RepaintedAfterStart[] = {NowPlayingId, ControlStripId, PlaySettingsId};
 
-// The close goes out whatever the detail request gave: the user asked for
-// another song, so the previous one must not go on playing. With nothing open
-// the device refuses it and nothing changes.
-void ReplaceStream(int64_t songId) {
-  const std::string alias = PlayerAlias;
-  mciSendStringA(("close " + alias).c_str(), nullptr, 0, nullptr);
-  const std::string open = "open \"" + SongStreamUrl(songId) + "\" type mpegvideo alias " + alias;
-  mciSendStringA(open.c_str(), nullptr, 0, nullptr);
+enum class StartStage { Idle, Detail, Cover, Opening };
+
+// The start in flight. Its ticket goes out with each request; a reply with an
+// older ticket belongs to a start given up, and is dropped.
+struct SongStartState {
+  WPARAM ticket = 0;
+  StartStage stage = StartStage::Idle;
+  int64_t songId = 0;
+  int row = 0;
+  bool idTraced = false;
+  MCIDEVICEID device = 0;
+};
+
+SongStartState Starting;
+// Opens a newer start gave up: each still answers once, and that answer is not
+// the end of a song.
+std::set<MCIDEVICEID> AbandonedOpens;
+
+HWND ReplyWindow() { return LookupWindow(ControlStripId); }
+
+void Trace(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void TraceId() {
+  if (Starting.idTraced) return;
+  Starting.idTraced = true;
+  Trace(std::to_string(Starting.songId));
+}
+
+// Every double click leaves its pair of trace lines, even one a newer start
+// superseded.
+void TraceRow() {
+  TraceId();
+  if (Starting.row > 0) Trace(std::to_string(Starting.row) + ":" + std::to_string(Starting.songId));
+}
+
+void EndStart() {
+  Starting.stage = StartStage::Idle;
+  SetWorkInFlight(SongStartWork, false);
 }
 
 void ReadStreamVolume() {
@@ -35,27 +72,110 @@ void ReadStreamVolume() {
   VolumeLevel = static_cast<int32_t>(ReadReplyNumber(reply));
 }
 
-}  // namespace
-
-void StartSong(int64_t songId) {
-  Player.songId = songId;
-  Player.playing = 0;  // the progress timer keeps running until the caller plays
-  Player.stopped = 0;
-
-  const SongDetail detail = ParseSongDetail(ApiGet(SongDetailPath(songId)).text);
-  Player.title = FromUtf8(detail.title.c_str());
-  Player.coverUrl = detail.coverUrl;
-  Player.coverData = detail.coverUrl.empty() ? std::string() : HttpGet(detail.coverUrl).text;
-  Player.artist = FromUtf8(detail.artist.c_str());
-
-  std::printf("%lld\n", static_cast<long long>(songId));
-  std::fflush(stdout);
-
-  ReplaceStream(songId);
+// The stream is open (or could not be): what the player bar shows of it, then play.
+void FinishStart() {
   PlayerQueryLength();
   PlayerQueryPosition();
   ReadStreamVolume();
-
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
+  PlayerPlay();
   PublishPlayerState();
+  TraceRow();
+  EndStart();
+}
+
+// The close goes out whatever the detail request gave: the user asked for
+// another song, so the previous one must not go on playing. With nothing open
+// the device refuses it and nothing changes.
+void ReplaceStream() {
+  TraceId();
+  const std::string alias = PlayerAlias;
+  mciSendStringA(("close " + alias).c_str(), nullptr, 0, nullptr);
+  const std::string open = "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + alias + " notify";
+  if (mciSendStringA(open.c_str(), nullptr, 0, ReplyWindow()) != 0) {
+    FinishStart();  // refused at once: no notify will come
+    return;
+  }
+  Starting.stage = StartStage::Opening;
+  Starting.device = mciGetDeviceIDA(PlayerAlias);
+}
+
+// A start still in flight is given up: nothing it asked for will show or sound.
+void AbandonStart() {
+  if (Starting.stage == StartStage::Idle) return;
+  if (Starting.stage == StartStage::Opening) AbandonedOpens.insert(Starting.device);
+  TraceRow();
+  EndStart();
+}
+
+bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket && Starting.stage == stage; }
+
+}  // namespace
+
+void StartSong(int64_t songId, int row) {
+  AbandonStart();
+  Player.songId = songId;
+  Player.playing = 0;  // the progress timer keeps running until the song plays
+  Player.stopped = 0;
+  Starting.ticket += 1;
+  Starting.stage = StartStage::Detail;
+  Starting.songId = songId;
+  Starting.row = row;
+  Starting.idTraced = false;
+  Starting.device = 0;
+  SetWorkInFlight(SongStartWork, true);
+  StartApiGet(ReplyWindow(), WM_SONG_DETAIL, Starting.ticket, SongDetailPath(songId));
+}
+
+bool SongStarting() { return Starting.stage != StartStage::Idle; }
+
+namespace {
+
+void OnSongDetail(WPARAM ticket, LPARAM reply) {
+  std::unique_ptr<HttpReply> owned = TakeReply(reply);
+  if (!Current(ticket, StartStage::Detail)) return;
+  const SongDetail detail = ParseSongDetail(owned->text);
+  Player.title = FromUtf8(detail.title.c_str());
+  Player.artist = FromUtf8(detail.artist.c_str());
+  Player.coverUrl = detail.coverUrl;
+  if (detail.coverUrl.empty()) {
+    Player.cover = PixelImage{};
+    ReplaceStream();
+    return;
+  }
+  Starting.stage = StartStage::Cover;
+  StartCoverFetch(ReplyWindow(), WM_SONG_COVER, ticket, detail.coverUrl, ScaleInt(CoverSide));
+}
+
+void OnSongCover(WPARAM ticket, LPARAM image) {
+  std::unique_ptr<PixelImage> owned = TakeCover(image);
+  if (!Current(ticket, StartStage::Cover)) return;
+  Player.cover = std::move(*owned);
+  ReplaceStream();
+}
+
+bool OnOpenNotify(WPARAM flags, LPARAM device) {
+  const auto id = static_cast<MCIDEVICEID>(device);
+  if (AbandonedOpens.erase(id) > 0) return true;
+  if (Starting.stage != StartStage::Opening || id != Starting.device) return false;
+  // A start superseded meanwhile has moved on; a failed open plays nothing but
+  // still shows what the device answers, as a refused one does.
+  if (flags == MCI_NOTIFY_SUCCESSFUL || flags == MCI_NOTIFY_FAILURE) FinishStart();
+  return true;
+}
+
+}  // namespace
+
+bool HandleSongStartMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SONG_DETAIL:
+      OnSongDetail(wParam, lParam);
+      return true;
+    case WM_SONG_COVER:
+      OnSongCover(wParam, lParam);
+      return true;
+    case MM_MCINOTIFY:
+      return OnOpenNotify(wParam, lParam);
+  }
+  return false;
 }

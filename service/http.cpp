@@ -43,7 +43,9 @@ void EnsureCurlInitialised() {
 
 }  // namespace
 
-HttpReply ApiGet(std::string path) { return HttpGet("http://" + ApiBase + path); }
+std::string ApiUrl(const std::string& path) { return "http://" + ApiBase + path; }
+
+HttpReply ApiGet(std::string path) { return HttpGet(ApiUrl(path)); }
 
 // A fresh handle per request: no connection, cookie or setting carries over.
 HttpReply HttpGet(std::string url) {

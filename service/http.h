@@ -13,6 +13,7 @@ extern std::string ApiBase;
 
 // HttpGet of ApiBase + path over plain HTTP; path starts with "/" and is sent unchanged.
 HttpReply ApiGet(std::string path);
+std::string ApiUrl(const std::string& path);
 // One GET of a full URL. Only http and https are fetched, redirects included;
 // a URL without a scheme is taken as http. A body above 16 MB fails the transfer.
 HttpReply HttpGet(std::string url);

@@ -47,7 +47,7 @@ struct Event {
   std::string text;   // UTF-8, for Text
 };
 
-enum class Cursor { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, Hand, None };
+enum class Cursor { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, Hand, AppStarting, None };
 
 struct WindowSpec {
   int x, y, width, height;

@@ -14,7 +14,7 @@ struct SystemCursor {
 };
 
 // The handles are the addresses of these records.
-const std::array<SystemCursor, 10> kCursors{{
+const std::array<SystemCursor, 11> kCursors{{
     {32512, backend::Cursor::Arrow},
     {32513, backend::Cursor::IBeam},
     {32514, backend::Cursor::Wait},
@@ -25,6 +25,7 @@ const std::array<SystemCursor, 10> kCursors{{
     {32645, backend::Cursor::SizeNS},
     {32646, backend::Cursor::SizeAll},
     {32649, backend::Cursor::Hand},
+    {32650, backend::Cursor::AppStarting},
 }};
 
 HCURSOR& Current() {
@@ -54,6 +55,8 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   }
   return nullptr;
 }
+
+HCURSOR GetCursor() { return user::Current(); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = user::Current();

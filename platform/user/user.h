@@ -15,6 +15,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);  // GCLP_HCURSOR
 HWND GetParent(HWND hwnd);
 int GetDlgCtrlID(HWND hwnd);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
@@ -34,6 +35,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL GetCursorPos(POINT* point);
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

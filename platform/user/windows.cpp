@@ -208,6 +208,12 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
   }
 }
 
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
+  user::Window* w = Find(hwnd);
+  if (!w || !w->windowClass || index != GCLP_HCURSOR) return 0;
+  return reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
+}
+
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   user::Window* w = Find(hwnd);
   if (!w) return 0;

@@ -8,7 +8,11 @@
 //   anything else: three songs; song 1 names a file:// cover, song 2's stream
 //   breaks off after a third of the file, song 3 plays normally.
 //
-//   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT
+//
+// Slow peers, for every request: --delay-ms N answers each one N ms late;
+// --stall-detail never answers song detail requests (60 s).
+//
+//   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT [--delay-ms N] [--stall-detail 1]
 #include <httplib.h>
 
 #include <chrono>
@@ -85,7 +89,8 @@ void Media(const httplib::Request& request, httplib::Response& response) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 0;
+  int port = 0, delayMs = 0;
+  bool stallDetail = false;
   std::string mp3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
@@ -94,6 +99,8 @@ int main(int argc, char** argv) {
       port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
     }
     if (flag == "--mp3") mp3 = argv[i + 1];
+    if (flag == "--delay-ms") delayMs = std::atoi(argv[i + 1]);
+    if (flag == "--stall-detail") stallDetail = true;
   }
   std::ifstream file(mp3, std::ios::binary);
   Mp3Bytes.assign(std::istreambuf_iterator<char>(file), {});
@@ -102,6 +109,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   httplib::Server server;
+  server.set_pre_routing_handler([delayMs, stallDetail](const httplib::Request& request, httplib::Response&) {
+    std::fprintf(stderr, "%s\n", request.target.c_str());  // the scenarios read what was asked
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (stallDetail && request.path == "/song/detail") std::this_thread::sleep_for(std::chrono::seconds(60));
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Get("/search", Search);
   server.Get("/song/detail", Detail);
   server.Get("/song/media/outer/url", Media);

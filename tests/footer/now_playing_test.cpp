@@ -1,7 +1,9 @@
 #include <stb/stb_image_write.h>
 #include <cstring>
 #include <vector>
+#include "app/display_scale.h"
 #include "app/window_table.h"
+#include "player/cover_image.h"
 #include "player/engine.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
@@ -68,7 +70,7 @@ class NowPlayingTest : public PlayerBarTest {
   void ShowSong(std::string cover, std::string title = "Song", std::string artist = "Artist") {
     Player.title = std::move(title);
     Player.artist = std::move(artist);
-    Player.coverData = std::move(cover);
+    Player.cover = DecodeCover(cover, ScaleInt(CoverSide));
     Repaint(panel);
   }
 };
@@ -122,6 +124,25 @@ TEST_F(NowPlayingTest, UndecodableCoverKeepsTheFrameAndTheTexts) {
     EXPECT_GT(InkIn(panel, 49, 3, 201, 21), 0) << "title";
     EXPECT_GT(InkIn(panel, 49, 23, 201, 38), 0) << "artist";
   }
+}
+
+// A picture too large to decode cheaply is refused before decoding and shows
+// the empty frame; one at the limit still shows.
+TEST_F(NowPlayingTest, OversizedCoverIsRefusedAndShowsTheEmptyFrame) {
+  const struct { const char* what; int width, height; bool shown; } cases[] = {
+      {"wider than 4096", MaxCoverSide + 1, 2, false},
+      {"taller than 4096", 2, MaxCoverSide + 1, false},
+      {"4096 wide", MaxCoverSide, 2, true},
+  };
+  for (const auto& c : cases) {
+    ShowSong(Png(c.width, c.height, c.width), "Title", "Artist");
+    EXPECT_EQ(WindowPixel(panel, 0, 21), c.shown ? Red : RGB(0, 0, 0)) << c.what << ": the frame's left edge";
+    EXPECT_EQ(WindowPixel(panel, 21, 21), c.shown ? Red : White) << c.what;
+    EXPECT_GT(InkIn(panel, 49, 3, 201, 21), 0) << c.what << ": title";
+  }
+  EXPECT_EQ(DecodeCover(Png(MaxCoverSide, 2, 1), ScaleInt(CoverSide)).pixels.size(),
+            size_t(4 * ScaleInt(CoverSide) * ScaleInt(CoverSide)))
+      << "only the scaled picture is kept";
 }
 
 TEST_F(NowPlayingTest, LongTitleIsCutAtItsRectangleWithoutEllipsis) {

@@ -59,6 +59,10 @@ class MusicApi {
 
   // Replies, set by a test before it acts.
   void SetSearchReply(const std::string& json) { Locked([&] { searchReply_ = json; }); }
+  // The reply to one keyword (UTF-8), sent after `delayMs`.
+  void SetSearchReplyFor(const std::string& keyword, const std::string& json, int delayMs = 0) {
+    Locked([&] { keywordReplies_[keyword] = {json, delayMs}; });
+  }
   void SetDetailReply(const std::string& id, const std::string& json) {
     Locked([&] { detailReplies_[id] = json; });
   }
@@ -83,7 +87,12 @@ class MusicApi {
   MusicApi() {
     server_.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
-      res.set_content(Locked([&] { return searchReply_; }), "application/json");
+      auto [reply, delayMs] = Locked([&] {
+        auto it = keywordReplies_.find(req.get_param_value("keywords"));
+        return it == keywordReplies_.end() ? std::make_pair(searchReply_, 0) : it->second;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      res.set_content(reply, "application/json");
     });
     server_.Get("/song/detail", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
@@ -140,6 +149,7 @@ class MusicApi {
   int port_ = 0;
   std::vector<std::string> requests_;
   std::string searchReply_;
+  std::map<std::string, std::pair<std::string, int>> keywordReplies_;
   std::map<std::string, std::string> detailReplies_;
   std::string cover_;
   std::map<std::string, std::string> songs_;

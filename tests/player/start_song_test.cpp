@@ -3,14 +3,18 @@
 // byte, the stream replaced, and what the device reports afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/display_scale.h"
 #include "app/window_table.h"
 #include "invalidation_log.h"
 #include "music_api_fixture.h"
 #include "platform/testing/testing.h"
+#include "player/cover_image.h"
 #include "player/engine.h"
 #include "player/start_song.h"
 #include "strip_window.h"
@@ -22,12 +26,23 @@ using test_fixture::Utf8;
 
 std::string OpenCommand(const std::string& id) {
   return "open \"" + MusicApi::Get().Base() + "/song/media/outer/url?id=" + id +
-         ".mp3\" type mpegvideo alias now_mp3";
+         ".mp3\" type mpegvideo alias now_mp3 notify";
 }
 
 std::vector<std::string> StartCommands(const std::string& id) {
   return {"close now_mp3", OpenCommand(id), "status now_mp3 length", "status now_mp3 position",
-          "status now_mp3 volume"};
+          "status now_mp3 volume", "play now_mp3"};
+}
+
+// A 1 x 1 red PNG.
+std::string RedPixelPng() {
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53,
+      0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+      0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
+      0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
 class StartSongTest : public ::testing::Test {
@@ -44,10 +59,12 @@ class StartSongTest : public ::testing::Test {
   }
   void TearDown() override { PlayerPause(); }
 
-  // Starts the song and returns what it wrote on standard output.
+  // Starts the song, lets the message loop run until it plays, and returns
+  // what it wrote on standard output.
   static std::string Start(int64_t id) {
     testing::internal::CaptureStdout();
-    StartSong(id);
+    StartSong(id, 0);
+    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << "song " << id;
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -55,29 +72,29 @@ class StartSongTest : public ::testing::Test {
 // What a detail reply puts into the now-playing record.
 TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
   const std::string cover = MusicApi::Get().CoverUrl();
-  const std::string coverBytes("\xFF\xD8\0\0picture\0end", 16);
-  MusicApi::Get().SetCover(coverBytes);
+  MusicApi::Get().SetCover(RedPixelPng());
   struct Case {
     const char* what;
     std::string reply;
-    std::string title, artist, coverData;
+    std::string title, artist;
+    bool cover;
     std::vector<std::string> requests;
   } cases[] = {
       {"full detail, two artists",
        "{\"songs\":[{\"name\":\"" + Utf8(u8"晴天") + "\",\"al\":{\"picUrl\":\"" + cover +
            "\"},\"ar\":[{\"name\":\"" + Utf8(u8"周杰伦") + "\"},{\"name\":\"other\"}]}]}",
-       "晴天", "周杰伦", coverBytes, {"/song/detail?ids=347", "/cover/1.jpg"}},
-      {"no songs", "{\"songs\":[]}", "", "", "", {"/song/detail?ids=347"}},
+       "晴天", "周杰伦", true, {"/song/detail?ids=347", "/cover/1.jpg"}},
+      {"no songs", "{\"songs\":[]}", "", "", false, {"/song/detail?ids=347"}},
       {"picUrl a number",
        "{\"songs\":[{\"name\":\"a\",\"al\":{\"picUrl\":5},\"ar\":[{\"name\":\"b\"}]}]}", "a", "b",
-       "", {"/song/detail?ids=347"}},
+       false, {"/song/detail?ids=347"}},
       {"key in another case", "{\"songs\":[{\"Name\":\"a\",\"ar\":[{\"name\":\"b\"}]}]}", "", "b",
-       "", {"/song/detail?ids=347"}},
+       false, {"/song/detail?ids=347"}},
       {"first of duplicate keys",
-       "{\"songs\":[{\"name\":\"first\",\"name\":\"second\",\"ar\":[\"plain\"]}]}", "first", "", "",
+       "{\"songs\":[{\"name\":\"first\",\"name\":\"second\",\"ar\":[\"plain\"]}]}", "first", "", false,
        {"/song/detail?ids=347"}},
-      {"not JSON", "<html>busy</html>", "", "", "", {"/song/detail?ids=347"}},
-      {"unknown song (404)", "", "", "", "", {"/song/detail?ids=347"}},
+      {"not JSON", "<html>busy</html>", "", "", false, {"/song/detail?ids=347"}},
+      {"unknown song (404)", "", "", "", false, {"/song/detail?ids=347"}},
   };
   for (const Case& c : cases) {
     MusicApi::Get().SetDetailReply("347", c.reply);
@@ -85,11 +102,17 @@ TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
     platform_testing::ClearMciLog();
     Player.title = "old";
     Player.artist = "old";
-    Player.coverData = "old";
+    Player.cover = DecodeCover(RedPixelPng(), 43);
     EXPECT_EQ(Start(347), "347\n") << c.what;
     EXPECT_EQ(Player.title, c.title) << c.what;
     EXPECT_EQ(Player.artist, c.artist) << c.what;
-    EXPECT_EQ(Player.coverData, c.coverData) << c.what;
+    // Only the picture scaled to the panel's square is kept.
+    const int side = c.cover ? ScaleInt(CoverSide) : 0;
+    EXPECT_EQ(Player.cover.width, side) << c.what;
+    EXPECT_EQ(Player.cover.height, side) << c.what;
+    std::string red;
+    for (int i = 0; i < side * side; ++i) red += std::string("\xFF\x00\x00\xFF", 4);
+    EXPECT_EQ(Player.cover.pixels, red) << c.what;
     EXPECT_EQ(MusicApi::Get().Requests(), c.requests) << c.what;
     // The stream is replaced whatever the detail gave.
     EXPECT_EQ(platform_testing::MciLog(), StartCommands("347")) << c.what;
@@ -109,15 +132,16 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   MusicApi::Get().SetDetailReply("21", "{\"songs\":[{\"name\":\"tone\"}]}");
   MusicApi::Get().SetSong("21", test_fixture::ToneMp3(3));
   Player.playing = 1;
-  Start(21);
-  EXPECT_EQ(Player.playing, 0) << "a start must leave playing to the caller";
+  StartSong(21, 0);
+  EXPECT_EQ(Player.playing, 0) << "the previous song still counts as playing while the new one starts";
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
+  EXPECT_EQ(Player.playing, 1) << "the song was not played once open";
   EXPECT_NEAR(Player.lengthMs, 3000, 100);
   EXPECT_EQ(Player.totalText, "00:03");
   EXPECT_EQ(Player.positionMs, 0);
   EXPECT_EQ(Player.elapsedText, "00:00");
   EXPECT_GT(VolumeLevel, 0) << "the new stream's volume was not read";
 
-  PlayerPlay();
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   PlayerQueryPosition();
   EXPECT_GT(Player.positionMs, 500) << "the song does not play";
@@ -132,7 +156,6 @@ TEST_F(StartSongTest, SecondSongReplacesAMutedFirst) {
   MusicApi::Get().SetSong("31", test_fixture::ToneMp3(3));
   MusicApi::Get().SetSong("32", test_fixture::ToneMp3(2));
   Start(31);
-  PlayerPlay();
   PlayerSetVolume(0);
   VolumeLevel = 0;
   ASSERT_EQ(PlayerGetVolume(), 0);
@@ -151,7 +174,6 @@ TEST_F(StartSongTest, FailedDetailStillStopsThePreviousSong) {
   MusicApi::Get().SetSong("41", test_fixture::ToneMp3(3));
   MusicApi::Get().SetDetailReply("42", "");  // 404, and no stream either
   Start(41);
-  PlayerPlay();
   ASSERT_NEAR(Player.lengthMs, 3000, 100);
 
   Start(42);
@@ -159,9 +181,49 @@ TEST_F(StartSongTest, FailedDetailStillStopsThePreviousSong) {
   EXPECT_EQ(Player.lengthMs, 0) << "the previous stream is still open";
   EXPECT_EQ(Player.totalText, "00:00");
   EXPECT_EQ(VolumeLevel, 0);
-  platform_testing::ClearMciLog();
-  PlayerPlay();  // fails on the device, but the engine still counts as playing
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(Player.playing, 1) << "the play fails on the device, but the engine still counts as playing";
+}
+
+// A second double click while a start is in flight gives the first one up,
+// whether it waits for its detail or for its stream: only the second song is
+// opened to the end and played, and each click leaves its pair of trace lines.
+TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
+  MusicApi::Get().SetDetailReply("61", "{\"songs\":[{\"name\":\"one\"}]}");
+  MusicApi::Get().SetDetailReply("62", "{\"songs\":[{\"name\":\"two\"}]}");
+  MusicApi::Get().SetSong("61", test_fixture::ToneMp3(3));
+  MusicApi::Get().SetSong("62", test_fixture::ToneMp3(2));
+  const std::string firstOpen = OpenCommand("61");
+  const struct {
+    const char* what;
+    std::function<bool()> secondClickWhen;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"during the detail request", [] { return true; }, StartCommands("62")},
+      {"while the stream opens",
+       [&] {
+         const auto& log = platform_testing::MciLog();
+         return std::find(log.begin(), log.end(), firstOpen) != log.end();
+       },
+       [&] {
+         std::vector<std::string> commands = {"close now_mp3", firstOpen};
+         for (const std::string& command : StartCommands("62")) commands.push_back(command);
+         return commands;
+       }()},
+  };
+  for (const auto& c : cases) {
+    platform_testing::ClearMciLog();
+    testing::internal::CaptureStdout();
+    StartSong(61, 1);
+    ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
+    StartSong(62, 2);
+    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << c.what;
+    platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "61\n1:61\n62\n2:62\n") << c.what;
+    EXPECT_EQ(platform_testing::MciLog(), c.commands) << c.what;
+    EXPECT_EQ(Player.title, "two") << c.what;
+    EXPECT_NEAR(Player.lengthMs, 2000, 100) << c.what << ": the first song's stream took over";
+    EXPECT_EQ(Player.playing, 1) << c.what;
+  }
 }
 
 // The player bar repaints now playing, then the control strip, then play settings.

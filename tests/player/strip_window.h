@@ -1,9 +1,11 @@
 // A stand-in for the control strip (window table id 9) that counts what the
-// engine makes it receive: progress timer ticks and paints.
+// engine makes it receive (progress timer ticks and paints) and, as the
+// strip does, hands the song start its messages.
 #pragma once
 #include "app/window_table.h"
 #include "platform/win32.h"
 #include "player/engine.h"
+#include "player/start_song.h"
 
 namespace test_fixture {
 
@@ -26,6 +28,7 @@ inline LRESULT CALLBACK CountingStripProc(HWND hwnd, UINT msg, WPARAM wParam, LP
       return 0;
     }
   }
+  if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 

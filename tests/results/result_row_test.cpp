@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/engine.h"
+#include "player/start_song.h"
 #include "reference_text.h"
 #include "results_fixture.h"
 
@@ -69,8 +70,7 @@ TEST_F(ResultsTest, NumbersHaveTwoDigits) {
 TEST_F(ResultsTest, LongTitlesEndInAnEllipsisInsideTheirColumn) {
   const std::string longTitle = Utf8(u8"一首名字非常非常非常非常非常非常非常非常长的歌");
   MusicApi::Get().SetSearchReply(test_fixture::SongsReply(2, 1000, longTitle));
-  RunSearch("long");
-  platform_testing::PumpMessages();
+  SearchAndWait("long");
   ParkMouse();
   const std::string ansiTitle = "一首名字非常非常非常非常非常非常非常非常长的歌";
   // The title column starts at 160 and is 205 wide, less the 10-pixel gap.
@@ -159,7 +159,7 @@ class DoubleClickTest : public ResultsTest {
   static void DoubleClickRow(int n) {
     const POINT p = OnScreen(Row(n), 300, 17);
     platform_testing::DoubleClick(p.x, p.y);
-    platform_testing::PumpMessages();
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   }
 };
 
@@ -176,7 +176,7 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   EXPECT_EQ(MusicApi::Get().Requests(),
             (std::vector<std::string>{"/song/detail?ids=12345", "/cover/1.jpg"}));
   const std::string open = "open \"" + MusicApi::Get().Base() +
-                           "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3";
+                           "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3 notify";
   // The player bar's repaints may ask the device more afterwards.
   const std::vector<std::string> expected = {"close now_mp3", open, "status now_mp3 length",
                                              "status now_mp3 position", "status now_mp3 volume",

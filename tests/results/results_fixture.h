@@ -40,8 +40,12 @@ class ResultsTest : public ::testing::Test {
 
   static void Search(int count, int64_t firstId = 1000, const std::string& keyword = "love") {
     MusicApi::Get().SetSearchReply(SongsReply(count, firstId));
+    SearchAndWait(keyword);
+  }
+  // Enter in the search box, then the message loop until the rows are in.
+  static void SearchAndWait(const std::string& keyword) {
     RunSearch(keyword);
-    platform_testing::PumpMessages();
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SearchInFlight(); }, 20000)) << keyword;
   }
 
   static HWND Page() { return LookupWindow(ResultsPageId); }

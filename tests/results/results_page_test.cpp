@@ -78,12 +78,27 @@ TEST_F(ResultsTest, SearchesMakeOnlyTheMissingRowWindows) {
   EXPECT_EQ(SearchResults.at(3).songId, 1003) << "a leftover row lost its song";
 }
 
+// Enter twice in quick succession: the first reply comes last and is dropped.
+TEST_F(ResultsTest, ANewerSearchSupersedesOneInFlight) {
+  test_fixture::MusicApi::Get().SetSearchReplyFor("first", test_fixture::SongsReply(5, 100), 300);
+  test_fixture::MusicApi::Get().SetSearchReplyFor("second", test_fixture::SongsReply(2, 200));
+  RunSearch("first");
+  SearchAndWait("second");
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000));
+  platform_testing::PumpMessages();
+  EXPECT_EQ(ResultCount, 2) << "the first search's late reply was listed";
+  EXPECT_EQ(SearchKeyword, "second");
+  EXPECT_EQ(SearchResults.at(0).songId, 200);
+  EXPECT_EQ(SearchResults.at(1).songId, 201);
+  const auto third = SearchResults.find(2);
+  EXPECT_TRUE(third == SearchResults.end() || third->second.songId != 102) << "the first search's rows were filled";
+}
+
 TEST_F(ResultsTest, TitleShowsTheKeywordExactlyAsTyped) {
   const std::string keywords[] = {"love", " love  song ", "周杰伦", "R&B"};
   for (const std::string& keyword : keywords) {
     test_fixture::MusicApi::Get().SetSearchReply(test_fixture::SongsReply(2));
-    RunSearch(keyword);
-    platform_testing::PumpMessages();
+    SearchAndWait(keyword);
     const test_fixture::TextLook title = {"搜索 " + keyword, 24, 800, RGB(57, 57, 57), White,
                                           {28, 20, 822 - 28, 44},
                                           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};

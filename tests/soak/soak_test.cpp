@@ -14,6 +14,7 @@
 #include "app/window_table.h"
 #include "library/scan.h"
 #include "library/service.h"
+#include "player/start_song.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "service/http.h"
@@ -40,7 +41,7 @@ POINT CentreOf(HWND window) {
 void DoubleClickRow(int index) {
   POINT p = CentreOf(SearchResults[index].hwnd);
   DoubleClick(p.x, p.y);
-  PumpMessages();
+  PumpUntil([] { return !SongStarting(); }, 20000);
   AdvanceTime(600);  // the next click is a click of its own
 }
 
@@ -81,7 +82,7 @@ TEST(Soak, AnHourOfPlaybackAndRepaintsKeepsMemoryAndGdiObjectsFlat) {
   ASSERT_TRUE(StartUp(nullptr));
   ClearMciLog();
   RunSearch("love");
-  PumpMessages();
+  PumpUntil([] { return !SearchInFlight(); }, 20000);
   ASSERT_GE(ResultCount, 2) << "the demo songs list too few rows for \"love\"";
 
   long residentAtWarmup = 0;
@@ -90,7 +91,7 @@ TEST(Soak, AnHourOfPlaybackAndRepaintsKeepsMemoryAndGdiObjectsFlat) {
     if (minute % 5 == 0) DoubleClickRow((minute / 5) % ResultCount);
     if (minute % 10 == 3) {
       RunSearch(minute % 20 == 3 ? "夜" : "love");
-      PumpMessages();
+      PumpUntil([] { return !SearchInFlight(); }, 20000);
     }
     for (int second = 0; second < 60; ++second) {
       AdvanceTime(1000);

@@ -1,9 +1,6 @@
 #include "ui/footer/now_playing.h"
 
-#include <climits>
-#include <optional>
 #include <utility>
-#include <stb/stb_image.h>
 #include "app/display_scale.h"
 #include "player/engine.h"
 
@@ -12,32 +9,11 @@ namespace {
 constexpr COLORREF NowPlayingTextColor = RGB(51, 51, 51);
 constexpr COLORREF NowPlayingBackground = RGB(255, 255, 255);
 constexpr COLORREF CoverFrameColor = RGB(0, 0, 0);
-constexpr int CoverSide = 43;
 constexpr int CoverCorner = 7;
 constexpr int TextLeft = 49;
 constexpr int TitleTop = 3, TitleBottom = 21, TitleFontHeight = 19;
 constexpr int ArtistTop = 23, ArtistBottom = 38, ArtistFontHeight = 16;
 constexpr int NowPlayingFontWeight = 500;
-
-// The cover file decoded to 4 channels; nothing when the decoder cannot read it.
-std::optional<PixelImage> DecodeCover(const std::string& data) {
-  if (data.empty() || data.size() > INT_MAX) {
-    return std::nullopt;
-  }
-  int width = 0, height = 0, channelsInFile = 0;
-  stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()),
-                                           static_cast<int>(data.size()), &width, &height,
-                                           &channelsInFile, 4);
-  if (!decoded) {
-    return std::nullopt;
-  }
-  PixelImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels.assign(reinterpret_cast<const char*>(decoded), size_t(width) * size_t(height) * 4);
-  stbi_image_free(decoded);
-  return image;
-}
 
 void DrawCover(HDC hdc, const PixelImage& image) {
   HBITMAP bitmap = CoverBitmapFromPixels(image);
@@ -74,9 +50,9 @@ HPEN PaintSong(HDC hdc, int width, int height) {
   SelectObject(hdc, framePen);
   RoundRect(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), ScaleInt(CoverCorner),
             ScaleInt(CoverCorner));
-  // A cover that cannot be decoded leaves the frame as the picture's place.
-  if (std::optional<PixelImage> image = DecodeCover(Player.coverData)) {
-    DrawCover(hdc, *image);
+  // A cover that could not be decoded (or was refused) leaves the frame as the picture's place.
+  if (Player.cover.width > 0) {
+    DrawCover(hdc, Player.cover);
   }
 
   RECT titleRect{ScaleInt(TextLeft), ScaleInt(TitleTop), width - ScaleInt(TextLeft),

@@ -1,6 +1,5 @@
 #include "ui/results/result_row.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/named_tools.h"
@@ -134,9 +133,7 @@ void PlayRow(HWND hwnd) {
   if (n > ResultCount) return;
   const int64_t songId = SearchResults[n - 1].songId;
   if (songId == 0) return;
-  PlayFromResults(n - 1);
-  std::printf("%d:%lld\n", n, static_cast<long long>(songId));
-  std::fflush(stdout);
+  PlayFromResults(n - 1, n);
 }
 
 }  // namespace

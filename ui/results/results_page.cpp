@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "app/app_messages.h"
 #include "app/named_tools.h"
 #include "app/display_scale.h"
 #include "app/window_table.h"
 #include "player/play_queue.h"
 #include "service/search.h"
+#include "ui/results/run_search.h"
 
 namespace {
 
@@ -219,6 +221,9 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_LBUTTONDOWN:
       OnPageClick(lParam);
+      return 0;
+    case WM_SEARCH_REPLY:
+      ApplySearchReply(wParam, lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -1,8 +1,11 @@
 #include "ui/results/run_search.h"
 
+#include "app/app_messages.h"
 #include "app/display_scale.h"
 #include "app/window_table.h"
+#include "app/work_cursor.h"
 #include "platform/win32.h"
+#include "service/request.h"
 #include "service/search.h"
 #include "ui/results/result_row.h"
 
@@ -62,14 +65,37 @@ void CreateMissingRows(HWND page) {
   }
 }
 
+// The search in flight: only the reply with the latest ticket is applied.
+struct PendingSearch {
+  WPARAM ticket = 0;
+  bool inFlight = false;
+  std::string keyword;
+};
+PendingSearch Searching;
+
 }  // namespace
 
 void RunSearch(std::string keyword) {
   if (LookupWindow(ResultsPageId) == nullptr) CreatePage();
+  Searching.ticket += 1;
+  Searching.inFlight = true;
+  Searching.keyword = std::move(keyword);
+  SetWorkInFlight(SearchWork, true);
+  StartApiGet(LookupWindow(ResultsPageId), WM_SEARCH_REPLY, Searching.ticket, SearchPath(Searching.keyword.c_str()));
+}
+
+bool SearchInFlight() { return Searching.inFlight; }
+
+void ApplySearchReply(WPARAM ticket, LPARAM reply) {
+  std::unique_ptr<HttpReply> owned = TakeReply(reply);
+  if (ticket != Searching.ticket || !Searching.inFlight) return;
+  Searching.inFlight = false;
+  SetWorkInFlight(SearchWork, false);
   HWND page = LookupWindow(ResultsPageId);
   RECT pageRect = {};
   GetWindowRect(page, &pageRect);
-  const int count = FetchResults(keyword);
+  SearchKeyword = Searching.keyword;
+  const int count = FillResults(owned->text);
   LayOutRows(count, pageRect.right - pageRect.left);
   CreateMissingRows(page);
   InvalidateRect(page, nullptr, TRUE);

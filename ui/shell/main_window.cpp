@@ -2,6 +2,7 @@
 #include "app/display_scale.h"
 #include "app/named_tools.h"
 #include "app/window_table.h"
+#include "app/work_cursor.h"
 #include "desktop/media_controls.h"
 #include "player/engine.h"
 #include "service/search.h"
@@ -177,6 +178,10 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam != VK_SPACE) break;
       if (!(lParam & KeyRepeatBit)) PlayerTogglePause();
       return 0;
+    case WM_SETCURSOR:
+      // Children ask their parent first, so this covers every arrow of the window.
+      if (SetWorkCursor(wParam, lParam)) return TRUE;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
       break;
   }
