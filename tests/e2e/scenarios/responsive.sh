@@ -1,5 +1,5 @@
 # The window stays responsive while the music service is slow: a click on the
-# maximise button during a search or a song start takes effect at once, the
+# restore caption button during a search or a song start takes effect at once, the
 # rows and the song still come, and a newer search or double click
 # supersedes an older one. Response times are logged ("responded in").
 
@@ -32,6 +32,24 @@ click_maximise() {
   "$E2E_BUILD/tests/e2e/click_probe" $((WX + WW - 70)) $((WY + 30)) 1910 5
 }
 
+# Maximises the window while nothing is in flight. Restoring it is what the
+# scenarios time: a maximised frame takes long to paint on a loaded machine,
+# whatever the requests do.
+maximise_idle() {
+  local ms
+  ms=$(click_maximise)
+  log "maximise with nothing in flight: $ms ms"
+  sleep 0.5
+  read_geometry
+  [ "$WW" -gt 1500 ] || fail "the window did not maximise (width $WW)"
+}
+
+expect_restored() {
+  sleep 0.3
+  read_geometry
+  [ "$WW" -lt 1500 ] || fail "the window did not restore (width $WW)"
+}
+
 # Fails unless the click answered within `limit` ms; logs the figure.
 expect_response() {
   local what=$1 ms=$2 limit=$3
@@ -49,26 +67,25 @@ scenario_slow_service_keeps_the_window_responsive() {
   wait_for_window
   read_geometry
 
+  maximise_idle
   type_keyword ok
   xdotool key Return
-  expect_response "maximise during a search" "$(click_maximise)" 250
-  sleep 0.3
-  read_geometry
-  [ "$WW" -gt 1500 ] || fail "the window did not maximise (width $WW)"
-  mouse_move $((WX + 900)) $((WY + 120))
+  expect_response "restore during a search" "$(click_maximise)" 250
+  expect_restored
+  mouse_move $((WX + 600)) $((WY + 120))
   wait_until 10 row_is 3 "$ODD_ROW" || fail "the rows did not appear after the slow search"
 
+  maximise_idle
+  mouse_move $((WX + 900)) $((WY + 120))
   double_click $(( $(row_x) + 300 )) $(( $(row_y 3) + 17 ))
   expect_response "restore during a song start" "$(click_maximise)" 250
   wait_until 15 grep -qx "3:3" "$E2E_WORK/app.log" || fail "the song did not start on the slow service"
-  read_geometry
-  [ "$WW" -lt 1500 ] || fail "the window did not restore (width $WW)"
+  expect_restored
 
   # Two double clicks in quick succession: the first start is given up before
   # its stream is asked for, and each click leaves its pair of trace lines.
-  : >"$E2E_WORK/service.log.mark"
-  double_click $(( $(row_x) + 300 )) $(( $(row_y 1) + 17 ))
-  double_click $(( $(row_x) + 300 )) $(( $(row_y 3) + 17 ))
+  xdotool mousemove $(( $(row_x) + 300 )) $(( $(row_y 1) + 17 )) click --repeat 2 --delay 60 1 \
+    mousemove $(( $(row_x) + 300 )) $(( $(row_y 3) + 17 )) click --repeat 2 --delay 60 1
   wait_until 15 eval '[ "$(grep -cx "3:3" "$E2E_WORK/app.log")" -ge 2 ]' || fail "the second song did not start"
   sleep 1
   [ "$(traced_lines)" = "3 3:3 1 1:1 3 3:3 " ] || fail "trace lines: $(traced_lines)"
@@ -85,11 +102,11 @@ scenario_silent_service_keeps_the_window_responsive() {
 
   # A search nobody answers: the window answers, and the later search's rows
   # are not cleared when the first one's time-out comes in.
+  maximise_idle
   type_keyword stall
   xdotool key Return
-  expect_response "maximise during a search that is never answered" "$(click_maximise)" 1000
-  sleep 0.3
-  read_geometry
+  expect_response "restore during a search that is never answered" "$(click_maximise)" 1000
+  expect_restored
   type_keyword ok
   key Return
   mouse_move $((WX + 900)) $((WY + 120))
@@ -97,10 +114,10 @@ scenario_silent_service_keeps_the_window_responsive() {
   sleep 9   # past the first search's time-out
   row_is 3 "$ODD_ROW" || fail "the superseded search's late failure cleared the rows"
 
+  maximise_idle
   double_click $(( $(row_x) + 300 )) $(( $(row_y 3) + 17 ))
   expect_response "restore during a song start that is never answered" "$(click_maximise)" 1000
-  sleep 0.3
-  read_geometry
+  expect_restored
 
   # Closing while the detail request hangs ends the program at once.
   double_click $(( $(row_x) + 300 )) $(( $(row_y 2) + 17 ))
