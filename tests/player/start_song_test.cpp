@@ -31,7 +31,7 @@ std::string OpenCommand(const std::string& id) {
 
 std::vector<std::string> StartCommands(const std::string& id) {
   return {"close now_mp3", OpenCommand(id), "status now_mp3 length", "status now_mp3 position",
-          "status now_mp3 volume", "play now_mp3"};
+          "status now_mp3 volume", "play now_mp3 notify"};
 }
 
 // A 1 x 1 red PNG.

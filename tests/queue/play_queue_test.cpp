@@ -37,7 +37,8 @@ TEST_F(QueueTest, PreviousAndNextWalkTheListAndStopAtItsEnds) {
   EXPECT_EQ(Player.songId, 1000);
 }
 
-// Two quick clicks on next are two songs on, not a double click lost.
+// Two quick clicks on next are two songs on, not a double click lost; the
+// second start supersedes the first, which must not end up playing.
 TEST_F(QueueTest, QuickClicksOnNextSkipASongEach) {
   ListSongs(4, 1000);
   DoubleClickRow(1);
@@ -47,7 +48,11 @@ TEST_F(QueueTest, QuickClicksOnNextSkipASongEach) {
     platform_testing::DoubleClick(next.x, next.y);
     platform_testing::PumpMessages();
   });
-  EXPECT_EQ(started.opened, (Ids{1001, 1002}));
+  ASSERT_FALSE(started.opened.empty());
+  EXPECT_EQ(started.opened.back(), 1002);
+  EXPECT_EQ(started.trace, "1001\n1002\n");
+  EXPECT_EQ(Player.songId, 1002);
+  EXPECT_EQ(Player.playing, 1);
 }
 
 TEST_F(QueueTest, WithoutAQueuePreviousAndNextDoNothing) {

@@ -9,6 +9,7 @@
 
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/start_song.h"
 #include "results/results_fixture.h"
 
 namespace test_fixture {
@@ -30,6 +31,10 @@ class QueueTest : public ResultsTest {
     const POINT p = OnScreen(Row(n), 300, 17);
     platform_testing::DoubleClick(p.x, p.y);
     platform_testing::PumpMessages();
+    WaitForTheStart();
+  }
+  static void WaitForTheStart() {
+    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << "the song start did not end";
   }
   // Buttons of the control strip by index: 1 previous, 2 play/pause, 3 next.
   // Clicks a moment apart, so none is taken for the second of a double click.
@@ -56,6 +61,8 @@ class QueueTest : public ResultsTest {
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
     action();
+    // The start runs on work items; what it started is known once it has played.
+    WaitForTheStart();
     Started started;
     started.trace = testing::internal::GetCapturedStdout();
     const std::string marker = "/song/media/outer/url?id=";
