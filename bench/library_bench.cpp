@@ -1,5 +1,5 @@
-// sonabri-library: scan rate over 1,000 tagged MP3 files, search time over an
-// index of 10,000 songs, and heap memory per indexed song.
+// sonabri-library: scan rate over 1,000 tagged MP3 files, search time over a
+// catalog of 10,000 songs, and heap memory per song of a catalog kept in memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -106,10 +106,10 @@ void BM_ScanThousandFiles(benchmark::State& state) {
 BENCHMARK(BM_ScanThousandFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Search(benchmark::State& state, const char* keywords) {
-  static const library::Catalog catalog = MakeCatalog(10000);
+  static const std::shared_ptr<library::LiveCatalog> catalog = library::LiveCatalogOf(MakeCatalog(10000));
   size_t matches = 0;
   for (auto _ : state) {
-    library::SearchResult result = library::SearchSongs(catalog, keywords, 12);
+    library::SearchResult result = library::SearchSongs(*catalog, keywords, 12);
     matches = result.matchCount;
     benchmark::DoNotOptimize(result);
   }
@@ -124,9 +124,10 @@ BENCHMARK_CAPTURE(BM_Search, no_match, "xylophone")->Unit(benchmark::kMicrosecon
 void BM_MemoryPerSong(benchmark::State& state) {
   size_t bytesPerSong = 0;
   for (auto _ : state) {
+    library::Catalog songs = MakeCatalog(10000);
     size_t before = mallinfo2().uordblks;
-    library::Catalog catalog = MakeCatalog(10000);
-    bytesPerSong = (mallinfo2().uordblks - before) / catalog.songs.size();
+    std::shared_ptr<library::LiveCatalog> catalog = library::LiveCatalogOf(songs);
+    bytesPerSong = (mallinfo2().uordblks - before) / songs.songs.size();
     benchmark::DoNotOptimize(catalog);
   }
   state.counters["heap_bytes_per_song"] = double(bytesPerSong);

@@ -1,7 +1,5 @@
 #include "library/catalog.h"
 
-#include "library/text.h"
-
 namespace library {
 
 const Song* Catalog::Find(uint64_t id) const {
@@ -10,34 +8,8 @@ const Song* Catalog::Find(uint64_t id) const {
 }
 
 void Catalog::Add(Song song) {
-  song.titleAt = uint32_t(foldedText.size());
-  foldedText += FoldCase(song.title);
-  foldedText += '\n';
-  song.artistsAt = uint32_t(foldedText.size());
-  for (size_t i = 0; i < song.artists.size(); ++i) {
-    if (i > 0) foldedText += '\n';
-    foldedText += FoldCase(song.artists[i]);
-  }
-  foldedText += '\n';
-  song.albumAt = uint32_t(foldedText.size());
-  foldedText += FoldCase(song.album);
-  song.foldedEnd = uint32_t(foldedText.size());
-  foldedText += '\0';
-  songStarts.push_back(song.titleAt);
   byId.emplace(song.id, songs.size());
   songs.push_back(std::move(song));
-}
-
-std::string_view Catalog::FoldedTitle(const Song& song) const {
-  return std::string_view(foldedText).substr(song.titleAt, song.artistsAt - 1 - song.titleAt);
-}
-
-std::string_view Catalog::FoldedArtists(const Song& song) const {
-  return std::string_view(foldedText).substr(song.artistsAt, song.albumAt - 1 - song.artistsAt);
-}
-
-std::string_view Catalog::FoldedAlbum(const Song& song) const {
-  return std::string_view(foldedText).substr(song.albumAt, song.foldedEnd - song.albumAt);
 }
 
 static uint64_t Fnv1a(uint64_t hash, const std::string& text) {

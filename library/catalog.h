@@ -1,10 +1,8 @@
-// The index of the music folder: built once at start, read-only afterwards, so
-// request threads share it without locks.
+// Songs as a scan finds them and as the catalog stores them.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,28 +25,15 @@ struct Song {
   std::string album;
   int64_t durationMs = 0;
   std::string coverExt;  // "jpg", "png", "gif", "bmp"; empty when the file has no usable picture
-
-  // Where its case-folded title, artists and album lie in Catalog::foldedText.
-  uint32_t titleAt = 0;
-  uint32_t artistsAt = 0;
-  uint32_t albumAt = 0;
-  uint32_t foldedEnd = 0;
 };
 
+// A whole folder's songs in memory, in the order of their relative paths.
 struct Catalog {
   std::vector<Song> songs;
   std::unordered_map<uint64_t, size_t> byId;
-  // Every song's title, artists and album, case-folded, one song after the
-  // other: "title\nartist\nartist\nalbum\0". A search word never holds '\n'
-  // or '\0', so a search scans this one text and a hit never spans two fields.
-  std::string foldedText;
-  std::vector<uint32_t> songStarts;  // titleAt of each song, ascending
 
   const Song* Find(uint64_t id) const;
-  void Add(Song song);  // fills the song's search fields
-  std::string_view FoldedTitle(const Song& song) const;
-  std::string_view FoldedArtists(const Song& song) const;
-  std::string_view FoldedAlbum(const Song& song) const;
+  void Add(Song song);
 };
 
 // Stable ids: FNV-1a of the text, masked to 53 bits, never 0.

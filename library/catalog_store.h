@@ -1,15 +1,20 @@
-// The catalog kept between starts in an SQLite file, so a start serves at once
-// and a rescan reads the tags only of files that changed.
+// The catalog kept in an SQLite file between starts, so a start serves at once
+// and a rescan reads the tags only of files that changed. Requests read songs
+// from it by id, and the words of a search from its trigram index.
 #pragma once
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/catalog.h"
 #include "library/scan.h"
+#include "library/search_index.h"
 
 namespace library {
 
@@ -22,19 +27,40 @@ class CatalogStore {
   // aside and a new one made; when none can be written the catalog is kept in
   // memory only. Each case is told to `warn`.
   static std::unique_ptr<CatalogStore> Open(const std::filesystem::path& file, const WarningSink& warn);
+  static std::unique_ptr<CatalogStore> InMemory();
   ~CatalogStore();
 
-  // The songs stored; empty for a new file.
-  Catalog Load(const WarningSink& warn);
-  // Replaces what is stored by `catalog`. False, with a warning, if it cannot.
-  bool Save(const Catalog& catalog, const WarningSink& warn);
+  // All of these may be called from any thread.
+  std::shared_ptr<const SearchIndex> ReadIndex();
+  std::optional<Song> Find(uint64_t id);
+  // The songs of `ids` still stored, in that order.
+  std::vector<Song> FindAll(const std::vector<uint64_t>& ids);
+  // Ids of the songs whose folded text holds every trigram of `trigrams`
+  // (ascending); a superset of the songs holding the words they came from.
+  std::vector<uint64_t> HoldingTrigrams(const std::vector<std::string>& trigrams);
+  KnownFiles Files();
+  // Bumped by every change, whichever service sharing the file made it.
+  int64_t Generation();
+
+  // False, with a warning, if it cannot.
+  bool Apply(const FolderChanges& changes, const WarningSink& warn);
 
   bool inMemory() const { return inMemory_; }
 
  private:
-  explicit CatalogStore(sqlite3* db, bool inMemory) : db_(db), inMemory_(inMemory) {}
-  sqlite3* db_;
+  class Lease;
+  CatalogStore(std::filesystem::path file, sqlite3* db, bool inMemory);
+  sqlite3* Acquire();
+  void Release(sqlite3* db);
+
+  std::filesystem::path file_;
   bool inMemory_;
+  // Connections not in use. A file is read through one connection per
+  // thread at a time; a catalog in memory has just one, taken in turn.
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::vector<sqlite3*> idle_;
+  std::vector<sqlite3*> all_;
 };
 
 }  // namespace library

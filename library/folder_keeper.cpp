@@ -1,5 +1,6 @@
 #include "library/folder_keeper.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -32,19 +33,8 @@ void Drain(int fd) {
 
 }  // namespace
 
-bool SameSongs(const Catalog& a, const Catalog& b) {
-  if (a.songs.size() != b.songs.size()) return false;
-  for (const Song& song : a.songs) {
-    const Song* other = b.Find(song.id);
-    if (!other || other->size != song.size || other->modifiedNs != song.modifiedNs || other->path != song.path ||
-        other->inode != song.inode)
-      return false;
-  }
-  return true;
-}
-
-FolderKeeper::FolderKeeper(fs::path folder, LiveCatalog& live, CatalogStore* store, WarningSink warn)
-    : folder_(std::move(folder)), live_(live), store_(store), warn_(std::move(warn)) {
+FolderKeeper::FolderKeeper(fs::path folder, LiveCatalog& live, WarningSink warn)
+    : folder_(std::move(folder)), live_(live), warn_(std::move(warn)) {
   inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (inotify_ < 0) warn_("cannot watch " + folder_.string() + ": changes are seen at the next start");
@@ -105,17 +95,19 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
 }
 
 void FolderKeeper::Rescan() {
-  std::shared_ptr<const Catalog> current = live_.Get();
+  CatalogStore& store = live_.store();
   std::string error;
-  std::optional<Catalog> scanned = ScanMusicFolder(folder_, warn_, error, current.get(), &stopping_);
+  std::optional<FolderChanges> changes = ScanFolderChanges(folder_, warn_, error, store.Files(), &stopping_);
   if (stopping_) return;
-  if (!scanned) {
+  if (!changes)
     warn_(error);
-  } else if (!SameSongs(*scanned, *current)) {
-    auto next = std::make_shared<const Catalog>(std::move(*scanned));
-    live_.Set(next);
-    if (store_) store_->Save(*next, warn_);
-  }
+  else
+    store.Apply(*changes, warn_);
+  changes.reset();
+  // Another service sharing the file may have stored the changes first.
+  live_.Refresh();
+  // The scan's lists were made on this thread's heap: give them back.
+  malloc_trim(0);
   ++rescans_;
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "library/catalog_store.h"
 #include "library/live_catalog.h"
 #include "library/scan.h"
 
@@ -15,8 +14,7 @@ namespace library {
 
 class FolderKeeper {
  public:
-  // `store` may be null (nothing kept between starts).
-  FolderKeeper(std::filesystem::path folder, LiveCatalog& live, CatalogStore* store, WarningSink warn);
+  FolderKeeper(std::filesystem::path folder, LiveCatalog& live, WarningSink warn);
   ~FolderKeeper();
 
   // Watches from now on; rescans at once when `rescanFirst`.
@@ -32,7 +30,6 @@ class FolderKeeper {
 
   std::filesystem::path folder_;
   LiveCatalog& live_;
-  CatalogStore* store_;
   WarningSink warn_;
   int inotify_ = -1;
   int wake_ = -1;
@@ -41,8 +38,5 @@ class FolderKeeper {
   std::atomic<int> rescans_ = 0;
   std::thread thread_;
 };
-
-// Whether two catalogs list the same songs from the same file versions.
-bool SameSongs(const Catalog& a, const Catalog& b);
 
 }  // namespace library

@@ -1,22 +1,32 @@
-// The catalog requests read while a rescan builds the next one: each request
-// holds the catalog it started with, and a finished rescan replaces it whole.
+// The catalog requests read while rescans change it: the songs in the
+// catalog store, and the search index of them in memory, which is replaced
+// whole after each change. A request holds the index it started with.
 #pragma once
 #include <atomic>
 #include <memory>
 
-#include "library/catalog.h"
+#include "library/catalog_store.h"
+#include "library/search_index.h"
 
 namespace library {
 
 class LiveCatalog {
  public:
-  LiveCatalog() : current_(std::make_shared<const Catalog>()) {}
-  explicit LiveCatalog(std::shared_ptr<const Catalog> catalog) : current_(std::move(catalog)) {}
-  std::shared_ptr<const Catalog> Get() const { return std::atomic_load(&current_); }
-  void Set(std::shared_ptr<const Catalog> catalog) { std::atomic_store(&current_, std::move(catalog)); }
+  explicit LiveCatalog(std::shared_ptr<CatalogStore> store)
+      : store_(std::move(store)), index_(store_->ReadIndex()) {}
+  CatalogStore& store() const { return *store_; }
+  std::shared_ptr<const SearchIndex> Index() const { return std::atomic_load(&index_); }
+  // Reads the index again if the store changed since.
+  void Refresh() {
+    if (store_->Generation() != Index()->generation) std::atomic_store(&index_, store_->ReadIndex());
+  }
 
  private:
-  std::shared_ptr<const Catalog> current_;
+  std::shared_ptr<CatalogStore> store_;
+  std::shared_ptr<const SearchIndex> index_;
 };
+
+// The songs of `catalog` in a catalog kept in memory.
+std::shared_ptr<LiveCatalog> LiveCatalogOf(const Catalog& catalog);
 
 }  // namespace library

@@ -1,5 +1,6 @@
 // sonabri-library --music DIR [--listen HOST:PORT]
 // Serves a folder of MP3 files to the player over its music web API.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -114,21 +115,24 @@ int main(int argc, char** argv) {
   }
   // The stored catalog is served at once and brought up to date behind it;
   // without one the folder is scanned first.
-  std::unique_ptr<library::CatalogStore> store = library::CatalogStore::Open(
+  std::shared_ptr<library::CatalogStore> store = library::CatalogStore::Open(
       options.catalogFile.empty() ? library::DefaultCatalogFile(options.musicFolder) : std::filesystem::path(options.catalogFile), warn);
-  std::optional<library::Catalog> catalog = store->Load(warn);
-  bool stored = !catalog->songs.empty();
+  auto live = std::make_shared<library::LiveCatalog>(store);
+  bool stored = !live->Index()->songs.empty();
   if (!stored) {
-    catalog = library::ScanMusicFolder(options.musicFolder, warn, error);
-    if (!catalog) {
+    std::optional<library::FolderChanges> scanned =
+        library::ScanFolderChanges(options.musicFolder, warn, error, store->Files());
+    if (!scanned) {
       std::cerr << "sonabri-library: " << error << "\n";
       return kExitUsage;
     }
-    if (catalog->songs.empty()) warn("no MP3 files in " + options.musicFolder);
-    store->Save(*catalog, warn);
+    if (scanned->read.empty()) warn("no MP3 files in " + options.musicFolder);
+    store->Apply(*scanned, warn);
+    scanned.reset();
+    live->Refresh();
+    malloc_trim(0);  // the scan's songs are stored: give their memory back
   }
-  size_t songCount = catalog->songs.size();
-  auto live = std::make_shared<library::LiveCatalog>(std::make_shared<const library::Catalog>(std::move(*catalog)));
+  size_t songCount = live->Index()->songs.size();
 
   library::MusicServer server;
   int port = server.Bind(options.listen.host, options.listen.port);
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
   if (!library::IsLoopbackHost(options.listen.host))
     warn("listening on " + options.listen.host + ": other machines can reach this music");
   library::InstallRoutes(server, live);
-  library::FolderKeeper keeper(options.musicFolder, *live, store.get(), warn);
+  library::FolderKeeper keeper(options.musicFolder, *live, warn);
   keeper.Start(stored);
 
   std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder

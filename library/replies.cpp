@@ -79,7 +79,7 @@ std::string SearchReply(const SearchResult& result) {
   json.StartObject();
   json.Key("songs");
   json.StartArray();
-  for (const Song* song : result.songs) WriteSearchSong(json, *song);
+  for (const Song& song : result.songs) WriteSearchSong(json, song);
   json.EndArray();
   json.Key("songCount");
   json.Uint64(result.matchCount);
@@ -90,13 +90,13 @@ std::string SearchReply(const SearchResult& result) {
   return buffer.GetString();
 }
 
-std::string DetailReply(const std::vector<const Song*>& songs, const std::string& linkBase) {
+std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);
   json.StartObject();
   json.Key("songs");
   json.StartArray();
-  for (const Song* song : songs) WriteDetailSong(json, *song, linkBase);
+  for (const Song& song : songs) WriteDetailSong(json, song, linkBase);
   json.EndArray();
   json.Key("code");
   json.Int(200);

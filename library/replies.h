@@ -14,7 +14,7 @@ std::string SearchReply(const SearchResult& result);
 
 // {"songs":[{"id","name","ar":[{"id","name"}],"al":{"id","name","picUrl"},"dt"}],"code":200};
 // cover addresses start with `linkBase` ("http://host:port").
-std::string DetailReply(const std::vector<const Song*>& songs, const std::string& linkBase);
+std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase);
 
 // {"code":status,"msg":message}
 std::string ErrorReply(int status, const std::string& message);

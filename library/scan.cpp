@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "library/tags.h"
@@ -49,11 +50,18 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
   if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
 }
 
-uint64_t UniqueId(const Catalog& catalog, const std::string& relativePath) {
+uint64_t UniqueId(const std::unordered_set<uint64_t>& taken, const std::string& relativePath) {
   for (int attempt = 0;; ++attempt) {
     uint64_t id = SongIdFromRelativePath(relativePath, attempt);
-    if (!catalog.Find(id)) return id;
+    if (!taken.count(id)) return id;
   }
+}
+
+KnownFiles KnownFilesOf(const Catalog& catalog) {
+  KnownFiles known;
+  for (const Song& song : catalog.songs)
+    known[song.relativePath] = {song.id, song.size, song.modifiedNs, song.path.string(), song.device, song.inode};
+  return known;
 }
 
 }  // namespace
@@ -72,8 +80,8 @@ bool CanReadFolder(const fs::path& folder, std::string& error) {
   return true;
 }
 
-std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error,
-                                       const Catalog* known, const std::atomic<bool>* cancel) {
+std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const WarningSink& warn, std::string& error,
+                                               const KnownFiles& known, const std::atomic<bool>* cancel) {
   if (!CanReadFolder(folder, error)) return std::nullopt;
 
   const fs::path root = fs::absolute(folder).lexically_normal();
@@ -81,17 +89,16 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
   CollectMp3Files(root, warn, files);
   // Sorted, so ids resolve collisions the same way on every start.
   std::vector<std::pair<std::string, fs::path>> named;
+  named.reserve(files.size());
   for (auto& [inFolder, served] : files) {
     if (!served.empty()) named.emplace_back(inFolder.lexically_relative(root).generic_string(), std::move(served));
   }
+  files = {};
   std::sort(named.begin(), named.end());
 
-  std::unordered_map<std::string_view, const Song*> before;
-  if (known) {
-    for (const Song& song : known->songs) before.emplace(song.relativePath, &song);
-  }
-  Catalog catalog;
-  catalog.songs.reserve(named.size());
+  FolderChanges changes;
+  std::unordered_set<uint64_t> taken;
+  taken.reserve(named.size());
   for (auto& [relative, path] : named) {
     if (cancel && *cancel) {
       error = "the scan was stopped";
@@ -104,13 +111,13 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
       continue;
     }
     int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    auto same = before.find(relative);
-    if (same != before.end() && same->second->size == uint64_t(info.st_size) &&
-        same->second->modifiedNs == modifiedNs && same->second->path == path && !catalog.Find(same->second->id)) {
-      Song song = *same->second;
-      song.device = uint64_t(info.st_dev);
-      song.inode = uint64_t(info.st_ino);
-      catalog.Add(std::move(song));
+    auto same = known.find(relative);
+    bool idFree = same != known.end() && !taken.count(same->second.id);
+    if (idFree && same->second.size == uint64_t(info.st_size) && same->second.modifiedNs == modifiedNs &&
+        same->second.path == path.native()) {
+      taken.insert(same->second.id);
+      if (same->second.device != uint64_t(info.st_dev) || same->second.inode != uint64_t(info.st_ino))
+        changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
       continue;
     }
     std::optional<SongTags> tags = ReadSongTags(path, problem);
@@ -119,7 +126,8 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
       continue;
     }
     Song song;
-    song.id = same != before.end() && !catalog.Find(same->second->id) ? same->second->id : UniqueId(catalog, relative);
+    song.id = idFree ? same->second.id : UniqueId(taken, relative);
+    taken.insert(song.id);
     song.relativePath = relative;
     song.size = uint64_t(info.st_size);
     song.modifiedNs = modifiedNs;
@@ -131,8 +139,34 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
     song.device = uint64_t(info.st_dev);
     song.inode = uint64_t(info.st_ino);
     song.path = std::move(path);
-    catalog.Add(std::move(song));
+    changes.read.push_back(std::move(song));
   }
+  for (const auto& [relative, file] : known) {
+    if (!taken.count(file.id)) changes.gone.push_back(file.id);
+  }
+  return changes;
+}
+
+std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink& warn, std::string& error,
+                                       const Catalog* known, const std::atomic<bool>* cancel) {
+  std::optional<FolderChanges> changes =
+      ScanFolderChanges(folder, warn, error, known ? KnownFilesOf(*known) : KnownFiles(), cancel);
+  if (!changes) return std::nullopt;
+  std::unordered_map<uint64_t, Song> songs;
+  if (known) {
+    for (const Song& song : known->songs) songs.emplace(song.id, song);
+  }
+  for (uint64_t id : changes->gone) songs.erase(id);
+  for (const MovedFile& moved : changes->moved) {
+    songs[moved.id].device = moved.device;
+    songs[moved.id].inode = moved.inode;
+  }
+  for (Song& song : changes->read) songs[song.id] = std::move(song);
+  std::vector<Song> ordered;
+  for (auto& [id, song] : songs) ordered.push_back(std::move(song));
+  std::sort(ordered.begin(), ordered.end(), [](const Song& a, const Song& b) { return a.relativePath < b.relativePath; });
+  Catalog catalog;
+  for (Song& song : ordered) catalog.Add(std::move(song));
   return catalog;
 }
 

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <string>
+#include <memory>
 
 #include "library/text.h"
 
@@ -17,68 +17,114 @@ bool Contains(std::string_view haystack, const std::string& needle) {
   return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
-FieldRank BestField(const Catalog& catalog, const Song& song, const std::string& word) {
-  if (Contains(catalog.FoldedTitle(song), word)) return kInTitle;
-  if (Contains(catalog.FoldedArtists(song), word)) return kInArtist;
-  if (Contains(catalog.FoldedAlbum(song), word)) return kInAlbum;
+FieldRank BestField(const SearchIndex& index, const SearchIndex::Entry& song, const std::string& word) {
+  if (Contains(index.Title(song), word)) return kInTitle;
+  if (Contains(index.Artists(song), word)) return kInArtist;
+  if (Contains(index.Album(song), word)) return kInAlbum;
   return kNowhere;
 }
 
 struct Match {
   int score;  // sum of the words' field ranks: lower is better
-  const Song* song;
+  size_t song;
 };
 
-// The song whose folded fields hold the byte at `offset`.
-const Song& SongAt(const Catalog& catalog, size_t offset) {
-  auto after = std::upper_bound(catalog.songStarts.begin(), catalog.songStarts.end(), offset);
-  return catalog.songs[size_t(after - catalog.songStarts.begin()) - 1];
-}
-
 // The sum of the words' ranks, or -1 when a word is missing.
-int Score(const Catalog& catalog, const Song& song, const std::vector<std::string>& words) {
+int Score(const SearchIndex& index, const SearchIndex::Entry& song, const std::vector<std::string>& words) {
   int score = 0;
   for (const std::string& word : words) {
-    FieldRank rank = BestField(catalog, song, word);
+    FieldRank rank = BestField(index, song, word);
     if (rank == kNowhere) return -1;
     score += rank;
   }
   return score;
 }
 
-}  // namespace
+void Consider(const SearchIndex& index, size_t song, const std::vector<std::string>& words, std::vector<Match>& matches) {
+  int score = Score(index, index.songs[song], words);
+  if (score >= 0) matches.push_back({score, song});
+}
 
-SearchResult SearchSongs(const Catalog& catalog, std::string_view keywords, size_t limit) {
-  std::vector<std::string> words = SplitWords(FoldCase(keywords));
-  SearchResult result;
-  if (words.empty()) return result;
+// The songs the word index names: each is checked against its own text,
+// which also tries the words too short for the index.
+void MatchCandidates(const SearchIndex& index, const std::vector<uint64_t>& candidates,
+                     const std::vector<std::string>& words, std::vector<Match>& matches) {
+  size_t at = 0;  // both ascend by id
+  for (uint64_t id : candidates) {
+    while (at < index.songs.size() && index.songs[at].id < id) ++at;
+    if (at == index.songs.size()) break;
+    if (index.songs[at].id == id) Consider(index, at, words, matches);
+  }
+}
 
-  // One pass over all songs' text for the longest word (likely the rarest)
-  // finds the candidates; only those are checked for every word.
+// Every word shorter than a trigram: one pass over all songs' text for the
+// longest word finds the candidates.
+void MatchAll(const SearchIndex& index, const std::vector<std::string>& words, std::vector<Match>& matches) {
   const std::string& longest =
       *std::max_element(words.begin(), words.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
-  const std::string& text = catalog.foldedText;
-  std::vector<Match> matches;
+  const std::string& text = index.text;
   size_t from = 0;
   while (from < text.size()) {
     const void* hit = memmem(text.data() + from, text.size() - from, longest.data(), longest.size());
     if (!hit) break;
-    const Song& song = SongAt(catalog, size_t(static_cast<const char*>(hit) - text.data()));
-    int score = Score(catalog, song, words);
-    if (score >= 0) matches.push_back({score, &song});
-    from = song.foldedEnd + 1;
+    size_t song = index.SongAt(size_t(static_cast<const char*>(hit) - text.data()));
+    Consider(index, song, words, matches);
+    from = index.songs[song].end + 1;
   }
+}
 
-  auto better = [&catalog](const Match& a, const Match& b) {
+size_t CharacterCount(const std::string& word) {
+  return size_t(std::count_if(word.begin(), word.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::vector<std::string> CoveringTrigrams(const std::vector<std::string>& words) {
+  std::vector<std::string> trigrams;
+  for (const std::string& word : words) {
+    // The index splits its text as UTF-8; a word that is not cannot be split alike.
+    if (CharacterCount(word) < 3 || !IsValidUtf8(word)) continue;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < word.size(); ++i) {
+      if ((word[i] & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(word.size());
+    size_t last = starts.size() - 4;  // the start of the final trigram
+    for (size_t k = 0;; k = std::min(k + 3, last)) {
+      std::string trigram = word.substr(starts[k], starts[k + 3] - starts[k]);
+      if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end()) trigrams.push_back(trigram);
+      if (k == last) break;
+    }
+  }
+  return trigrams;
+}
+
+SearchResult SearchSongs(const LiveCatalog& catalog, std::string_view keywords, size_t limit) {
+  std::vector<std::string> words = SplitWords(FoldCase(keywords));
+  SearchResult result;
+  if (words.empty()) return result;
+
+  std::shared_ptr<const SearchIndex> index = catalog.Index();
+  std::vector<Match> matches;
+  std::vector<std::string> trigrams = CoveringTrigrams(words);
+  if (trigrams.empty())
+    MatchAll(*index, words, matches);
+  else
+    MatchCandidates(*index, catalog.store().HoldingTrigrams(trigrams), words, matches);
+
+  auto better = [&index](const Match& a, const Match& b) {
     if (a.score != b.score) return a.score < b.score;
-    std::string_view titleA = catalog.FoldedTitle(*a.song), titleB = catalog.FoldedTitle(*b.song);
+    const SearchIndex::Entry &songA = index->songs[a.song], &songB = index->songs[b.song];
+    std::string_view titleA = index->Title(songA), titleB = index->Title(songB);
     if (titleA != titleB) return titleA < titleB;
-    return a.song->id < b.song->id;
+    return songA.id < songB.id;
   };
   size_t shown = std::min(limit, matches.size());
   std::partial_sort(matches.begin(), matches.begin() + shown, matches.end(), better);
   result.matchCount = matches.size();
-  for (size_t i = 0; i < shown; ++i) result.songs.push_back(matches[i].song);
+  std::vector<uint64_t> ids;
+  for (size_t i = 0; i < shown; ++i) ids.push_back(index->songs[matches[i].song].id);
+  result.songs = catalog.store().FindAll(ids);
   return result;
 }
 

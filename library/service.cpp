@@ -30,7 +30,7 @@ std::optional<std::string> Param(const httplib::Request& req, const char* name) 
   return req.get_param_value(name);
 }
 
-void HandleSearch(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
+void HandleSearch(const LiveCatalog& catalog, const httplib::Request& req, httplib::Response& res) {
   std::optional<std::string> keywords = Param(req, "keywords");
   if (!keywords) return Fail(res, 400, "missing parameter keywords");
   if (!IsValidUtf8(*keywords)) return Fail(res, 400, "keywords must be UTF-8");
@@ -44,26 +44,24 @@ void HandleSearch(const Catalog& catalog, const httplib::Request& req, httplib::
   res.set_content(SearchReply(SearchSongs(catalog, *keywords, limit)), kJsonType);
 }
 
-void HandleDetail(const Catalog& catalog, const httplib::Request& req, httplib::Response& res) {
+void HandleDetail(CatalogStore& catalog, const httplib::Request& req, httplib::Response& res) {
   std::optional<std::string> text = Param(req, "ids");
   if (!text) return Fail(res, 400, "missing parameter ids");
   std::optional<std::vector<uint64_t>> ids = ParseIdList(*text);
   if (!ids) return Fail(res, 400, "ids must be up to 100 song ids separated by commas");
-  std::vector<const Song*> songs;
-  for (uint64_t id : *ids) {
-    const Song* song = catalog.Find(id);
-    if (!song) return Fail(res, 404, "no song with id " + std::to_string(id));
-    songs.push_back(song);
+  std::vector<Song> songs = catalog.FindAll(*ids);
+  for (size_t i = 0; i < ids->size(); ++i) {
+    if (i >= songs.size() || songs[i].id != (*ids)[i]) return Fail(res, 404, "no song with id " + std::to_string((*ids)[i]));
   }
   std::string host;
   CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host);  // checked before routing
   res.set_content(DetailReply(songs, "http://" + host), kJsonType);
 }
 
-void HandleCover(const Catalog& catalog, CoverCache& covers, const httplib::Request& req, httplib::Response& res) {
+void HandleCover(CatalogStore& catalog, CoverCache& covers, const httplib::Request& req, httplib::Response& res) {
   std::optional<CoverName> name = ParseCoverName(req.matches[1].str());
   if (!name) return Fail(res, 400, "a cover is addressed as /cover/<id>.<ext>");
-  const Song* song = catalog.Find(name->id);
+  std::optional<Song> song = catalog.Find(name->id);
   if (!song) return Fail(res, 404, "no song with id " + std::to_string(name->id));
   ServedCover cover = covers.Get(*song);
   // Written from the kept bytes: a burst of requests for one cover copies nothing.
@@ -73,13 +71,13 @@ void HandleCover(const Catalog& catalog, CoverCache& covers, const httplib::Requ
                            });
 }
 
-void HandleMedia(const Catalog& catalog, const httplib::Request& req, const httplib::Ranges& ranges,
+void HandleMedia(CatalogStore& catalog, const httplib::Request& req, const httplib::Ranges& ranges,
                  httplib::Response& res) {
   std::optional<std::string> text = Param(req, "id");
   if (!text) return Fail(res, 400, "missing parameter id");
   std::optional<uint64_t> id = ParseMediaId(*text);
   if (!id) return Fail(res, 400, "id must be a song id followed by .mp3");
-  const Song* song = catalog.Find(*id);
+  std::optional<Song> song = catalog.Find(*id);
   if (!song) return Fail(res, 404, "no song with id " + std::to_string(*id));
   ServeMediaFile(*song, ranges, res);
 }
@@ -118,28 +116,25 @@ httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, ht
 
 }  // namespace
 
-void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
-  // The caller keeps the catalog alive.
-  InstallRoutes(server, std::make_shared<LiveCatalog>(std::shared_ptr<const Catalog>(&catalog, [](const Catalog*) {})));
-}
+void InstallRoutes(httplib::Server& server, const Catalog& catalog) { InstallRoutes(server, LiveCatalogOf(catalog)); }
 
 void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
   server.set_pre_routing_handler(CheckHostHeader);
   server.Get("/search", [live](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleSearch(*live->Get(), req, res);
+    HandleSearch(*live, req, res);
   });
   server.Get("/song/detail", [live](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleDetail(*live->Get(), req, res);
+    HandleDetail(live->store(), req, res);
   });
   auto covers = std::make_shared<CoverCache>();
   server.Get(R"(/cover/([^/]*))", [live, covers](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
-    HandleCover(*live->Get(), *covers, req, res);
+    HandleCover(live->store(), *covers, req, res);
   });
   server.Get("/song/media/outer/url", [live](const httplib::Request& req, httplib::Response& res) {
-    HandleMedia(*live->Get(), req, TakeRanges(req), res);
+    HandleMedia(live->store(), req, TakeRanges(req), res);
   });
   // Every other answer of 400 and above gets a JSON body too.
   server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

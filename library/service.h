@@ -1,8 +1,7 @@
 // The music web API over a catalog: search, song detail, covers and media.
 #pragma once
-#include <string>
-
 #include <memory>
+#include <string>
 
 #include "library/catalog.h"
 #include "library/live_catalog.h"
@@ -13,10 +12,10 @@ class Server;
 
 namespace library {
 
-// Installs the routes on `server`, answering from the catalog `live` holds at
-// each request.
+// Installs the routes on `server`, answering from the catalog as `live` holds
+// it at each request.
 void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live);
-// The same over a fixed catalog, which must outlive the server.
+// The same over a fixed catalog, copied into a catalog kept in memory.
 void InstallRoutes(httplib::Server& server, const Catalog& catalog);
 
 }  // namespace library

@@ -10,8 +10,8 @@
 
 namespace {
 
-const library::Catalog& SmallCatalog() {
-  static const library::Catalog catalog = [] {
+const library::LiveCatalog& SmallCatalog() {
+  static const std::shared_ptr<library::LiveCatalog> catalog = [] {
     library::Catalog c;
     const char* titles[] = {"夜空", "Love Song", "ÄÖÜ straße", "Ночь", "a b c"};
     uint64_t id = 1;
@@ -23,9 +23,9 @@ const library::Catalog& SmallCatalog() {
       song.album = "Night";
       c.Add(song);
     }
-    return c;
+    return library::LiveCatalogOf(c);
   }();
-  return catalog;
+  return *catalog;
 }
 
 }  // namespace

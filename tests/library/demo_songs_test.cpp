@@ -35,8 +35,9 @@ TEST(DemoSongsTest, AreShortTaggedWithCoversAndShareKeywords) {
   EXPECT_LT(bytes, 3u * 1024 * 1024);
   EXPECT_TRUE(twoArtists);
   EXPECT_TRUE(longTitle);
+  std::shared_ptr<library::LiveCatalog> live = library::LiveCatalogOf(*catalog);
   for (const char* keyword : {"夜", "love"}) {
-    EXPECT_GE(library::SearchSongs(*catalog, keyword, 12).songs.size(), 3u) << keyword;
+    EXPECT_GE(library::SearchSongs(*live, keyword, 12).songs.size(), 3u) << keyword;
   }
 }
 

@@ -211,15 +211,17 @@ TEST_F(StoredCatalogTest, RequestsAreAnsweredWhileRescansReplaceTheCatalog) {
     expected.insert("Song " + std::to_string(i));
   }
   std::string error;
-  std::unique_ptr<library::CatalogStore> store = library::CatalogStore::Open(db_, [](const std::string&) {});
-  std::optional<library::Catalog> scanned = library::ScanMusicFolder(folder_.path(), [](const std::string&) {}, error);
+  std::shared_ptr<library::CatalogStore> store = library::CatalogStore::Open(db_, [](const std::string&) {});
+  std::optional<library::FolderChanges> scanned =
+      library::ScanFolderChanges(folder_.path(), [](const std::string&) {}, error, {});
   ASSERT_TRUE(scanned) << error;
-  auto live = std::make_shared<library::LiveCatalog>(std::make_shared<const library::Catalog>(std::move(*scanned)));
+  ASSERT_TRUE(store->Apply(*scanned, [](const std::string&) {}));
+  auto live = std::make_shared<library::LiveCatalog>(store);
   library::MusicServer server;
   int port = server.Bind("127.0.0.1", 0);
   ASSERT_GT(port, 0);
   library::InstallRoutes(server, live);
-  library::FolderKeeper keeper(folder_.path(), *live, store.get(), [](const std::string&) {});
+  library::FolderKeeper keeper(folder_.path(), *live, [](const std::string&) {});
   keeper.Start(true);
   std::thread serving([&] { server.Serve(); });
 

@@ -1,0 +1,47 @@
+// What a search reads of every song, kept in memory: its id and its
+// case-folded title, artists and album. The rest of a song stays in the
+// catalog file until a reply needs it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/catalog.h"
+
+namespace library {
+
+// A song's title, artists and album, case-folded, as one text
+// "title\nartist\nartist\nalbum". A search word never holds '\n', so a hit
+// never spans two fields.
+struct FoldedSong {
+  std::string text;
+  uint32_t artistsAt = 0;
+  uint32_t albumAt = 0;
+};
+FoldedSong FoldSong(const Song& song);
+
+struct SearchIndex {
+  struct Entry {
+    uint64_t id;
+    uint32_t titleAt;  // in text; artists and album follow
+    uint32_t artistsAt;
+    uint32_t albumAt;
+    uint32_t end;
+  };
+  std::vector<Entry> songs;  // ascending ids, as the word index answers
+  // Every song's folded text, each ended by '\0'.
+  std::string text;
+  int64_t generation = 0;  // of the catalog file it was read from
+
+  void Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt);
+  std::string_view Title(const Entry& song) const;
+  std::string_view Artists(const Entry& song) const;
+  std::string_view Album(const Entry& song) const;
+  // The song whose text holds the byte at `offset`.
+  size_t SongAt(size_t offset) const;
+  // Where the song `id` is, or songs.size().
+  size_t Position(uint64_t id) const;
+};
+
+}  // namespace library
