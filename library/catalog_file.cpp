@@ -1,0 +1,186 @@
+// Opening the catalog file: making it ours, setting aside one that is not,
+// and the connections requests read it through.
+#include <cstdlib>
+#include <ctime>
+
+#include "library/catalog_store.h"
+#include "library/sqlite_statement.h"
+
+namespace fs = std::filesystem;
+
+namespace library {
+
+namespace {
+
+constexpr const char* kFormat = "sonabri-library catalog 2";
+constexpr const char* kFormerFormat = "sonabri-library catalog 1";
+
+enum class Readiness { kReady, kNotOurs, kUnwritable };
+
+bool IsDamage(int code) {
+  code &= 0xFF;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+constexpr const char* kTables =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
+    "CREATE TABLE IF NOT EXISTS songs(id INTEGER PRIMARY KEY, relpath TEXT NOT NULL, path TEXT NOT NULL,"
+    " size INTEGER NOT NULL, modified INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
+    " title TEXT NOT NULL, artists TEXT NOT NULL, album TEXT NOT NULL, duration INTEGER NOT NULL,"
+    " cover TEXT NOT NULL, folded TEXT NOT NULL, artists_at INTEGER NOT NULL, album_at INTEGER NOT NULL);"
+    // Trigrams of each song's folded text, rowids only: a search checks every
+    // candidate against the text itself, so the index need not know where a
+    // trigram lies, and it is folded already.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(folded, content='', detail=none,"
+    " tokenize='trigram case_sensitive 1');"
+    "CREATE TRIGGER IF NOT EXISTS song_added AFTER INSERT ON songs BEGIN"
+    " INSERT INTO words(rowid, folded) VALUES(new.id, new.folded); END;"
+    "CREATE TRIGGER IF NOT EXISTS song_removed AFTER DELETE ON songs BEGIN"
+    " INSERT INTO words(words, rowid, folded) VALUES('delete', old.id, old.folded); END;"
+    "CREATE TRIGGER IF NOT EXISTS song_retagged AFTER UPDATE OF id, folded ON songs BEGIN"
+    " INSERT INTO words(words, rowid, folded) VALUES('delete', old.id, old.folded);"
+    " INSERT INTO words(rowid, folded) VALUES(new.id, new.folded); END;"
+    "INSERT OR IGNORE INTO meta VALUES('generation', 0);";
+
+// What a former version stored is dropped; the scan fills the new tables.
+constexpr const char* kDropFormer = "DROP TABLE IF EXISTS songs; DELETE FROM meta;";
+
+std::optional<std::string> StoredFormat(sqlite3* db) {
+  Statement format(db, "SELECT value FROM meta WHERE key = 'format'");
+  if (!format.ok() || sqlite3_step(format.get()) != SQLITE_ROW) return std::nullopt;
+  return Text(format.get(), 0);
+}
+
+// Settings of every connection to the file.
+void Configure(sqlite3* db) {
+  sqlite3_busy_timeout(db, 5000);
+  // The catalog can always be scanned again: no waiting for the disk at each
+  // commit, and none at exit (the next open takes up the log).
+  Exec(db, "PRAGMA synchronous=NORMAL");
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // Requests read a few pages each: a small page cache per connection.
+  Exec(db, "PRAGMA cache_size=-512");
+}
+
+// Makes the file ours: new tables in a new file, ours checked in an old one.
+Readiness Prepare(sqlite3* db) {
+  Configure(db);
+  sqlite3_stmt* count = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &count, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(count);
+  int tables = rc == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+  sqlite3_finalize(count);
+  if (tables < 0) return IsDamage(rc) ? Readiness::kNotOurs : Readiness::kUnwritable;
+  bool former = false;
+  if (tables > 0) {
+    std::optional<std::string> format = StoredFormat(db);
+    former = format == kFormerFormat;
+    if (format != kFormat && !former) return Readiness::kNotOurs;
+  }
+  // Several services may share the file: readers never wait for a writer.
+  if (!Exec(db, "PRAGMA journal_mode=WAL")) return Readiness::kUnwritable;
+  if (tables == 0 || former) {
+    bool made = Exec(db, "BEGIN IMMEDIATE") &&  // another service may be making the same file
+                (StoredFormat(db) == kFormat || ((!former || Exec(db, kDropFormer)) && Exec(db, kTables) &&
+                                                 Exec(db, (std::string("INSERT OR REPLACE INTO meta VALUES('format', '") +
+                                                           kFormat + "')").c_str()))) &&
+                Exec(db, "COMMIT");
+    if (!made) {
+      Exec(db, "ROLLBACK");
+      return Readiness::kUnwritable;
+    }
+  }
+  return Readiness::kReady;
+}
+
+sqlite3* OpenFile(const fs::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+fs::path DefaultCatalogFile(const fs::path& musicFolder) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path base = cache && *cache == '/' ? fs::path(cache) : fs::path(home ? home : "/tmp") / ".cache";
+  fs::path folder = fs::absolute(musicFolder).lexically_normal();
+  std::string name = folder.filename().string();
+  if (name.empty()) name = "music";
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  }
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)NameId("folder", folder.string()));
+  return base / "sonabri-library" / (name + "-" + hash + ".db");
+}
+
+std::unique_ptr<CatalogStore> CatalogStore::Open(const fs::path& file, const WarningSink& warn) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  sqlite3* db = OpenFile(file);
+  Readiness readiness = db ? Prepare(db) : Readiness::kUnwritable;
+  if (readiness == Readiness::kNotOurs) {
+    sqlite3_close(db);
+    fs::path aside = file;
+    aside += ".broken-" + std::to_string(std::time(nullptr));
+    fs::rename(file, aside, ec);
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+    warn("the catalog file " + file.string() + " is damaged or not ours: set aside as " + aside.string() +
+         "; the folder is scanned anew");
+    db = OpenFile(file);
+    readiness = db ? Prepare(db) : Readiness::kUnwritable;
+  }
+  if (readiness == Readiness::kReady) return std::unique_ptr<CatalogStore>(new CatalogStore(file, db, false));
+  sqlite3_close(db);
+  warn("cannot write the catalog file " + file.string() + ": the catalog is kept in memory and the folder scanned at every start");
+  return InMemory();
+}
+
+std::unique_ptr<CatalogStore> CatalogStore::InMemory() {
+  sqlite3* memory = OpenFile(":memory:");
+  Prepare(memory);
+  return std::unique_ptr<CatalogStore>(new CatalogStore(":memory:", memory, true));
+}
+
+CatalogStore::CatalogStore(fs::path file, sqlite3* db, bool inMemory) : file_(std::move(file)), inMemory_(inMemory) {
+  idle_.push_back(db);
+  all_.push_back(db);
+}
+
+CatalogStore::~CatalogStore() {
+  for (sqlite3* db : all_) sqlite3_close(db);
+}
+
+sqlite3* CatalogStore::Acquire() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (idle_.empty() && !inMemory_) {
+    lock.unlock();
+    sqlite3* db = OpenFile(file_);
+    lock.lock();
+    if (db) {
+      Configure(db);
+      all_.push_back(db);
+      return db;
+    }
+  }
+  released_.wait(lock, [this] { return !idle_.empty(); });
+  sqlite3* db = idle_.back();
+  idle_.pop_back();
+  return db;
+}
+
+void CatalogStore::Release(sqlite3* db) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(db);
+  }
+  released_.notify_one();
+}
+
+}  // namespace library
