@@ -13,9 +13,8 @@ namespace {
 
 enum FieldRank { kInTitle = 0, kInArtist = 1, kInAlbum = 2, kNowhere = 3 };
 
-bool Contains(std::string_view haystack, const std::string& needle) {
-  return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
-}
+// Fields are short: a plain find beats memmem's preparation.
+bool Contains(std::string_view haystack, const std::string& needle) { return haystack.find(needle) != haystack.npos; }
 
 FieldRank BestField(const SearchIndex& index, const SearchIndex::Entry& song, const std::string& word) {
   if (Contains(index.Title(song), word)) return kInTitle;
