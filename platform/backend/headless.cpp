@@ -12,7 +12,7 @@ using headless::DisplayState;
 using headless::State;
 using headless::kDefaultDpi;
 
-State& S() { return DisplayState(); }
+State& Headless() { return DisplayState(); }
 
 int DpiFromEnvironment() {
   const char* value = std::getenv("SONABRI_DPI");
@@ -24,7 +24,7 @@ bool Init() { return true; }
 
 // Off-screen windows need nothing of the driver but a distinct handle: USER
 // keeps their surfaces and rectangles.
-NativeWindow CreateWindow(const WindowSpec&) { return reinterpret_cast<NativeWindow>(++S().lastWindow); }
+NativeWindow CreateWindow(const WindowSpec&) { return reinterpret_cast<NativeWindow>(++Headless().lastWindow); }
 void DestroyWindow(NativeWindow) {}
 void ShowWindow(NativeWindow, bool, bool) {}
 void PlaceWindow(NativeWindow, int, int, int, int) {}
@@ -37,7 +37,7 @@ void Present(NativeWindow, cairo_surface_t*, const cairo_region_t*) {}
 // Sleeping until a deadline lets the display's time pass; sleeping with no
 // deadline and no input would never end, so it fails at once.
 bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
-  State& s = S();
+  State& s = Headless();
   if (s.events.empty() && timeoutMs != 0) {
     ++s.sleeps;
     if (timeoutMs < 0) return false;
@@ -54,19 +54,19 @@ bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
 // waits for other threads' messages in USER instead.
 void Wake() {}
 
-DWORD Now() { return S().clock; }
-void SetCursor(Cursor shape) { S().cursor = shape; }
-std::string ClipboardText() { return S().clipboard; }
-void SetClipboardText(const std::string& utf8) { S().clipboard = utf8; }
+DWORD Now() { return Headless().clock; }
+void SetCursor(Cursor shape) { Headless().cursor = shape; }
+std::string ClipboardText() { return Headless().clipboard; }
+void SetClipboardText(const std::string& utf8) { Headless().clipboard = utf8; }
 void TextInput(NativeWindow, bool, RECT) {}
 void CaptureMouse(bool) {}
 
 int Dpi() {
-  if (S().dpi <= 0) S().dpi = DpiFromEnvironment();
-  return S().dpi;
+  if (Headless().dpi <= 0) Headless().dpi = DpiFromEnvironment();
+  return Headless().dpi;
 }
 
-RECT DisplayRect() { return RECT{0, 0, S().width, S().height}; }
+RECT DisplayRect() { return RECT{0, 0, Headless().width, Headless().height}; }
 RECT WorkArea() { return DisplayRect(); }
 int MessageBox(const char*, const char*, UINT) { return IDOK; }
 

@@ -27,7 +27,7 @@ struct SdlState {
   std::atomic<bool> wakePending{false};  // one wake event in SDL's queue is enough
 };
 
-SdlState& S() {
+SdlState& Sdl() {
   static SdlState state;
   return state;
 }
@@ -73,8 +73,8 @@ bool Init() {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", ApplicationId().c_str(), 0);
   }
   if (!StartDesktopVideo()) return false;
-  S().wakeEvent = SDL_RegisterEvents(1);
-  if (S().wakeEvent == static_cast<Uint32>(-1)) return false;
+  Sdl().wakeEvent = SDL_RegisterEvents(1);
+  if (Sdl().wakeEvent == static_cast<Uint32>(-1)) return false;
   WatchQuitSignals(PushQuit);
   return true;
 }
@@ -220,8 +220,8 @@ bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
 }
 
 bool Convert(const SDL_Event& ev, Event* out) {
-  if (ev.type == S().wakeEvent) {
-    S().wakePending = false;
+  if (ev.type == Sdl().wakeEvent) {
+    Sdl().wakePending = false;
     *out = Event{EventType::Wake};
     return true;
   }
@@ -274,16 +274,16 @@ bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
 
 // SDL_PushEvent is safe from any thread and wakes a waiting SDL_WaitEvent.
 void Wake() {
-  if (S().wakePending.exchange(true)) return;
+  if (Sdl().wakePending.exchange(true)) return;
   SDL_Event ev{};
-  ev.type = S().wakeEvent;
-  if (SDL_PushEvent(&ev) != 1) S().wakePending = false;
+  ev.type = Sdl().wakeEvent;
+  if (SDL_PushEvent(&ev) != 1) Sdl().wakePending = false;
 }
 
 DWORD Now() { return SDL_GetTicks(); }
 
 void SetCursor(Cursor shape) {
-  SdlState& s = S();
+  SdlState& s = Sdl();
   if (shape == Cursor::None) {
     SDL_ShowCursor(SDL_DISABLE);
     s.cursorHidden = true;

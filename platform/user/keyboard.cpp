@@ -23,7 +23,7 @@ struct KeyboardState {
   HWND focusBeforeLost = nullptr;
 };
 
-KeyboardState& K() {
+KeyboardState& Keyboard() {
   static KeyboardState state;
   return state;
 }
@@ -33,8 +33,8 @@ bool CanActivate(const Window* w) {
 }
 
 HWND KeyTarget() {
-  if (Find(K().focus)) return K().focus;
-  return Find(K().active) ? K().active : nullptr;
+  if (Find(Keyboard().focus)) return Keyboard().focus;
+  return Find(Keyboard().active) ? Keyboard().active : nullptr;
 }
 
 bool Within(HWND hwnd, HWND top) {
@@ -44,16 +44,16 @@ bool Within(HWND hwnd, HWND top) {
 
 }  // namespace
 
-void SetKeyState(int virtualKey, bool down) { K().down[virtualKey & 0xFF] = down; }
+void SetKeyState(int virtualKey, bool down) { Keyboard().down[virtualKey & 0xFF] = down; }
 
 void OnKeyEvent(const backend::Event& event) {
   bool down = event.type == backend::EventType::KeyDown;
   int key = event.key & 0xFF;
-  bool wasDown = K().down[key];
+  bool wasDown = Keyboard().down[key];
   SetKeyState(key, down);
   HWND target = KeyTarget();
   if (!target || key == 0) return;
-  bool alt = K().down[VK_MENU];
+  bool alt = Keyboard().down[VK_MENU];
   bool system = alt || key == VK_MENU;
   LPARAM lParam = 1 | (alt ? kAltContext : 0);
   if (down && wasDown) lParam |= kPreviousDown;
@@ -73,33 +73,33 @@ void OnTextEvent(const backend::Event& event) {
 void Activate(HWND top) {
   Window* w = Find(top);
   if (!w || !CanActivate(w)) return;
-  K().active = top;
-  if (!Within(K().focus, top)) {
-    HWND remembered = Within(K().focusBeforeLost, top) ? K().focusBeforeLost : top;
+  Keyboard().active = top;
+  if (!Within(Keyboard().focus, top)) {
+    HWND remembered = Within(Keyboard().focusBeforeLost, top) ? Keyboard().focusBeforeLost : top;
     SetFocus(remembered);
   }
 }
 
 void OnFocusLost(HWND top) {
-  if (!Within(K().focus, top)) return;
-  K().focusBeforeLost = K().focus;
+  if (!Within(Keyboard().focus, top)) return;
+  Keyboard().focusBeforeLost = Keyboard().focus;
   SetFocus(nullptr);
-  if (K().active == top) K().active = nullptr;
+  if (Keyboard().active == top) Keyboard().active = nullptr;
 }
 
 void ForgetKeyboardOf(HWND hwnd) {
-  KeyboardState& k = K();
+  KeyboardState& k = Keyboard();
   if (k.focus == hwnd) k.focus = nullptr;
   if (k.active == hwnd) k.active = nullptr;
   if (k.focusBeforeLost == hwnd) k.focusBeforeLost = nullptr;
 }
 
-void ResetKeyboard() { K() = KeyboardState{}; }
+void ResetKeyboard() { Keyboard() = KeyboardState{}; }
 
 }  // namespace user
 
 HWND SetFocus(HWND hwnd) {
-  user::KeyboardState& k = user::K();
+  user::KeyboardState& k = user::Keyboard();
   HWND previous = k.focus;
   if (hwnd && !user::Find(hwnd)) return nullptr;
   if (hwnd == previous) return previous;
@@ -115,11 +115,11 @@ HWND SetFocus(HWND hwnd) {
   return previous;
 }
 
-HWND GetFocus() { return user::Find(user::K().focus) ? user::K().focus : nullptr; }
+HWND GetFocus() { return user::Find(user::Keyboard().focus) ? user::Keyboard().focus : nullptr; }
 
 short GetKeyState(int virtualKey) {
   constexpr short kDown = static_cast<short>(0x8000);
-  return user::K().down[virtualKey & 0xFF] ? kDown : 0;
+  return user::Keyboard().down[virtualKey & 0xFF] ? kDown : 0;
 }
 
 // Keys that have a character of their own without text input: Enter,
@@ -128,8 +128,8 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   int key = static_cast<int>(msg->wParam);
   WPARAM ch = 0;
-  bool control = user::K().down[VK_CONTROL];
-  bool alt = user::K().down[VK_MENU];
+  bool control = user::Keyboard().down[VK_CONTROL];
+  bool alt = user::Keyboard().down[VK_MENU];
   if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE) {
     ch = static_cast<WPARAM>(key);
   } else if (control && !alt && key >= user::kFirstLetter && key <= user::kLastLetter) {

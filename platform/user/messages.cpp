@@ -31,7 +31,7 @@ struct Queue {
   int receivedCode = 0;
 };
 
-Queue& Q() {
+Queue& MessageQueue() {
   static Queue queue;
   return queue;
 }
@@ -84,7 +84,7 @@ bool TakeInbox() {
   }
   for (const MSG& m : arrived) {
     if (m.hwnd && !Find(m.hwnd)) continue;  // destroyed since
-    Q().posted.push_back(MakeMessage(m.hwnd, m.message, m.wParam, m.lParam));
+    MessageQueue().posted.push_back(MakeMessage(m.hwnd, m.message, m.wParam, m.lParam));
   }
   return !arrived.empty();
 }
@@ -107,7 +107,7 @@ void WarmUpOnFirstPress(const MSG& m) {
 }
 
 Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool mayWait) {
-  Queue& q = Q();
+  Queue& q = MessageQueue();
   const backend::Driver& driver = backend::Current();
   NoteGuiThread();
   for (;;) {
@@ -142,7 +142,7 @@ Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool may
 }  // namespace
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Q().posted.push_back(MakeMessage(hwnd, msg, wParam, lParam));
+  MessageQueue().posted.push_back(MakeMessage(hwnd, msg, wParam, lParam));
 }
 
 void NoteGuiThread() { In().guiThread.store(std::this_thread::get_id()); }
@@ -178,31 +178,31 @@ bool AwaitPosted(DWORD realMs) {
 }
 
 void QueueInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Q().input.push_back(MakeMessage(hwnd, msg, wParam, lParam));
+  MessageQueue().input.push_back(MakeMessage(hwnd, msg, wParam, lParam));
 }
 
 void QueueInputFront(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Q().input.push_front(MakeMessage(hwnd, msg, wParam, lParam));
+  MessageQueue().input.push_front(MakeMessage(hwnd, msg, wParam, lParam));
 }
 
-bool InputQueued() { return !Q().input.empty(); }
+bool InputQueued() { return !MessageQueue().input.empty(); }
 
 void ForgetMessagesOf(HWND hwnd) {
-  for (auto* queue : {&Q().posted, &Q().input}) {
+  for (auto* queue : {&MessageQueue().posted, &MessageQueue().input}) {
     queue->erase(std::remove_if(queue->begin(), queue->end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
                  queue->end());
   }
 }
 
 void ResetQueue() {
-  Q() = Queue{};
+  MessageQueue() = Queue{};
   std::lock_guard<std::mutex> guard(In().lock);
   In().messages.clear();
 }
 
 bool QuitReceived(int* code) {
-  if (Q().quitReceived && code) *code = Q().receivedCode;
-  return Q().quitReceived;
+  if (MessageQueue().quitReceived && code) *code = MessageQueue().receivedCode;
+  return MessageQueue().quitReceived;
 }
 
 }  // namespace user
@@ -212,8 +212,8 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   auto next = user::NextMessage(msg, hwnd, filterMin, filterMax, true, true);
   if (next == user::Next::Error) return -1;
   if (msg->message == WM_QUIT) {
-    user::Q().quitReceived = true;
-    user::Q().receivedCode = static_cast<int>(msg->wParam);
+    user::MessageQueue().quitReceived = true;
+    user::MessageQueue().receivedCode = static_cast<int>(msg->wParam);
     return FALSE;
   }
   return TRUE;
@@ -224,8 +224,8 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
   bool removing = remove & PM_REMOVE;
   if (user::NextMessage(msg, hwnd, filterMin, filterMax, removing, false) != user::Next::Message) return FALSE;
   if (msg->message == WM_QUIT && removing) {
-    user::Q().quitReceived = true;
-    user::Q().receivedCode = static_cast<int>(msg->wParam);
+    user::MessageQueue().quitReceived = true;
+    user::MessageQueue().receivedCode = static_cast<int>(msg->wParam);
   }
   return TRUE;
 }
@@ -244,8 +244,8 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) {
-  user::Q().quitPosted = true;
-  user::Q().quitCode = exitCode;
+  user::MessageQueue().quitPosted = true;
+  user::MessageQueue().quitCode = exitCode;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {

@@ -19,7 +19,7 @@ struct Tree {
   uintptr_t nextHandle = kFirstHandle;
 };
 
-Tree& T() {
+Tree& WindowTree() {
   static Tree tree;
   return tree;
 }
@@ -43,13 +43,13 @@ Region CopyRegion(const cairo_region_t* region) {
 }
 
 Window* Find(HWND hwnd) {
-  auto it = T().windows.find(hwnd);
-  return it == T().windows.end() ? nullptr : it->second.get();
+  auto it = WindowTree().windows.find(hwnd);
+  return it == WindowTree().windows.end() ? nullptr : it->second.get();
 }
 
 HWND AddWindow(std::unique_ptr<Window> window) {
   NoteGuiThread();
-  Tree& t = T();
+  Tree& t = WindowTree();
   HWND hwnd = reinterpret_cast<HWND>(t.nextHandle);
   t.nextHandle += kHandleStep;
   window->handle = hwnd;
@@ -63,14 +63,14 @@ HWND AddWindow(std::unique_ptr<Window> window) {
 
 void RemoveWindow(HWND hwnd) {
   ForgetTopLevel(hwnd);
-  T().windows.erase(hwnd);
+  WindowTree().windows.erase(hwnd);
 }
 
-const std::vector<HWND>& TopLevelOrder() { return T().topLevels; }
+const std::vector<HWND>& TopLevelOrder() { return WindowTree().topLevels; }
 
 // Top-most windows stay above the others.
 void RaiseTopLevel(HWND hwnd) {
-  auto& order = T().topLevels;
+  auto& order = WindowTree().topLevels;
   auto it = std::find(order.begin(), order.end(), hwnd);
   if (it == order.end()) return;
   order.erase(it);
@@ -83,13 +83,13 @@ void RaiseTopLevel(HWND hwnd) {
 }
 
 void ForgetTopLevel(HWND hwnd) {
-  auto& order = T().topLevels;
+  auto& order = WindowTree().topLevels;
   order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
 }
 
 std::vector<HWND> AllWindows() {
   std::vector<HWND> all;
-  for (auto& [hwnd, window] : T().windows) all.push_back(hwnd);
+  for (auto& [hwnd, window] : WindowTree().windows) all.push_back(hwnd);
   return all;
 }
 
