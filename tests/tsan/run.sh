@@ -17,12 +17,23 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 cd "$root"
 status=0
+# Each test in a process of its own, as CTest runs them: the player's state is global.
 run() {
-  local program=$1 filter=$2
-  if "$build/tests/$program" --gtest_filter="$filter" >"$build/$program.log" 2>&1; then
-    echo "ok   $program ($filter)"
+  local program=$1 filter=$2 suite="" name tests=() failed=0
+  while IFS= read -r name; do
+    case $name in
+      [![:space:]]*) suite=${name%% *} ;;
+      *) name=${name#"${name%%[![:space:]]*}"}; tests+=("$suite${name%% *}") ;;
+    esac
+  done < <("$build/tests/$program" --gtest_list_tests --gtest_filter="$filter")
+  : >"$build/$program.log"
+  for name in "${tests[@]}"; do
+    "$build/tests/$program" --gtest_filter="$name" >>"$build/$program.log" 2>&1 || { failed=1; echo "FAIL $program $name"; }
+  done
+  if [ $failed = 0 ]; then
+    echo "ok   $program ($filter: ${#tests[@]} tests)"
   else
-    echo "FAIL $program: see $build/$program.log"; tail -40 "$build/$program.log"; status=1
+    echo "FAIL $program: see $build/$program.log"; grep -B5 -A40 "WARNING: ThreadSanitizer\|Failure" "$build/$program.log" | head -80; status=1
   fi
 }
 run platform_tests 'WindowTest.WorkItems*'
@@ -45,7 +56,7 @@ signal_run() {
     "$build/sonabri" >"$log" 2>&1 &
   pid=$!
   sleep 5
-  kill -TERM "$pid"
+  kill -TERM "$pid" 2>/dev/null || true
   code=0; wait "$pid" || code=$?
   kill "$(echo "$bus" | tail -1)" "$xvfb" 2>/dev/null || true
   if [ "$code" = 0 ] && ! grep -q "ThreadSanitizer" "$log"; then
