@@ -49,26 +49,23 @@ constexpr int PlayPauseButton = 2;
 constexpr int NextButton = 3;
 const char16_t* const ButtonTooltips[5] = {u"顺序播放", u"上一曲", nullptr, u"下一曲", u"打开歌词"};
 
-int S(int n) { return ScaleInt(n); }
-int SR(double x) { return ScaleReal(x); }
-
 int CellLeft(int i) {
-  int first = (S(StripWidth) - 5 * S(CellSide) - 4 * S(CellGap)) / 2;
-  return first + i * (S(CellSide) + S(CellGap));
+  int first = (ScaleInt(StripWidth) - 5 * ScaleInt(CellSide) - 4 * ScaleInt(CellGap)) / 2;
+  return first + i * (ScaleInt(CellSide) + ScaleInt(CellGap));
 }
 
 bool InButtonZone(int i, int x, int y) {
   int left = CellLeft(i);
-  int c = S(CellSide);
+  int c = ScaleInt(CellSide);
   if (i == PlayPauseButton) {
     return left < x && x < left + c && 0 < y && y < c;
   }
-  int inset = S(ZoneInset);
+  int inset = ScaleInt(ZoneInset);
   return left + inset < x && x < left + c - inset && inset < y && y < c - inset;
 }
 
 bool InSeekArea(int x, int y) {
-  return S(HotLeft) < x && x < S(HotRight) && S(HotTop) < y && y < S(HotBottom);
+  return ScaleInt(HotLeft) < x && x < ScaleInt(HotRight) && ScaleInt(HotTop) < y && y < ScaleInt(HotBottom);
 }
 
 std::u16string WideClock(int64_t ms) {
@@ -78,7 +75,7 @@ std::u16string WideClock(int64_t ms) {
 
 // --- painting ---
 
-POINT At(int left, int x, int y) { return POINT{left + S(x), S(y)}; }
+POINT At(int left, int x, int y) { return POINT{left + ScaleInt(x), ScaleInt(y)}; }
 
 void Line(HDC hdc, POINT from, POINT to) {
   MoveToEx(hdc, from.x, from.y, nullptr);
@@ -106,25 +103,25 @@ int FillWidth(int barWidth) {
 }
 
 void PaintProgress(HDC hdc, PaintTools& tools, int width) {
-  HFONT font = StripFont(S(TimeFontHeight), TimeFontWeight);
+  HFONT font = StripFont(ScaleInt(TimeFontHeight), TimeFontWeight);
   HGDIOBJ previousFont = SelectObject(hdc, font);
   SetTextColor(hdc, TimeColor);
-  RECT elapsedRect{0, S(TimeTop), S(TimeWidth), S(TimeBottom)};
+  RECT elapsedRect{0, ScaleInt(TimeTop), ScaleInt(TimeWidth), ScaleInt(TimeBottom)};
   DrawTextA(hdc, Player.elapsedText.c_str(), -1, &elapsedRect, DT_SINGLELINE | DT_VCENTER);
-  RECT totalRect{width - S(TimeWidth), S(TimeTop), width, S(TimeBottom)};
+  RECT totalRect{width - ScaleInt(TimeWidth), ScaleInt(TimeTop), width, ScaleInt(TimeBottom)};
   DrawTextA(hdc, Player.totalText.c_str(), -1, &totalRect, DT_SINGLELINE | DT_VCENTER);
 
-  int left = S(TrackInset);
-  int fill = FillWidth(width - 2 * S(TrackInset));
-  int top = SeekHover ? SR(TrackHoverTop) : S(TrackTop);
-  int bottom = SeekHover ? SR(TrackHoverBottom) : S(TrackBottom);
+  int left = ScaleInt(TrackInset);
+  int fill = FillWidth(width - 2 * ScaleInt(TrackInset));
+  int top = SeekHover ? ScaleReal(TrackHoverTop) : ScaleInt(TrackTop);
+  int bottom = SeekHover ? ScaleReal(TrackHoverBottom) : ScaleInt(TrackBottom);
   UseBrush(tools, TrackColor);
-  RoundRect(hdc, left, top, width - S(TrackInset), bottom, S(TrackCorner), S(TrackCorner));
+  RoundRect(hdc, left, top, width - ScaleInt(TrackInset), bottom, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   UseBrush(tools, FillColor);
-  RoundRect(hdc, left, top, left + fill, bottom, S(TrackCorner), S(TrackCorner));
+  RoundRect(hdc, left, top, left + fill, bottom, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   if (SeekHover) {
     UseBrush(tools, KnobColor);
-    Ellipse(hdc, SR(KnobLeft) + fill, SR(KnobTop), SR(KnobRight) + fill, SR(KnobBottom));
+    Ellipse(hdc, ScaleReal(KnobLeft) + fill, ScaleReal(KnobTop), ScaleReal(KnobRight) + fill, ScaleReal(KnobBottom));
   }
   SelectObject(hdc, previousFont);
   DeleteObject(font);
@@ -153,12 +150,12 @@ void PaintPlayPause(HDC hdc, PaintTools& tools, int left) {
   COLORREF disc = StripHover[PlayPauseButton] ? PlayDiscHoverColor : PlayDiscColor;
   UsePen(tools, ScaleStroke(1.0), disc);
   UseBrush(tools, disc);
-  Ellipse(hdc, left, 0, left + S(CellSide), S(CellSide));
+  Ellipse(hdc, left, 0, left + ScaleInt(CellSide), ScaleInt(CellSide));
   UsePen(tools, ScaleStroke(1.0), PlayGlyphColor);
   UseBrush(tools, PlayGlyphColor);
   if (Player.playing == 1) {
-    Rectangle(hdc, left + S(10), S(9), left + SR(13.7), S(21));
-    Rectangle(hdc, left + SR(17.777777), S(9), left + SR(20.9999), S(21));
+    Rectangle(hdc, left + ScaleInt(10), ScaleInt(9), left + ScaleReal(13.7), ScaleInt(21));
+    Rectangle(hdc, left + ScaleReal(17.777777), ScaleInt(9), left + ScaleReal(20.9999), ScaleInt(21));
   } else {
     Triangle(hdc, At(left, 21, 15), At(left, 11, 9), At(left, 11, 21));
   }
@@ -173,9 +170,9 @@ void PaintNext(HDC hdc, PaintTools& tools, int left) {
 
 void PaintLyrics(HDC hdc, int left) {
   SetTextColor(hdc, ButtonColorOf(4));
-  HFONT font = StripFont(SR(LyricsFontHeight), LyricsFontWeight);
+  HFONT font = StripFont(ScaleReal(LyricsFontHeight), LyricsFontWeight);
   HGDIOBJ previousFont = SelectObject(hdc, font);
-  RECT cell{left, 0, left + S(CellSide), S(CellSide)};
+  RECT cell{left, 0, left + ScaleInt(CellSide), ScaleInt(CellSide)};
   DrawTextA(hdc, "词", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   SelectObject(hdc, previousFont);
   DeleteObject(font);
@@ -281,8 +278,8 @@ void OnSecondClick() {
 }  // namespace
 
 int64_t SeekTimeAtX(int x) {
-  const int barWidth = S(StripWidth) - 2 * S(TrackInset);
-  const int offset = std::max(0, x - S(TrackInset));
+  const int barWidth = ScaleInt(StripWidth) - 2 * ScaleInt(TrackInset);
+  const int offset = std::max(0, x - ScaleInt(TrackInset));
   return int64_t(double(std::min(offset, barWidth)) / barWidth * double(Player.lengthMs));
 }
 

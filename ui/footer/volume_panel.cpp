@@ -21,8 +21,6 @@ constexpr COLORREF FrameColor = RGB(229, 229, 229);
 constexpr COLORREF TrackColor = RGB(229, 229, 229);
 constexpr COLORREF LevelColor = RGB(236, 65, 65);
 
-int S(int n) { return ScaleInt(n); }
-
 int PanelHeight(HWND hwnd) {
   RECT rect;
   GetWindowRect(hwnd, &rect);
@@ -34,18 +32,18 @@ void PaintVolume(HWND hwnd) {
   HDC hdc = BeginPaint(hwnd, &paint);
   RECT client;
   GetClientRect(hwnd, &client);
-  const int w = client.right, h = client.bottom, m = S(SliderMargin);
+  const int w = client.right, h = client.bottom, m = ScaleInt(SliderMargin);
   const int fill = int((h - 2 * m) * VolumeLevel * 0.001);
   PaintTools tools{hdc};
   UsePen(tools, 1, FrameColor);
   Rectangle(hdc, 0, 0, w, h);
   UseNullPen(tools);
   UseBrush(tools, TrackColor);
-  RoundRect(hdc, m, m, w - m, h - m, S(TrackCorner), S(TrackCorner));
+  RoundRect(hdc, m, m, w - m, h - m, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   UseBrush(tools, LevelColor);
-  RoundRect(hdc, m, h - fill - m, w - m, h - m, S(TrackCorner), S(TrackCorner));
-  Ellipse(hdc, m - S(KnobOverhang), h - fill - m - S(KnobOverhang), w - m + S(KnobOverhang),
-          h - fill - m + S(KnobBelow));
+  RoundRect(hdc, m, h - fill - m, w - m, h - m, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
+  Ellipse(hdc, m - ScaleInt(KnobOverhang), h - fill - m - ScaleInt(KnobOverhang), w - m + ScaleInt(KnobOverhang),
+          h - fill - m + ScaleInt(KnobBelow));
   EndTools(tools);
   EndPaint(hwnd, &paint);
 }
@@ -114,13 +112,13 @@ void ApplyVolumeLevel(int32_t level) {
 }
 
 int32_t VolumeAtY(int y, int panelHeight) {
-  const int m = S(SliderMargin);
+  const int m = ScaleInt(SliderMargin);
   return int32_t(double((panelHeight - m - y) * 1000) / double(panelHeight - 2 * m));
 }
 
 bool InVolumeBand(int y, int panelHeight) {
-  const int m = S(SliderMargin);
-  return m - S(BandSlack) < y && y < panelHeight - m + S(BandSlack);
+  const int m = ScaleInt(SliderMargin);
+  return m - ScaleInt(BandSlack) < y && y < panelHeight - m + ScaleInt(BandSlack);
 }
 
 LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

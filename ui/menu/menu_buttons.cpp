@@ -40,7 +40,7 @@ static void DrawHighlight(HDC hdc, int width, int height) {
   DeleteObject(brush);
 }
 
-// The icon box: S(8) from the left, S(11) from top and bottom, 15 pixels wide at 96 DPI.
+// The icon box: 8 px from the left, 11 px from top and bottom (scaled), 15 pixels wide at 96 DPI.
 static void DrawIcon(HDC hdc, HENHMETAFILE icon, int height) {
   RECT box = {ScaleInt(8), ScaleInt(11), ScaleInt(23), height - ScaleInt(11)};
   PlayEnhMetaFile(hdc, icon, &box);
