@@ -109,6 +109,7 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
     }
   }
   Exec(lease.db(), "COMMIT");
+  index->OrderTitles();
   index->songs.shrink_to_fit();
   index->text.shrink_to_fit();
   return index;

@@ -23,10 +23,10 @@ FieldRank BestField(const SearchIndex& index, const SearchIndex::Entry& song, co
   return kNowhere;
 }
 
-struct Match {
-  int score;  // sum of the words' field ranks: lower is better
-  size_t song;
-};
+// The sum of the words' field ranks (lower is better), then the song's place
+// by title, in one number.
+using Match = uint64_t;
+Match MakeMatch(int score, const SearchIndex::Entry& song) { return uint64_t(score) << 32 | song.titleOrder; }
 
 // The sum of the words' ranks, or -1 when a word is missing.
 int Score(const SearchIndex& index, const SearchIndex::Entry& song, const std::vector<std::string>& words) {
@@ -41,7 +41,7 @@ int Score(const SearchIndex& index, const SearchIndex::Entry& song, const std::v
 
 void Consider(const SearchIndex& index, size_t song, const std::vector<std::string>& words, std::vector<Match>& matches) {
   int score = Score(index, index.songs[song], words);
-  if (score >= 0) matches.push_back({score, song});
+  if (score >= 0) matches.push_back(MakeMatch(score, index.songs[song]));
 }
 
 // The songs the word index names: each is checked against its own text,
@@ -62,13 +62,15 @@ void MatchAll(const SearchIndex& index, const std::vector<std::string>& words, s
   const std::string& longest =
       *std::max_element(words.begin(), words.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
   const std::string& text = index.text;
-  size_t from = 0;
-  while (from < text.size()) {
+  size_t song = 0;  // hits come in order: the song of each is found walking on
+  while (song < index.songs.size()) {
+    size_t from = index.songs[song].titleAt;
     const void* hit = memmem(text.data() + from, text.size() - from, longest.data(), longest.size());
     if (!hit) break;
-    size_t song = index.SongAt(size_t(static_cast<const char*>(hit) - text.data()));
+    size_t at = size_t(static_cast<const char*>(hit) - text.data());
+    while (index.songs[song].end < at) ++song;
     Consider(index, song, words, matches);
-    from = index.songs[song].end + 1;
+    ++song;
   }
 }
 
@@ -111,18 +113,11 @@ SearchResult SearchSongs(const LiveCatalog& catalog, std::string_view keywords, 
   else
     MatchCandidates(*index, catalog.store().HoldingTrigrams(trigrams), words, matches);
 
-  auto better = [&index](const Match& a, const Match& b) {
-    if (a.score != b.score) return a.score < b.score;
-    const SearchIndex::Entry &songA = index->songs[a.song], &songB = index->songs[b.song];
-    std::string_view titleA = index->Title(songA), titleB = index->Title(songB);
-    if (titleA != titleB) return titleA < titleB;
-    return songA.id < songB.id;
-  };
   size_t shown = std::min(limit, matches.size());
-  std::partial_sort(matches.begin(), matches.begin() + shown, matches.end(), better);
+  std::partial_sort(matches.begin(), matches.begin() + shown, matches.end());
   result.matchCount = matches.size();
   std::vector<uint64_t> ids;
-  for (size_t i = 0; i < shown; ++i) ids.push_back(index->songs[matches[i].song].id);
+  for (size_t i = 0; i < shown; ++i) ids.push_back(index->songs[index->byTitle[uint32_t(matches[i])]].id);
   result.songs = catalog.store().FindAll(ids);
   return result;
 }

@@ -31,8 +31,18 @@ void SearchIndex::Add(uint64_t id, std::string_view folded, uint32_t artistsAt, 
     text += '\n';
     albumAt = artistsAt + 1;
   }
-  songs.push_back({id, at, at + artistsAt, at + albumAt, uint32_t(text.size())});
+  songs.push_back({id, at, at + artistsAt, at + albumAt, uint32_t(text.size()), 0});
   text += '\0';
+}
+
+void SearchIndex::OrderTitles() {
+  byTitle.resize(songs.size());
+  for (uint32_t i = 0; i < byTitle.size(); ++i) byTitle[i] = i;
+  std::sort(byTitle.begin(), byTitle.end(), [this](uint32_t a, uint32_t b) {
+    std::string_view titleA = Title(songs[a]), titleB = Title(songs[b]);
+    return titleA != titleB ? titleA < titleB : songs[a].id < songs[b].id;
+  });
+  for (uint32_t place = 0; place < byTitle.size(); ++place) songs[byTitle[place]].titleOrder = place;
 }
 
 std::string_view SearchIndex::Title(const Entry& song) const {
@@ -45,17 +55,6 @@ std::string_view SearchIndex::Artists(const Entry& song) const {
 
 std::string_view SearchIndex::Album(const Entry& song) const {
   return std::string_view(text).substr(song.albumAt, song.end - song.albumAt);
-}
-
-size_t SearchIndex::SongAt(size_t offset) const {
-  auto after = std::upper_bound(songs.begin(), songs.end(), offset,
-                                [](size_t at, const Entry& song) { return at < song.titleAt; });
-  return size_t(after - songs.begin()) - 1;
-}
-
-size_t SearchIndex::Position(uint64_t id) const {
-  auto it = std::lower_bound(songs.begin(), songs.end(), id, [](const Entry& song, uint64_t x) { return song.id < x; });
-  return it != songs.end() && it->id == id ? size_t(it - songs.begin()) : songs.size();
 }
 
 }  // namespace library

@@ -28,20 +28,20 @@ struct SearchIndex {
     uint32_t artistsAt;
     uint32_t albumAt;
     uint32_t end;
+    uint32_t titleOrder;  // the song's place when all are sorted by folded title, then id
   };
   std::vector<Entry> songs;  // ascending ids, as the word index answers
   // Every song's folded text, each ended by '\0'.
   std::string text;
+  std::vector<uint32_t> byTitle;  // places in songs, in title order
   int64_t generation = 0;  // of the catalog file it was read from
 
   void Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt);
+  // Sets the title order, once all songs are added.
+  void OrderTitles();
   std::string_view Title(const Entry& song) const;
   std::string_view Artists(const Entry& song) const;
   std::string_view Album(const Entry& song) const;
-  // The song whose text holds the byte at `offset`.
-  size_t SongAt(size_t offset) const;
-  // Where the song `id` is, or songs.size().
-  size_t Position(uint64_t id) const;
 };
 
 }  // namespace library
