@@ -1,7 +1,9 @@
 // Opening the catalog file: making it ours, setting aside one that is not,
 // and the connections requests read it through.
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "library/catalog_store.h"
 #include "library/sqlite_statement.h"
@@ -15,11 +17,18 @@ namespace {
 constexpr const char* kFormat = "sonabri-library catalog 2";
 constexpr const char* kFormerFormat = "sonabri-library catalog 1";
 
-enum class Readiness { kReady, kNotOurs, kUnwritable };
+enum class Readiness { kReady, kNotOurs, kUnwritable, kBusy };
 
 bool IsDamage(int code) {
   code &= 0xFF;
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// Another service making the same file at the same moment can hold it past
+// the busy timeout's reach (a change of journal mode does not wait).
+Readiness Unwritable(int code) {
+  code &= 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED ? Readiness::kBusy : Readiness::kUnwritable;
 }
 
 constexpr const char* kTables =
@@ -70,7 +79,7 @@ Readiness Prepare(sqlite3* db) {
   if (rc == SQLITE_OK) rc = sqlite3_step(count);
   int tables = rc == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
   sqlite3_finalize(count);
-  if (tables < 0) return IsDamage(rc) ? Readiness::kNotOurs : Readiness::kUnwritable;
+  if (tables < 0) return IsDamage(rc) ? Readiness::kNotOurs : Unwritable(rc);
   bool former = false;
   if (tables > 0) {
     std::optional<std::string> format = StoredFormat(db);
@@ -78,7 +87,7 @@ Readiness Prepare(sqlite3* db) {
     if (format != kFormat && !former) return Readiness::kNotOurs;
   }
   // Several services may share the file: readers never wait for a writer.
-  if (!Exec(db, "PRAGMA journal_mode=WAL")) return Readiness::kUnwritable;
+  if (!Exec(db, "PRAGMA journal_mode=WAL")) return Unwritable(sqlite3_errcode(db));
   if (tables == 0 || former) {
     bool made = Exec(db, "BEGIN IMMEDIATE") &&  // another service may be making the same file
                 (StoredFormat(db) == kFormat || ((!former || Exec(db, kDropFormer)) && Exec(db, kTables) &&
@@ -86,11 +95,21 @@ Readiness Prepare(sqlite3* db) {
                                                            kFormat + "')").c_str()))) &&
                 Exec(db, "COMMIT");
     if (!made) {
+      Readiness failed = Unwritable(sqlite3_errcode(db));
       Exec(db, "ROLLBACK");
-      return Readiness::kUnwritable;
+      return failed;
     }
   }
   return Readiness::kReady;
+}
+
+Readiness PrepareWaiting(sqlite3* db) {
+  Readiness readiness = Prepare(db);
+  for (int attempt = 0; readiness == Readiness::kBusy && attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    readiness = Prepare(db);
+  }
+  return readiness;
 }
 
 sqlite3* OpenFile(const fs::path& file) {
@@ -124,7 +143,7 @@ std::unique_ptr<CatalogStore> CatalogStore::Open(const fs::path& file, const War
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   sqlite3* db = OpenFile(file);
-  Readiness readiness = db ? Prepare(db) : Readiness::kUnwritable;
+  Readiness readiness = db ? PrepareWaiting(db) : Readiness::kUnwritable;
   if (readiness == Readiness::kNotOurs) {
     sqlite3_close(db);
     fs::path aside = file;
@@ -134,7 +153,7 @@ std::unique_ptr<CatalogStore> CatalogStore::Open(const fs::path& file, const War
     warn("the catalog file " + file.string() + " is damaged or not ours: set aside as " + aside.string() +
          "; the folder is scanned anew");
     db = OpenFile(file);
-    readiness = db ? Prepare(db) : Readiness::kUnwritable;
+    readiness = db ? PrepareWaiting(db) : Readiness::kUnwritable;
   }
   if (readiness == Readiness::kReady) return std::unique_ptr<CatalogStore>(new CatalogStore(file, db, false));
   sqlite3_close(db);

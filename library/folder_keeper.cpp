@@ -97,7 +97,8 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
 void FolderKeeper::Rescan() {
   CatalogStore& store = live_.store();
   std::string error;
-  std::optional<FolderChanges> changes = ScanFolderChanges(folder_, warn_, error, store.Files(), &stopping_);
+  std::optional<FolderChanges> changes = ScanFolderChanges(
+      folder_, warn_, error, store.Files(), &stopping_, [&](const FolderChanges& part) { store.Apply(part, warn_); });
   if (stopping_) return;
   if (!changes)
     warn_(error);

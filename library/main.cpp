@@ -121,15 +121,16 @@ int main(int argc, char** argv) {
   bool stored = !live->Index()->songs.empty();
   if (!stored) {
     std::optional<library::FolderChanges> scanned =
-        library::ScanFolderChanges(options.musicFolder, warn, error, store->Files());
+        library::ScanFolderChanges(options.musicFolder, warn, error, store->Files(), nullptr,
+                                   [&](const library::FolderChanges& part) { store->Apply(part, warn); });
     if (!scanned) {
       std::cerr << "sonabri-library: " << error << "\n";
       return kExitUsage;
     }
-    if (scanned->read.empty()) warn("no MP3 files in " + options.musicFolder);
     store->Apply(*scanned, warn);
-    scanned.reset();
     live->Refresh();
+    if (live->Index()->songs.empty()) warn("no MP3 files in " + options.musicFolder);
+    scanned.reset();
     malloc_trim(0);  // the scan's songs are stored: give their memory back
   }
   size_t songCount = live->Index()->songs.size();

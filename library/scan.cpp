@@ -20,6 +20,8 @@ namespace library {
 
 namespace {
 
+constexpr size_t kSongsPerBatch = 2000;
+
 bool IsMp3Name(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -81,7 +83,8 @@ bool CanReadFolder(const fs::path& folder, std::string& error) {
 }
 
 std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const WarningSink& warn, std::string& error,
-                                               const KnownFiles& known, const std::atomic<bool>* cancel) {
+                                               const KnownFiles& known, const std::atomic<bool>* cancel,
+                                               const ChangeSink& store) {
   if (!CanReadFolder(folder, error)) return std::nullopt;
 
   const fs::path root = fs::absolute(folder).lexically_normal();
@@ -140,6 +143,11 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
     song.inode = uint64_t(info.st_ino);
     song.path = std::move(path);
     changes.read.push_back(std::move(song));
+    if (store && changes.read.size() >= kSongsPerBatch) {
+      store(changes);
+      changes.read.clear();
+      changes.moved.clear();
+    }
   }
   for (const auto& [relative, file] : known) {
     if (!taken.count(file.id)) changes.gone.push_back(file.id);

@@ -47,10 +47,14 @@ struct FolderChanges {
 // nothing, with `error` set, when the folder itself cannot be read.
 // A file `known` lists with the same size and modification time keeps its
 // song as it is, tags unread, id unchanged. A scan ends early, with nothing,
-// once `cancel` is set.
+// once `cancel` is set. Given `store`, the songs read are handed to it every
+// few thousand, so a first scan of a large folder never holds them all; the
+// changes returned are the rest.
+using ChangeSink = std::function<void(const FolderChanges&)>;
 std::optional<FolderChanges> ScanFolderChanges(const std::filesystem::path& folder, const WarningSink& warn,
                                                std::string& error, const KnownFiles& known,
-                                               const std::atomic<bool>* cancel = nullptr);
+                                               const std::atomic<bool>* cancel = nullptr,
+                                               const ChangeSink& store = nullptr);
 
 // The same scan as a whole catalog, from the songs of `known` if given.
 std::optional<Catalog> ScanMusicFolder(const std::filesystem::path& folder, const WarningSink& warn,
