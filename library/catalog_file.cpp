@@ -40,7 +40,7 @@ constexpr const char* kTables =
     // Trigrams of each song's folded text, rowids only: a search checks every
     // candidate against the text itself, so the index need not know where a
     // trigram lies, and it is folded already.
-    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(folded, content='', detail=none,"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(folded, content='', detail=none, columnsize=0,"
     " tokenize='trigram case_sensitive 1');"
     "CREATE TRIGGER IF NOT EXISTS song_added AFTER INSERT ON songs BEGIN"
     " INSERT INTO words(rowid, folded) VALUES(new.id, new.folded); END;"

@@ -176,6 +176,8 @@ bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) 
 
   Lease lease(*this);
   sqlite3* db = lease.db();
+  // Many rows in one go touch many pages: a larger cache for the while.
+  Exec(db, "PRAGMA cache_size=-16384");
   bool ok = Exec(db, "BEGIN IMMEDIATE");
   {
     Statement remove(db, "DELETE FROM songs WHERE id = ?");
@@ -201,6 +203,7 @@ bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) 
     warn(std::string("cannot store the catalog: ") + sqlite3_errmsg(db));
     Exec(db, "ROLLBACK");
   }
+  Exec(db, "PRAGMA cache_size=-512");
   sqlite3_db_release_memory(db);
   return ok;
 }

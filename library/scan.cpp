@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -50,6 +51,25 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
       files.emplace_back(entry.path(), entry.is_symlink(typeError) ? fs::canonical(entry.path(), typeError) : entry.path());
   }
   if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
+}
+
+struct ToRead {
+  size_t index;  // in the scan's list of files
+  struct stat info;
+  const KnownFile* known;
+  std::optional<SongTags> tags{};
+  std::string problem{};
+};
+
+// Tag reading is most of a first scan: the files are shared by two threads.
+void ReadTags(const std::vector<std::pair<std::string, fs::path>>& named, std::vector<ToRead>& files) {
+  auto read = [&](size_t from) {
+    for (size_t k = from; k < files.size(); k += 2) files[k].tags = ReadSongTags(named[files[k].index].second, files[k].problem);
+  };
+  if (files.size() < 2) return read(0);
+  std::thread helper(read, 1);
+  read(0);
+  helper.join();
 }
 
 uint64_t UniqueId(const std::unordered_set<uint64_t>& taken, const std::string& relativePath) {
@@ -102,47 +122,55 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
   FolderChanges changes;
   std::unordered_set<uint64_t> taken;
   taken.reserve(named.size());
-  for (auto& [relative, path] : named) {
-    if (cancel && *cancel) {
-      error = "the scan was stopped";
-      return std::nullopt;
+  for (size_t first = 0; first < named.size(); first += kSongsPerBatch) {
+    // Files whose size or time changed, or that are new, have their tags
+    // read, two at a time.
+    std::vector<ToRead> toRead;
+    for (size_t i = first; i < std::min(named.size(), first + kSongsPerBatch); ++i) {
+      if (cancel && *cancel) {
+        error = "the scan was stopped";
+        return std::nullopt;
+      }
+      auto& [relative, path] = named[i];
+      struct stat info {};
+      if (stat(path.c_str(), &info) != 0) {
+        warn("skipping " + path.string() + ": " + std::strerror(errno));
+        continue;
+      }
+      int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+      auto same = known.find(relative);
+      if (same != known.end() && !taken.count(same->second.id) && same->second.size == uint64_t(info.st_size) &&
+          same->second.modifiedNs == modifiedNs && same->second.path == path.native()) {
+        taken.insert(same->second.id);
+        if (same->second.device != uint64_t(info.st_dev) || same->second.inode != uint64_t(info.st_ino))
+          changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
+        continue;
+      }
+      toRead.push_back({i, info, same == known.end() ? nullptr : &same->second});
     }
-    std::string problem;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-      warn("skipping " + path.string() + ": " + std::strerror(errno));
-      continue;
+    ReadTags(named, toRead);
+    for (ToRead& file : toRead) {
+      auto& [relative, path] = named[file.index];
+      if (!file.tags) {
+        warn("skipping " + path.string() + ": " + file.problem);
+        continue;
+      }
+      Song song;
+      song.id = file.known && !taken.count(file.known->id) ? file.known->id : UniqueId(taken, relative);
+      taken.insert(song.id);
+      song.relativePath = relative;
+      song.size = uint64_t(file.info.st_size);
+      song.modifiedNs = int64_t(file.info.st_mtim.tv_sec) * 1000000000 + file.info.st_mtim.tv_nsec;
+      song.title = file.tags->title.empty() ? ValidUtf8(path.stem().string()) : std::move(file.tags->title);
+      song.artists = std::move(file.tags->artists);
+      song.album = std::move(file.tags->album);
+      song.durationMs = file.tags->durationMs;
+      song.coverExt = std::move(file.tags->coverExt);
+      song.device = uint64_t(file.info.st_dev);
+      song.inode = uint64_t(file.info.st_ino);
+      song.path = std::move(path);
+      changes.read.push_back(std::move(song));
     }
-    int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    auto same = known.find(relative);
-    bool idFree = same != known.end() && !taken.count(same->second.id);
-    if (idFree && same->second.size == uint64_t(info.st_size) && same->second.modifiedNs == modifiedNs &&
-        same->second.path == path.native()) {
-      taken.insert(same->second.id);
-      if (same->second.device != uint64_t(info.st_dev) || same->second.inode != uint64_t(info.st_ino))
-        changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
-      continue;
-    }
-    std::optional<SongTags> tags = ReadSongTags(path, problem);
-    if (!tags) {
-      warn("skipping " + path.string() + ": " + problem);
-      continue;
-    }
-    Song song;
-    song.id = idFree ? same->second.id : UniqueId(taken, relative);
-    taken.insert(song.id);
-    song.relativePath = relative;
-    song.size = uint64_t(info.st_size);
-    song.modifiedNs = modifiedNs;
-    song.title = tags->title.empty() ? ValidUtf8(path.stem().string()) : std::move(tags->title);
-    song.artists = std::move(tags->artists);
-    song.album = std::move(tags->album);
-    song.durationMs = tags->durationMs;
-    song.coverExt = std::move(tags->coverExt);
-    song.device = uint64_t(info.st_dev);
-    song.inode = uint64_t(info.st_ino);
-    song.path = std::move(path);
-    changes.read.push_back(std::move(song));
     if (store && changes.read.size() >= kSongsPerBatch) {
       store(changes);
       changes.read.clear();
