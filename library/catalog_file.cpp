@@ -14,8 +14,10 @@ namespace library {
 
 namespace {
 
-constexpr const char* kFormat = "sonabri-library catalog 2";
-constexpr const char* kFormerFormat = "sonabri-library catalog 1";
+constexpr const char* kFormat = "sonabri-library catalog 3";
+bool IsFormerFormat(const std::optional<std::string>& format) {
+  return format == "sonabri-library catalog 1" || format == "sonabri-library catalog 2";
+}
 
 enum class Readiness { kReady, kNotOurs, kUnwritable, kBusy };
 
@@ -42,17 +44,23 @@ constexpr const char* kTables =
     // trigram lies, and it is folded already.
     "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(folded, content='', detail=none, columnsize=0,"
     " tokenize='trigram case_sensitive 1');"
-    "CREATE TRIGGER IF NOT EXISTS song_added AFTER INSERT ON songs BEGIN"
+    // While a first scan fills the songs the words wait ('words' is 0), to be
+    // indexed all at once behind it.
+    "CREATE TRIGGER IF NOT EXISTS song_added AFTER INSERT ON songs"
+    " WHEN (SELECT value FROM meta WHERE key = 'words') = 1 BEGIN"
     " INSERT INTO words(rowid, folded) VALUES(new.id, new.folded); END;"
-    "CREATE TRIGGER IF NOT EXISTS song_removed AFTER DELETE ON songs BEGIN"
+    "CREATE TRIGGER IF NOT EXISTS song_removed AFTER DELETE ON songs"
+    " WHEN (SELECT value FROM meta WHERE key = 'words') = 1 BEGIN"
     " INSERT INTO words(words, rowid, folded) VALUES('delete', old.id, old.folded); END;"
-    "CREATE TRIGGER IF NOT EXISTS song_retagged AFTER UPDATE OF id, folded ON songs BEGIN"
+    "CREATE TRIGGER IF NOT EXISTS song_retagged AFTER UPDATE OF id, folded ON songs"
+    " WHEN (SELECT value FROM meta WHERE key = 'words') = 1 BEGIN"
     " INSERT INTO words(words, rowid, folded) VALUES('delete', old.id, old.folded);"
     " INSERT INTO words(rowid, folded) VALUES(new.id, new.folded); END;"
+    "INSERT OR IGNORE INTO meta VALUES('words', 1);"
     "INSERT OR IGNORE INTO meta VALUES('generation', 0);";
 
 // What a former version stored is dropped; the scan fills the new tables.
-constexpr const char* kDropFormer = "DROP TABLE IF EXISTS songs; DELETE FROM meta;";
+constexpr const char* kDropFormer = "DROP TABLE IF EXISTS songs; DROP TABLE IF EXISTS words; DELETE FROM meta;";
 
 std::optional<std::string> StoredFormat(sqlite3* db) {
   Statement format(db, "SELECT value FROM meta WHERE key = 'format'");
@@ -83,7 +91,7 @@ Readiness Prepare(sqlite3* db) {
   bool former = false;
   if (tables > 0) {
     std::optional<std::string> format = StoredFormat(db);
-    former = format == kFormerFormat;
+    former = IsFormerFormat(format);
     if (format != kFormat && !former) return Readiness::kNotOurs;
   }
   // Several services may share the file: readers never wait for a writer.

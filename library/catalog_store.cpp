@@ -102,6 +102,8 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
     Statement generation(lease.db(), "SELECT value FROM meta WHERE key = 'generation'");
     if (generation.ok() && sqlite3_step(generation.get()) == SQLITE_ROW)
       index->generation = sqlite3_column_int64(generation.get(), 0);
+    Statement words(lease.db(), "SELECT value FROM meta WHERE key = 'words'");
+    if (words.ok() && sqlite3_step(words.get()) == SQLITE_ROW) index->wordsIndexed = sqlite3_column_int64(words.get(), 0) == 1;
     Statement rows(lease.db(), "SELECT id, folded, artists_at, album_at FROM songs ORDER BY id");
     while (rows.ok() && sqlite3_step(rows.get()) == SQLITE_ROW) {
       index->Add(uint64_t(sqlite3_column_int64(rows.get(), 0)), TextView(rows.get(), 1),
@@ -201,6 +203,32 @@ bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) 
   ok = ok && Exec(db, "UPDATE meta SET value = value + 1 WHERE key = 'generation'") && Exec(db, "COMMIT");
   if (!ok) {
     warn(std::string("cannot store the catalog: ") + sqlite3_errmsg(db));
+    Exec(db, "ROLLBACK");
+  }
+  Exec(db, "PRAGMA cache_size=-512");
+  sqlite3_db_release_memory(db);
+  return ok;
+}
+
+void CatalogStore::SuspendWords() {
+  Lease lease(*this);
+  Exec(lease.db(), "UPDATE meta SET value = 0 WHERE key = 'words' AND NOT EXISTS (SELECT 1 FROM songs)");
+}
+
+bool CatalogStore::BuildWords(const WarningSink& warn) {
+  Lease lease(*this);
+  sqlite3* db = lease.db();
+  Exec(db, "PRAGMA cache_size=-16384");
+  bool ok = Exec(db, "BEGIN IMMEDIATE") &&
+            Exec(db,
+                 "INSERT INTO words(rowid, folded) SELECT id, folded FROM songs"
+                 " WHERE (SELECT value FROM meta WHERE key = 'words') = 0;"
+                 "UPDATE meta SET value = value + 1 WHERE key = 'generation'"
+                 " AND (SELECT value FROM meta WHERE key = 'words') = 0;"
+                 "UPDATE meta SET value = 1 WHERE key = 'words';") &&
+            Exec(db, "COMMIT");
+  if (!ok) {
+    warn(std::string("cannot index the catalog's words: ") + sqlite3_errmsg(db));
     Exec(db, "ROLLBACK");
   }
   Exec(db, "PRAGMA cache_size=-512");

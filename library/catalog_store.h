@@ -44,6 +44,10 @@ class CatalogStore {
 
   // False, with a warning, if it cannot.
   bool Apply(const FolderChanges& changes, const WarningSink& warn);
+  // A first scan is stored faster without its words: while no song is stored
+  // the word index may be left behind, then built in one go.
+  void SuspendWords();
+  bool BuildWords(const WarningSink& warn);
 
   bool inMemory() const { return inMemory_; }
 

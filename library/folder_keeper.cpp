@@ -59,6 +59,10 @@ void FolderKeeper::Stop() {
 }
 
 void FolderKeeper::Run(bool rescanFirst) {
+  if (!live_.Index()->wordsIndexed) {
+    live_.store().BuildWords(warn_);
+    live_.Refresh();
+  }
   WatchFolders(folder_);
   if (rescanFirst) Rescan();
   while (!stopping_) {

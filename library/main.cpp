@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   auto live = std::make_shared<library::LiveCatalog>(store);
   bool stored = !live->Index()->songs.empty();
   if (!stored) {
+    store->SuspendWords();  // indexed behind the first answers
     std::optional<library::FolderChanges> scanned =
         library::ScanFolderChanges(options.musicFolder, warn, error, store->Files(), nullptr,
                                    [&](const library::FolderChanges& part) { store->Apply(part, warn); });

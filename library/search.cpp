@@ -56,8 +56,8 @@ void MatchCandidates(const SearchIndex& index, const std::vector<uint64_t>& cand
   }
 }
 
-// Every word shorter than a trigram: one pass over all songs' text for the
-// longest word finds the candidates.
+// Every word shorter than a trigram, or the word index not built yet: one pass
+// over all songs' text for the longest word finds the candidates.
 void MatchAll(const SearchIndex& index, const std::vector<std::string>& words, std::vector<Match>& matches) {
   const std::string& longest =
       *std::max_element(words.begin(), words.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
@@ -108,7 +108,7 @@ SearchResult SearchSongs(const LiveCatalog& catalog, std::string_view keywords, 
   std::shared_ptr<const SearchIndex> index = catalog.Index();
   std::vector<Match> matches;
   std::vector<std::string> trigrams = CoveringTrigrams(words);
-  if (trigrams.empty())
+  if (trigrams.empty() || !index->wordsIndexed)
     MatchAll(*index, words, matches);
   else
     MatchCandidates(*index, catalog.store().HoldingTrigrams(trigrams), words, matches);

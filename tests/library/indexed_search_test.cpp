@@ -108,6 +108,26 @@ TEST(IndexedSearchTest, GivesWhatAPassOverEverySongGives) {
   EXPECT_GT(EverySongChecked(songs, "林小雨 e", 1000).second, 5u);
 }
 
+TEST(IndexedSearchTest, SongsStoredBeforeTheirWordsAreFoundBeforeAndAfter) {
+  library::Catalog songs = MakeCatalog(300, 7);
+  std::shared_ptr<library::CatalogStore> store = library::CatalogStore::InMemory();
+  store->SuspendWords();
+  library::FolderChanges all;
+  all.read = songs.songs;
+  auto fail = [](const std::string& text) { ADD_FAILURE() << text; };
+  ASSERT_TRUE(store->Apply(all, fail));
+  library::LiveCatalog catalog(store);
+  ASSERT_FALSE(catalog.Index()->wordsIndexed);
+  for (const char* query : {"love", "林小雨 e", "ΣΟΦΙΑ"})
+    EXPECT_EQ(Indexed(catalog, query, 1000), EverySongChecked(songs, query, 1000)) << query << ", not indexed yet";
+  ASSERT_TRUE(store->BuildWords(fail));
+  catalog.Refresh();
+  ASSERT_TRUE(catalog.Index()->wordsIndexed);
+  EXPECT_EQ(store->HoldingTrigrams({"lov"}).size(), EverySongChecked(songs, "lov", 1000).second);
+  for (const char* query : {"love", "林小雨 e", "ΣΟΦΙΑ"})
+    EXPECT_EQ(Indexed(catalog, query, 1000), EverySongChecked(songs, query, 1000)) << query;
+}
+
 TEST(IndexedSearchTest, FollowsSongsAddedRetaggedAndRemoved) {
   library::Catalog before = MakeCatalog(200, 5);
   std::shared_ptr<library::LiveCatalog> catalog = library::LiveCatalogOf(before);
