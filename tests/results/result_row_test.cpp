@@ -208,8 +208,7 @@ TEST_F(DoubleClickTest, ABlankRowStartsNothing) {
 TEST_F(DoubleClickTest, ARowWithoutAUsableIdStartsNothing) {
   MusicApi::Get().SetSearchReply(R"({"result":{"songs":[{"id":9223372036854775808,"name":"a"},)"
                                  R"({"id":18446744073709551615,"name":"b"},{"name":"c"}]}})");
-  RunSearch("love");
-  platform_testing::PumpMessages();
+  SearchAndWait("love");
   ASSERT_EQ(ResultCount, 3);
   for (int n : {1, 2, 3}) {
     MusicApi::Get().ClearRequests();

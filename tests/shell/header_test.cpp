@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 #include "ui/shell/header.h"
 #include "ui/shell/search_box.h"
+#include "ui/results/run_search.h"
 
 namespace shell_test {
 namespace {
@@ -145,13 +146,19 @@ class SearchBox : public Started {
     GetWindowTextA(edit, text, sizeof text);
     return text;
   }
+  // Enter, then the message loop until the search's reply (if any) is in:
+  // the request runs on a work item.
+  static void PressEnter() {
+    platform_testing::PressKey(VK_RETURN);
+    platform_testing::PumpMessages();
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SearchInFlight(); }, 20000));
+  }
   std::unique_ptr<SearchService> service;
   HWND edit = nullptr;
 };
 
 TEST_F(SearchBox, EnterInAnEmptyBoxStartsNoSearch) {
-  platform_testing::PressKey(VK_RETURN);
-  platform_testing::PumpMessages();
+  PressEnter();
   EXPECT_TRUE(service->Seen().empty());
   EXPECT_EQ(LookupWindow(ResultsPageId), nullptr);
 }
@@ -160,8 +167,7 @@ TEST_F(SearchBox, EnterSearchesOnceWithTheTextAsTypedAndKeepsIt) {
   platform_testing::TypeText(U8(u8" 周杰伦 love "));
   platform_testing::PumpMessages();
   EXPECT_TRUE(service->Seen().empty()) << "typing alone must not search";
-  platform_testing::PressKey(VK_RETURN);
-  platform_testing::PumpMessages();
+  PressEnter();
   EXPECT_EQ(service->Seen(), std::vector<std::string>{U8(u8" 周杰伦 love ")}) << "one search, spaces kept";
   EXPECT_EQ(SearchKeyword, " 周杰伦 love ") << "the keyword is the box's GBK bytes";
   EXPECT_EQ(BoxText(), " 周杰伦 love ") << "the text stays in the box, without the Enter";
@@ -181,8 +187,7 @@ TEST_F(SearchBox, ALongTextSearchesWithItsFirst255BytesOfWholeCharacters) {
   std::string typed;
   for (int i = 0; i < 130; ++i) typed += U8(u8"歌");  // 260 GBK bytes
   platform_testing::TypeText(typed.c_str());
-  platform_testing::PressKey(VK_RETURN);
-  platform_testing::PumpMessages();
+  PressEnter();
   ASSERT_EQ(service->Seen().size(), 1u);
   EXPECT_EQ(SearchKeyword.size(), 254u) << "127 whole characters; half a character is never sent";
   EXPECT_EQ(BoxText().size(), 260u) << "the box keeps the whole text";
