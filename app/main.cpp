@@ -8,6 +8,5 @@ static char ProgramImage;
 int main() {
   // Started from the desktop's menu, no music service may be running yet.
   StartLocalService();
-  return WinMain(reinterpret_cast<HINSTANCE>(&ProgramImage), nullptr, const_cast<LPSTR>(""),
-                 SW_SHOWNORMAL);
+  return WinMain(reinterpret_cast<HINSTANCE>(&ProgramImage), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

@@ -12,10 +12,14 @@ void CreateNamedTools() {
 
 static HGDIOBJ CreateTool(int kind, int width, COLORREF color) {
   switch (kind) {
-    case ToolSolidPen: return CreatePen(PS_SOLID, width, color);
-    case ToolSolidBrush: return CreateSolidBrush(color);
-    case ToolNullPen: return CreatePen(PS_NULL, 0, 0);
-    default: return nullptr;
+    case ToolSolidPen:
+      return CreatePen(PS_SOLID, width, color);
+    case ToolSolidBrush:
+      return CreateSolidBrush(color);
+    case ToolNullPen:
+      return CreatePen(PS_NULL, 0, 0);
+    default:
+      return nullptr;
   }
 }
 

@@ -13,7 +13,8 @@ static const std::string& InstalledDataFolder() {
   static const std::string folder = [] {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : (program.parent_path() / SONABRI_DATA_FROM_BIN).lexically_normal().string();
+    return error ? std::string()
+                 : (program.parent_path() / SONABRI_DATA_FROM_BIN).lexically_normal().string();
   }();
   return folder;
 }

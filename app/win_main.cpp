@@ -16,8 +16,7 @@ static constexpr DWORD MainWindowStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERL
 
 static HWND CreateMainWindow(HINSTANCE instance) {
   return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, CW_USEDEFAULT,
-                         CW_USEDEFAULT, ScaleInt(1022), ScaleInt(670), nullptr, nullptr, instance,
-                         nullptr);
+                         CW_USEDEFAULT, ScaleInt(1022), ScaleInt(670), nullptr, nullptr, instance, nullptr);
 }
 
 // Lets the desktop match the windows to the installed desktop entry.

@@ -23,7 +23,8 @@ void RegisterClassChecked(const WNDCLASSEXA& windowClass) {
 }
 
 static HICON LoadProgramIcon() {
-  return static_cast<HICON>(LoadImageA(nullptr, PicturePath(ProgramIconPath).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  return static_cast<HICON>(
+      LoadImageA(nullptr, PicturePath(ProgramIconPath).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
 }
 
 // A class with the common fields; `background` < 0 means no background brush.

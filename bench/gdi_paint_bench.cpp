@@ -90,7 +90,7 @@ void PaintMainWindow(cairo_surface_t* surface) {
     Ellipse(hdc, 5, 3, 31, 29);
     SelectObject(hdc, GetStockObject(NULL_BRUSH));
     DeleteObject(SelectObject(hdc, CreatePen(PS_SOLID, 2, RGB(236, 65, 65))));
-    const POINT logo[] = {{22, 8}, {20, 8}, {18, 9}, {20, 16}, {18, 18}, {15, 16}, {17, 12}, {21, 12},
+    const POINT logo[] = {{22, 8},  {20, 8},  {18, 9},  {20, 16}, {18, 18}, {15, 16}, {17, 12}, {21, 12},
                           {24, 16}, {23, 20}, {18, 23}, {13, 21}, {11, 17}, {12, 12}, {16, 9}};
     MoveToEx(hdc, logo[0].x, logo[0].y, nullptr);
     for (const POINT& p : logo) LineTo(hdc, p.x, p.y);

@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kWords[] = {"夜", "雨", "风", "星空", "海", "春", "远方", "城市", "love", "rain", "night",
-                        "song", "blue", "summer", "heart", "dream", "river", "light", "home", "road"};
-const char* kArtists[] = {"林小雨", "陈默", "周晓晴", "Amber Lane", "Nora Finch", "The Paper Boats",
-                          "王菲菲", "Lovelace", "Zoë", "Night Owls"};
+const char* kWords[] = {"夜",    "雨",    "风",    "星空",  "海",   "春",   "远方",
+                        "城市",  "love",  "rain",  "night", "song", "blue", "summer",
+                        "heart", "dream", "river", "light", "home", "road"};
+const char* kArtists[] = {"林小雨",          "陈默",   "周晓晴",   "Amber Lane", "Nora Finch",
+                          "The Paper Boats", "王菲菲", "Lovelace", "Zoë",        "Night Owls"};
 
 std::string Phrase(std::mt19937& random, int words) {
   std::string text;
@@ -96,7 +97,8 @@ void BM_ScanThousandFiles(benchmark::State& state) {
   size_t songs = 0;
   for (auto _ : state) {
     std::string error;
-    std::optional<library::Catalog> catalog = library::ScanMusicFolder(folder, [](const std::string&) {}, error);
+    std::optional<library::Catalog> catalog = library::ScanMusicFolder(
+        folder, [](const std::string&) {}, error);
     songs = catalog ? catalog->songs.size() : 0;
     benchmark::DoNotOptimize(catalog);
   }

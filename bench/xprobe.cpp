@@ -42,8 +42,8 @@ std::set<Window> MappedTopLevels(Display* display, int minWidth, int minHeight) 
   if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
   for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-        a.width >= minWidth && a.height >= minHeight)
+    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width >= minWidth &&
+        a.height >= minHeight)
       found.insert(children[i]);
   }
   if (children) XFree(children);
@@ -60,9 +60,11 @@ long PaintedPixels(Display* display, Window window) {
     return 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   int left = std::max(x, 0), top = std::max(y, 0);
-  int width = std::min(x + a.width, screen.width) - left, height = std::min(y + a.height, screen.height) - top;
+  int width = std::min(x + a.width, screen.width) - left,
+      height = std::min(y + a.height, screen.height) - top;
   if (width <= 0 || height <= 0) return 0;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
   if (!image) return 0;
   long painted = 0;
   for (int row = 0; row < height; row += 2)
@@ -174,8 +176,10 @@ int main(int argc, char** argv) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* display = XOpenDisplay(nullptr);
   if (!display) return std::fputs("xprobe: no display\n", stderr), 2;
-  if (mode == "first-frame" && argc > 3 && std::strcmp(argv[2], "--") == 0) return FirstFrame(display, argv + 3);
-  if (mode == "key-change" && argc == 5) return KeyChange(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (mode == "first-frame" && argc > 3 && std::strcmp(argv[2], "--") == 0)
+    return FirstFrame(display, argv + 3);
+  if (mode == "key-change" && argc == 5)
+    return KeyChange(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (mode == "dblclick-file" && argc == 6)
     return DoubleClickFile(display, std::atoi(argv[2]), std::atoi(argv[3]), argv[4], std::atol(argv[5]));
   std::fputs("usage: see the top of xprobe.cpp\n", stderr);

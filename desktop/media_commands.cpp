@@ -44,20 +44,38 @@ void Raise() {
 
 void RunMediaCommand(WPARAM command, LPARAM argument) {
   switch (command) {
-    case MediaPlay: Play(); break;
-    case MediaPause: Pause(); break;
+    case MediaPlay:
+      Play();
+      break;
+    case MediaPause:
+      Pause();
+      break;
     case MediaPlayPause:
       if (HaveSong()) PlayerTogglePause();
       break;
     case MediaStop:
       if (HaveSong()) PlayerStop();
       break;
-    case MediaNext: PlayNextSong(); break;
-    case MediaPrevious: PlayPreviousSong(); break;
-    case MediaSeek: SeekBy(argument); break;
-    case MediaSetPosition: SeekTo(argument); break;
-    case MediaSetVolume: ApplyVolumeLevel(static_cast<int32_t>(std::clamp<LPARAM>(argument, 0, 1000))); break;
-    case MediaRaise: Raise(); break;
-    case MediaQuit: SendMessageA(LookupWindow(MainWindowId), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case MediaNext:
+      PlayNextSong();
+      break;
+    case MediaPrevious:
+      PlayPreviousSong();
+      break;
+    case MediaSeek:
+      SeekBy(argument);
+      break;
+    case MediaSetPosition:
+      SeekTo(argument);
+      break;
+    case MediaSetVolume:
+      ApplyVolumeLevel(static_cast<int32_t>(std::clamp<LPARAM>(argument, 0, 1000)));
+      break;
+    case MediaRaise:
+      Raise();
+      break;
+    case MediaQuit:
+      SendMessageA(LookupWindow(MainWindowId), WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
   }
 }

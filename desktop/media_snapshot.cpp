@@ -18,8 +18,7 @@ const char* PlaybackStatus() {
 // Asked of the device, not taken from the strip, which is up to a second old.
 int64_t DevicePositionMs() {
   char reply[64] = {};
-  mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply,
-                 nullptr);
+  mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply, nullptr);
   return ReadReplyNumber(reply);
 }
 

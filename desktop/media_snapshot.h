@@ -5,16 +5,15 @@
 #include <string>
 
 struct MediaSnapshot {
-  std::string status = "Stopped";  // "Playing", "Paused" or "Stopped"
-  int64_t songId = 0;              // 0: no song
+  std::string status = "Stopped";            // "Playing", "Paused" or "Stopped"
+  int64_t songId = 0;                        // 0: no song
   std::string title, artist, album, artUrl;  // UTF-8
   int64_t lengthUs = 0;
   int64_t positionUs = 0;
   int64_t sampledAtUs = 0;  // monotonic time the position was read at
   double volume = 0;        // 0.0 to 1.0
-  bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false,
-       canSeek = false;
-  uint64_t seeks = 0;       // grows with every jump of the position
+  bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
+  uint64_t seeks = 0;  // grows with every jump of the position
 };
 
 // GUI thread: the state of the player now.

@@ -102,15 +102,15 @@ void Post(MediaCommand command, LPARAM argument = 0) {
 GVariant* Metadata(const MediaSnapshot& s) {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&b, "{sv}", "mpris:trackid",
-                        g_variant_new_object_path(TrackPath(s.songId).c_str()));
+  g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path(TrackPath(s.songId).c_str()));
   if (s.songId != 0) {
     g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(s.title.c_str()));
     const char* artists[] = {s.artist.c_str(), nullptr};
     g_variant_builder_add(&b, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
     g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(s.album.c_str()));
     if (s.lengthUs > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(s.lengthUs));
-    if (!s.artUrl.empty()) g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(s.artUrl.c_str()));
+    if (!s.artUrl.empty())
+      g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(s.artUrl.c_str()));
   }
   return g_variant_builder_end(&b);
 }
@@ -141,10 +141,10 @@ GVariant* PlayerProperty(const std::string& name, const MediaSnapshot& s) {
   return nullptr;
 }
 
-GVariant* GetProperty(GDBusConnection*, const char*, const char*, const char* interface,
-                      const char* name, GError** error, gpointer) {
-  GVariant* value = std::string(interface) == RootInterface ? RootProperty(name)
-                                                             : PlayerProperty(name, Shown.shown);
+GVariant* GetProperty(GDBusConnection*, const char*, const char*, const char* interface, const char* name,
+                      GError** error, gpointer) {
+  GVariant* value =
+      std::string(interface) == RootInterface ? RootProperty(name) : PlayerProperty(name, Shown.shown);
   if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
   return value;
 }
@@ -165,12 +165,18 @@ gboolean SetProperty(GDBusConnection*, const char*, const char*, const char*, co
 // --- methods ---
 
 void PlayerMethod(const std::string& method, GVariant* parameters) {
-  if (method == "Next") Post(MediaNext);
-  else if (method == "Previous") Post(MediaPrevious);
-  else if (method == "Pause") Post(MediaPause);
-  else if (method == "PlayPause") Post(MediaPlayPause);
-  else if (method == "Stop") Post(MediaStop);
-  else if (method == "Play") Post(MediaPlay);
+  if (method == "Next")
+    Post(MediaNext);
+  else if (method == "Previous")
+    Post(MediaPrevious);
+  else if (method == "Pause")
+    Post(MediaPause);
+  else if (method == "PlayPause")
+    Post(MediaPlayPause);
+  else if (method == "Stop")
+    Post(MediaStop);
+  else if (method == "Play")
+    Post(MediaPlay);
   else if (method == "Seek") {
     gint64 offsetUs = 0;
     g_variant_get(parameters, "(x)", &offsetUs);
@@ -229,11 +235,9 @@ void EmitPropertiesChanged(const MediaSnapshot& old, const MediaSnapshot& now) {
     g_variant_unref(g_variant_ref_sink(changedValues));
     return;
   }
-  g_dbus_connection_emit_signal(Shown.connection, nullptr, ObjectPath, "org.freedesktop.DBus.Properties",
-                                "PropertiesChanged",
-                                g_variant_new("(s@a{sv}@as)", PlayerInterface, changedValues,
-                                              g_variant_new_strv(nullptr, 0)),
-                                nullptr);
+  g_dbus_connection_emit_signal(
+      Shown.connection, nullptr, ObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+      g_variant_new("(s@a{sv}@as)", PlayerInterface, changedValues, g_variant_new_strv(nullptr, 0)), nullptr);
 }
 
 gboolean ShowSnapshot(gpointer data) {
@@ -278,8 +282,8 @@ GDBusConnection* ConnectToSessionBus() {
 void NameLost(GDBusConnection* connection, const char* name, gpointer) {
   if (!connection || std::string(name) != BusName) return;
   const std::string instance = std::string(BusName) + ".instance" + std::to_string(getpid());
-  g_bus_own_name_on_connection(connection, instance.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                               nullptr, nullptr, nullptr);
+  g_bus_own_name_on_connection(connection, instance.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                               nullptr, nullptr);
 }
 
 void RunBus() {
@@ -292,10 +296,10 @@ void RunBus() {
   }
   g_dbus_connection_set_exit_on_close(Shown.connection, FALSE);
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(Introspection, nullptr);
-  guint root = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[0],
-                                                 &VTable, nullptr, nullptr, nullptr);
-  guint player = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[1],
-                                                   &VTable, nullptr, nullptr, nullptr);
+  guint root = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[0], &VTable,
+                                                 nullptr, nullptr, nullptr);
+  guint player = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[1], &VTable,
+                                                   nullptr, nullptr, nullptr);
   guint owner = g_bus_own_name_on_connection(Shown.connection, BusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                                              nullptr, NameLost, nullptr, nullptr);
   g_main_loop_run(TheBus->loop);

@@ -18,7 +18,7 @@ struct Song {
   std::filesystem::path path;  // on disk; chosen by the scan, never by a request
   uint64_t size = 0;           // of the file when its tags were read: a change means reading them again
   int64_t modifiedNs = 0;
-  uint64_t device = 0;         // of the file the scan read: a request is served only from it
+  uint64_t device = 0;  // of the file the scan read: a request is served only from it
   uint64_t inode = 0;
   std::string title;
   std::vector<std::string> artists;

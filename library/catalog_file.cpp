@@ -60,7 +60,8 @@ constexpr const char* kTables =
     "INSERT OR IGNORE INTO meta VALUES('generation', 0);";
 
 // What a former version stored is dropped; the scan fills the new tables.
-constexpr const char* kDropFormer = "DROP TABLE IF EXISTS songs; DROP TABLE IF EXISTS words; DELETE FROM meta;";
+constexpr const char* kDropFormer =
+    "DROP TABLE IF EXISTS songs; DROP TABLE IF EXISTS words; DELETE FROM meta;";
 
 std::optional<std::string> StoredFormat(sqlite3* db) {
   Statement format(db, "SELECT value FROM meta WHERE key = 'format'");
@@ -97,11 +98,13 @@ Readiness Prepare(sqlite3* db) {
   // Several services may share the file: readers never wait for a writer.
   if (!Exec(db, "PRAGMA journal_mode=WAL")) return Unwritable(sqlite3_errcode(db));
   if (tables == 0 || former) {
-    bool made = Exec(db, "BEGIN IMMEDIATE") &&  // another service may be making the same file
-                (StoredFormat(db) == kFormat || ((!former || Exec(db, kDropFormer)) && Exec(db, kTables) &&
-                                                 Exec(db, (std::string("INSERT OR REPLACE INTO meta VALUES('format', '") +
-                                                           kFormat + "')").c_str()))) &&
-                Exec(db, "COMMIT");
+    bool made =
+        Exec(db, "BEGIN IMMEDIATE") &&  // another service may be making the same file
+        (StoredFormat(db) == kFormat ||
+         ((!former || Exec(db, kDropFormer)) && Exec(db, kTables) &&
+          Exec(db,
+               (std::string("INSERT OR REPLACE INTO meta VALUES('format', '") + kFormat + "')").c_str()))) &&
+        Exec(db, "COMMIT");
     if (!made) {
       Readiness failed = Unwritable(sqlite3_errcode(db));
       Exec(db, "ROLLBACK");
@@ -122,8 +125,8 @@ Readiness PrepareWaiting(sqlite3* db) {
 
 sqlite3* OpenFile(const fs::path& file) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
@@ -165,7 +168,8 @@ std::unique_ptr<CatalogStore> CatalogStore::Open(const fs::path& file, const War
   }
   if (readiness == Readiness::kReady) return std::unique_ptr<CatalogStore>(new CatalogStore(file, db, false));
   sqlite3_close(db);
-  warn("cannot write the catalog file " + file.string() + ": the catalog is kept in memory and the folder scanned at every start");
+  warn("cannot write the catalog file " + file.string() +
+       ": the catalog is kept in memory and the folder scanned at every start");
   return InMemory();
 }
 
@@ -175,7 +179,8 @@ std::unique_ptr<CatalogStore> CatalogStore::InMemory() {
   return std::unique_ptr<CatalogStore>(new CatalogStore(":memory:", memory, true));
 }
 
-CatalogStore::CatalogStore(fs::path file, sqlite3* db, bool inMemory) : file_(std::move(file)), inMemory_(inMemory) {
+CatalogStore::CatalogStore(fs::path file, sqlite3* db, bool inMemory)
+    : file_(std::move(file)), inMemory_(inMemory) {
   idle_.push_back(db);
   all_.push_back(db);
 }

@@ -40,7 +40,8 @@ Song SongFromRow(sqlite3_stmt* row) {
 }
 
 constexpr const char* kSelectSong =
-    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover FROM songs"
+    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover FROM "
+    "songs"
     " WHERE id = ?";
 
 bool Insert(Statement& insert, const Song& song) {
@@ -103,11 +104,13 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
     if (generation.ok() && sqlite3_step(generation.get()) == SQLITE_ROW)
       index->generation = sqlite3_column_int64(generation.get(), 0);
     Statement words(lease.db(), "SELECT value FROM meta WHERE key = 'words'");
-    if (words.ok() && sqlite3_step(words.get()) == SQLITE_ROW) index->wordsIndexed = sqlite3_column_int64(words.get(), 0) == 1;
+    if (words.ok() && sqlite3_step(words.get()) == SQLITE_ROW)
+      index->wordsIndexed = sqlite3_column_int64(words.get(), 0) == 1;
     Statement rows(lease.db(), "SELECT id, folded, artists_at, album_at FROM songs ORDER BY id");
     while (rows.ok() && sqlite3_step(rows.get()) == SQLITE_ROW) {
       index->Add(uint64_t(sqlite3_column_int64(rows.get(), 0)), TextView(rows.get(), 1),
-                 uint32_t(sqlite3_column_int64(rows.get(), 2)), uint32_t(sqlite3_column_int64(rows.get(), 3)));
+                 uint32_t(sqlite3_column_int64(rows.get(), 2)),
+                 uint32_t(sqlite3_column_int64(rows.get(), 3)));
     }
   }
   Exec(lease.db(), "COMMIT");
@@ -146,7 +149,8 @@ std::vector<uint64_t> CatalogStore::HoldingTrigrams(const std::vector<std::strin
   Statement select(lease.db(), "SELECT rowid FROM words WHERE words MATCH ?");
   select.Bind(1, query);
   std::vector<uint64_t> ids;
-  while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) ids.push_back(uint64_t(sqlite3_column_int64(select.get(), 0)));
+  while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW)
+    ids.push_back(uint64_t(sqlite3_column_int64(select.get(), 0)));
   return ids;
 }
 
@@ -155,9 +159,10 @@ KnownFiles CatalogStore::Files() {
   Statement rows(lease.db(), "SELECT relpath, id, size, modified, path, device, inode FROM songs");
   KnownFiles files;
   while (rows.ok() && sqlite3_step(rows.get()) == SQLITE_ROW) {
-    files[Text(rows.get(), 0)] = {uint64_t(sqlite3_column_int64(rows.get(), 1)), uint64_t(sqlite3_column_int64(rows.get(), 2)),
-                                  sqlite3_column_int64(rows.get(), 3), Text(rows.get(), 4),
-                                  uint64_t(sqlite3_column_int64(rows.get(), 5)), uint64_t(sqlite3_column_int64(rows.get(), 6))};
+    files[Text(rows.get(), 0)] = {
+        uint64_t(sqlite3_column_int64(rows.get(), 1)), uint64_t(sqlite3_column_int64(rows.get(), 2)),
+        sqlite3_column_int64(rows.get(), 3),           Text(rows.get(), 4),
+        uint64_t(sqlite3_column_int64(rows.get(), 5)), uint64_t(sqlite3_column_int64(rows.get(), 6))};
   }
   return files;
 }
@@ -165,7 +170,9 @@ KnownFiles CatalogStore::Files() {
 int64_t CatalogStore::Generation() {
   Lease lease(*this);
   Statement generation(lease.db(), "SELECT value FROM meta WHERE key = 'generation'");
-  return generation.ok() && sqlite3_step(generation.get()) == SQLITE_ROW ? sqlite3_column_int64(generation.get(), 0) : -1;
+  return generation.ok() && sqlite3_step(generation.get()) == SQLITE_ROW
+             ? sqlite3_column_int64(generation.get(), 0)
+             : -1;
 }
 
 bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) {

@@ -20,11 +20,12 @@ void AppendBytes(void* context, void* data, int size) {
 std::optional<CoverPicture> ScaledJpeg(const std::string& bytes) {
   int width = 0, height = 0, channels = 0;
   auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, int(bytes.size()), &width, &height, &channels, 3),
-                                                  stbi_image_free);
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, int(bytes.size()), &width, &height, &channels, 3), stbi_image_free);
   if (!pixels) return std::nullopt;
   double scale = std::min(1.0, double(kScaledCoverSide) / std::max(width, height));
-  int scaledWidth = std::max(1, int(width * scale + 0.5)), scaledHeight = std::max(1, int(height * scale + 0.5));
+  int scaledWidth = std::max(1, int(width * scale + 0.5)),
+      scaledHeight = std::max(1, int(height * scale + 0.5));
   std::vector<unsigned char> scaled(size_t(scaledWidth) * size_t(scaledHeight) * 3);
   if (!stbir_resize_uint8(pixels.get(), width, height, 0, scaled.data(), scaledWidth, scaledHeight, 0, 3))
     return std::nullopt;
@@ -39,8 +40,8 @@ std::optional<CoverPicture> ScaledJpeg(const std::string& bytes) {
 
 std::optional<CoverPicture> FitCover(CoverPicture picture) {
   int width = 0, height = 0, channels = 0;
-  bool known = stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(picture.bytes.data()), int(picture.bytes.size()),
-                                     &width, &height, &channels);
+  bool known = stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(picture.bytes.data()),
+                                     int(picture.bytes.size()), &width, &height, &channels);
   if (known && (width > kMaxDecodedSide || height > kMaxDecodedSide)) return std::nullopt;
   if (picture.bytes.size() <= kMaxCoverBytes) return picture;
   if (!known) return std::nullopt;
@@ -48,7 +49,8 @@ std::optional<CoverPicture> FitCover(CoverPicture picture) {
 }
 
 ServedCover CoverCache::Get(const Song& song) {
-  static const ServedCover placeholder{"image/png", std::make_shared<const std::string>(PlaceholderCoverPng())};
+  static const ServedCover placeholder{"image/png",
+                                       std::make_shared<const std::string>(PlaceholderCoverPng())};
   if (song.coverExt.empty()) return placeholder;
   if (std::optional<ServedCover> kept = Find(song.id)) return *kept;
   std::lock_guard<std::mutex> loading(loading_);
@@ -56,7 +58,8 @@ ServedCover CoverCache::Get(const Song& song) {
   std::optional<CoverPicture> picture = ReadCoverPicture(song);
   if (picture) picture = FitCover(std::move(*picture));
   // A refused picture is kept as the placeholder: it is not read again.
-  ServedCover cover = picture ? ServedCover{picture->type.mime, std::make_shared<const std::string>(std::move(picture->bytes))}
+  ServedCover cover = picture ? ServedCover{picture->type.mime,
+                                            std::make_shared<const std::string>(std::move(picture->bytes))}
                               : placeholder;
   Keep(song.id, cover);
   return cover;

@@ -15,8 +15,8 @@
 namespace library {
 
 inline constexpr size_t kMaxCoverBytes = 1024 * 1024;  // served as it is up to this
-inline constexpr int kScaledCoverSide = 1000;           // larger ones are scaled to fit this square
-inline constexpr int kMaxDecodedSide = 4096;            // beyond this nothing is decoded
+inline constexpr int kScaledCoverSide = 1000;          // larger ones are scaled to fit this square
+inline constexpr int kMaxDecodedSide = 4096;           // beyond this nothing is decoded
 
 struct ServedCover {
   const char* mime;
@@ -40,7 +40,7 @@ class CoverCache {
   size_t budget_;
   size_t used_ = 0;
   std::mutex mutex_;
-  std::mutex loading_;  // one file read and scaling at a time: a burst for one cover reads it once
+  std::mutex loading_;          // one file read and scaling at a time: a burst for one cover reads it once
   std::list<uint64_t> recent_;  // most recently served first
   struct Entry {
     ServedCover cover;

@@ -14,8 +14,8 @@ namespace library {
 
 namespace {
 
-constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                             IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY;
+constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY;
 // Changes come in bursts (a copy writes many blocks): wait for a quiet moment.
 constexpr int kQuietMs = 250;
 constexpr int kLongestWaitMs = 1000;
@@ -87,7 +87,9 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
   if (inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
     if (errno == ENOSPC && !warnedLimit_) {
       warnedLimit_ = true;
-      warn_("too many folders to watch (fs.inotify.max_user_watches): some changes are seen only at the next start");
+      warn_(
+          "too many folders to watch (fs.inotify.max_user_watches): some changes are seen only at the next "
+          "start");
     }
     return;
   }
@@ -101,8 +103,9 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
 void FolderKeeper::Rescan() {
   CatalogStore& store = live_.store();
   std::string error;
-  std::optional<FolderChanges> changes = ScanFolderChanges(
-      folder_, warn_, error, store.Files(), &stopping_, [&](const FolderChanges& part) { store.Apply(part, warn_); });
+  std::optional<FolderChanges> changes =
+      ScanFolderChanges(folder_, warn_, error, store.Files(), &stopping_,
+                        [&](const FolderChanges& part) { store.Apply(part, warn_); });
   if (stopping_) return;
   if (!changes)
     warn_(error);

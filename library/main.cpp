@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
   // The stored catalog is served at once and brought up to date behind it;
   // without one the folder is scanned first.
   std::shared_ptr<library::CatalogStore> store = library::CatalogStore::Open(
-      options.catalogFile.empty() ? library::DefaultCatalogFile(options.musicFolder) : std::filesystem::path(options.catalogFile), warn);
+      options.catalogFile.empty() ? library::DefaultCatalogFile(options.musicFolder)
+                                  : std::filesystem::path(options.catalogFile),
+      warn);
   auto live = std::make_shared<library::LiveCatalog>(store);
   bool stored = !live->Index()->songs.empty();
   if (!stored) {

@@ -50,17 +50,18 @@ void ServeMediaFile(const Song& song, const httplib::Ranges& ranges, httplib::Re
     }
     span = *asked;
     res.status = 206;
-    res.set_header("Content-Range", "bytes " + std::to_string(span.first) + "-" + std::to_string(span.last) + "/" +
-                                        std::to_string(size));
+    res.set_header("Content-Range", "bytes " + std::to_string(span.first) + "-" + std::to_string(span.last) +
+                                        "/" + std::to_string(size));
   }
   size_t length = span.last - span.first + 1;
   size_t start = span.first;
-  res.set_content_provider(length, "audio/mpeg", [file, start](size_t offset, size_t wanted, httplib::DataSink& sink) {
-    char buffer[kStreamChunk];
-    ssize_t got = pread(file->fd, buffer, std::min(wanted, kStreamChunk), off_t(start + offset));
-    if (got <= 0) return false;  // the file shrank since: end the answer
-    return sink.write(buffer, size_t(got));
-  });
+  res.set_content_provider(
+      length, "audio/mpeg", [file, start](size_t offset, size_t wanted, httplib::DataSink& sink) {
+        char buffer[kStreamChunk];
+        ssize_t got = pread(file->fd, buffer, std::min(wanted, kStreamChunk), off_t(start + offset));
+        if (got <= 0) return false;  // the file shrank since: end the answer
+        return sink.write(buffer, size_t(got));
+      });
 }
 
 }  // namespace library

@@ -48,7 +48,8 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
     if (entry.is_directory(typeError))
       CollectMp3Files(entry.path(), warn, files);
     else if (entry.is_regular_file(typeError) && IsMp3Name(entry.path()))
-      files.emplace_back(entry.path(), entry.is_symlink(typeError) ? fs::canonical(entry.path(), typeError) : entry.path());
+      files.emplace_back(entry.path(),
+                         entry.is_symlink(typeError) ? fs::canonical(entry.path(), typeError) : entry.path());
   }
   if (ec) warn("stopped reading folder " + folder.string() + ": " + ec.message());
 }
@@ -64,7 +65,8 @@ struct ToRead {
 // Tag reading is most of a first scan: the files are shared by two threads.
 void ReadTags(const std::vector<std::pair<std::string, fs::path>>& named, std::vector<ToRead>& files) {
   auto read = [&](size_t from) {
-    for (size_t k = from; k < files.size(); k += 2) files[k].tags = ReadSongTags(named[files[k].index].second, files[k].problem);
+    for (size_t k = from; k < files.size(); k += 2)
+      files[k].tags = ReadSongTags(named[files[k].index].second, files[k].problem);
   };
   if (files.size() < 2) return read(0);
   std::thread helper(read, 1);
@@ -82,7 +84,8 @@ uint64_t UniqueId(const std::unordered_set<uint64_t>& taken, const std::string& 
 KnownFiles KnownFilesOf(const Catalog& catalog) {
   KnownFiles known;
   for (const Song& song : catalog.songs)
-    known[song.relativePath] = {song.id, song.size, song.modifiedNs, song.path.string(), song.device, song.inode};
+    known[song.relativePath] = {song.id,     song.size, song.modifiedNs, song.path.string(),
+                                song.device, song.inode};
   return known;
 }
 
@@ -102,9 +105,9 @@ bool CanReadFolder(const fs::path& folder, std::string& error) {
   return true;
 }
 
-std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const WarningSink& warn, std::string& error,
-                                               const KnownFiles& known, const std::atomic<bool>* cancel,
-                                               const ChangeSink& store) {
+std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const WarningSink& warn,
+                                               std::string& error, const KnownFiles& known,
+                                               const std::atomic<bool>* cancel, const ChangeSink& store) {
   if (!CanReadFolder(folder, error)) return std::nullopt;
 
   const fs::path root = fs::absolute(folder).lexically_normal();
@@ -114,7 +117,8 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
   std::vector<std::pair<std::string, fs::path>> named;
   named.reserve(files.size());
   for (auto& [inFolder, served] : files) {
-    if (!served.empty()) named.emplace_back(inFolder.lexically_relative(root).generic_string(), std::move(served));
+    if (!served.empty())
+      named.emplace_back(inFolder.lexically_relative(root).generic_string(), std::move(served));
   }
   files = {};
   std::sort(named.begin(), named.end());
@@ -139,8 +143,9 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       }
       int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
       auto same = known.find(relative);
-      if (same != known.end() && !taken.count(same->second.id) && same->second.size == uint64_t(info.st_size) &&
-          same->second.modifiedNs == modifiedNs && same->second.path == path.native()) {
+      if (same != known.end() && !taken.count(same->second.id) &&
+          same->second.size == uint64_t(info.st_size) && same->second.modifiedNs == modifiedNs &&
+          same->second.path == path.native()) {
         taken.insert(same->second.id);
         if (same->second.device != uint64_t(info.st_dev) || same->second.inode != uint64_t(info.st_ino))
           changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
@@ -200,7 +205,8 @@ std::optional<Catalog> ScanMusicFolder(const fs::path& folder, const WarningSink
   for (Song& song : changes->read) songs[song.id] = std::move(song);
   std::vector<Song> ordered;
   for (auto& [id, song] : songs) ordered.push_back(std::move(song));
-  std::sort(ordered.begin(), ordered.end(), [](const Song& a, const Song& b) { return a.relativePath < b.relativePath; });
+  std::sort(ordered.begin(), ordered.end(),
+            [](const Song& a, const Song& b) { return a.relativePath < b.relativePath; });
   Catalog catalog;
   for (Song& song : ordered) catalog.Add(std::move(song));
   return catalog;

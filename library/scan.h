@@ -36,9 +36,9 @@ struct MovedFile {
 
 // What a scan found different from the songs it knew.
 struct FolderChanges {
-  std::vector<Song> read;         // new or changed files, their tags read
-  std::vector<MovedFile> moved;   // unchanged files now at another device or inode
-  std::vector<uint64_t> gone;     // songs known but no longer there
+  std::vector<Song> read;        // new or changed files, their tags read
+  std::vector<MovedFile> moved;  // unchanged files now at another device or inode
+  std::vector<uint64_t> gone;    // songs known but no longer there
   bool empty() const { return read.empty() && moved.empty() && gone.empty(); }
 };
 

@@ -14,7 +14,9 @@ namespace {
 enum FieldRank { kInTitle = 0, kInArtist = 1, kInAlbum = 2, kNowhere = 3 };
 
 // Fields are short: a plain find beats memmem's preparation.
-bool Contains(std::string_view haystack, const std::string& needle) { return haystack.find(needle) != haystack.npos; }
+bool Contains(std::string_view haystack, const std::string& needle) {
+  return haystack.find(needle) != haystack.npos;
+}
 
 FieldRank BestField(const SearchIndex& index, const SearchIndex::Entry& song, const std::string& word) {
   if (Contains(index.Title(song), word)) return kInTitle;
@@ -39,7 +41,8 @@ int Score(const SearchIndex& index, const SearchIndex::Entry& song, const std::v
   return score;
 }
 
-void Consider(const SearchIndex& index, size_t song, const std::vector<std::string>& words, std::vector<Match>& matches) {
+void Consider(const SearchIndex& index, size_t song, const std::vector<std::string>& words,
+              std::vector<Match>& matches) {
   int score = Score(index, index.songs[song], words);
   if (score >= 0) matches.push_back(MakeMatch(score, index.songs[song]));
 }

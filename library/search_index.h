@@ -34,8 +34,8 @@ struct SearchIndex {
   // Every song's folded text, each ended by '\0'.
   std::string text;
   std::vector<uint32_t> byTitle;  // places in songs, in title order
-  int64_t generation = 0;  // of the catalog file it was read from
-  bool wordsIndexed = true;  // whether the file's word index holds every song
+  int64_t generation = 0;         // of the catalog file it was read from
+  bool wordsIndexed = true;       // whether the file's word index holds every song
 
   void Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt);
   // Sets the title order, once all songs are added.

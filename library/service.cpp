@@ -51,14 +51,16 @@ void HandleDetail(CatalogStore& catalog, const httplib::Request& req, httplib::R
   if (!ids) return Fail(res, 400, "ids must be up to 100 song ids separated by commas");
   std::vector<Song> songs = catalog.FindAll(*ids);
   for (size_t i = 0; i < ids->size(); ++i) {
-    if (i >= songs.size() || songs[i].id != (*ids)[i]) return Fail(res, 404, "no song with id " + std::to_string((*ids)[i]));
+    if (i >= songs.size() || songs[i].id != (*ids)[i])
+      return Fail(res, 404, "no song with id " + std::to_string((*ids)[i]));
   }
   std::string host;
   CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host);  // checked before routing
   res.set_content(DetailReply(songs, "http://" + host), kJsonType);
 }
 
-void HandleCover(CatalogStore& catalog, CoverCache& covers, const httplib::Request& req, httplib::Response& res) {
+void HandleCover(CatalogStore& catalog, CoverCache& covers, const httplib::Request& req,
+                 httplib::Response& res) {
   std::optional<CoverName> name = ParseCoverName(req.matches[1].str());
   if (!name) return Fail(res, 400, "a cover is addressed as /cover/<id>.<ext>");
   std::optional<Song> song = catalog.Find(name->id);
@@ -84,9 +86,12 @@ void HandleMedia(CatalogStore& catalog, const httplib::Request& req, const httpl
 
 std::string StatusMessage(int status) {
   switch (status) {
-    case 404: return "no such endpoint";
-    case 416: return "malformed Range header";
-    default: return "bad request";
+    case 404:
+      return "no such endpoint";
+    case 416:
+      return "malformed Range header";
+    default:
+      return "bad request";
   }
 }
 
@@ -116,7 +121,9 @@ httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, ht
 
 }  // namespace
 
-void InstallRoutes(httplib::Server& server, const Catalog& catalog) { InstallRoutes(server, LiveCatalogOf(catalog)); }
+void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
+  InstallRoutes(server, LiveCatalogOf(catalog));
+}
 
 void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
   server.set_pre_routing_handler(CheckHostHeader);

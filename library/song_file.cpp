@@ -11,7 +11,8 @@ OpenFile::~OpenFile() {
 }
 
 std::shared_ptr<OpenFile> OpenSongFile(const Song& song) {
-  auto file = std::make_shared<OpenFile>(open(song.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  auto file =
+      std::make_shared<OpenFile>(open(song.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (file->fd < 0 || fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   if (uint64_t(info.st_dev) != song.device || uint64_t(info.st_ino) != song.inode) return nullptr;

@@ -8,11 +8,15 @@
 
 namespace library {
 
-inline bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+inline bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+  Statement(sqlite3* db, const char* sql) {
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -33,7 +37,9 @@ class Statement {
 
 inline std::string_view TextView(sqlite3_stmt* row, int column) {
   const unsigned char* text = sqlite3_column_text(row, column);
-  return text ? std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(row, column))) : "";
+  return text ? std::string_view(reinterpret_cast<const char*>(text),
+                                 size_t(sqlite3_column_bytes(row, column)))
+              : "";
 }
 
 inline std::string Text(sqlite3_stmt* row, int column) { return std::string(TextView(row, column)); }

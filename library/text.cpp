@@ -71,9 +71,7 @@ char32_t Lower(char32_t cp) {
   return locale ? char32_t(towlower_l(wint_t(cp), locale)) : cp;
 }
 
-bool IsSeparator(char32_t cp) {
-  return cp <= 0x20 || cp == 0x7F || cp == 0x85 || cp == 0xA0 || cp == 0x3000;
-}
+bool IsSeparator(char32_t cp) { return cp <= 0x20 || cp == 0x7F || cp == 0x85 || cp == 0xA0 || cp == 0x3000; }
 
 }  // namespace
 

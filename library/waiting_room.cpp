@@ -150,7 +150,8 @@ bool WaitingRoom::Check(ConnectionPtr& connection) {
   size_t from = connection->scanned >= 2 ? connection->scanned - 2 : 0;
   size_t end = HeaderEnd(received, from);
   size_t headerBytes = end == std::string::npos ? received.size() : end;
-  size_t lines = size_t(std::count(received.begin(), received.begin() + long(std::min(headerBytes, received.size())), '\n'));
+  size_t lines = size_t(
+      std::count(received.begin(), received.begin() + long(std::min(headerBytes, received.size())), '\n'));
   // The request line and the blank line end in a line feed too.
   if (headerBytes > limits_.maxHeaderBytes || lines > limits_.maxHeaderLines + 2) {
     Refuse(*connection, 431, "Request Header Fields Too Large", "the request header is too large");
@@ -164,9 +165,10 @@ bool WaitingRoom::Check(ConnectionPtr& connection) {
 
 void WaitingRoom::Refuse(Connection& connection, int status, const char* reason, const std::string& message) {
   std::string body = ErrorReply(status, message);
-  std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  std::string reply =
+      "HTTP/1.1 " + std::to_string(status) + " " + reason +
+      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   if (send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
     // Nothing more can be said to this client.
   }

@@ -8,7 +8,7 @@ namespace observers {
 using MciCommandObserver = void (*)(const char* command);
 using MessageBoxObserver = void (*)(const char* text, const char* caption, UINT type);
 
-void SetMciCommandObserver(MciCommandObserver observer);   // every command string mciSendStringA gets
-void SetMessageBoxObserver(MessageBoxObserver observer);   // every MessageBoxA
+void SetMciCommandObserver(MciCommandObserver observer);  // every command string mciSendStringA gets
+void SetMessageBoxObserver(MessageBoxObserver observer);  // every MessageBoxA
 
 }  // namespace observers

@@ -43,7 +43,9 @@ using MCIDEVICEID = UINT;
 #endif
 
 // Handles are opaque pointers, distinct types as in Win32.
-#define SONABRI_DECLARE_HANDLE(name) struct name##__; using name = name##__*
+#define SONABRI_DECLARE_HANDLE(name) \
+  struct name##__;                   \
+  using name = name##__*
 SONABRI_DECLARE_HANDLE(HWND);
 SONABRI_DECLARE_HANDLE(HINSTANCE);
 SONABRI_DECLARE_HANDLE(HMENU);
@@ -64,9 +66,20 @@ using HANDLE = void*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
-struct POINT { LONG x; LONG y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
 using LPRECT = RECT*;
 using LPPOINT = POINT*;
 
@@ -200,7 +213,8 @@ struct TEXTMETRICA {
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b) \
+  ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELRESULT(l, h) ((LRESULT)(DWORD)MAKELONG(l, h))

@@ -18,7 +18,6 @@ int32_t PendingTooltip = -1;
 
 namespace {
 
-
 constexpr int StripWidth = 420;
 constexpr int CellSide = 30;
 constexpr int CellGap = 23;
@@ -89,8 +88,7 @@ void Triangle(HDC hdc, POINT a, POINT b, POINT c) {
 }
 
 HFONT StripFont(int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                     "Microsoft YaHei");
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
 }
 
 // The part of the bar width that the position has reached.
@@ -116,12 +114,14 @@ void PaintProgress(HDC hdc, PaintTools& tools, int width) {
   int top = SeekHover ? ScaleReal(TrackHoverTop) : ScaleInt(TrackTop);
   int bottom = SeekHover ? ScaleReal(TrackHoverBottom) : ScaleInt(TrackBottom);
   UseBrush(tools, TrackColor);
-  RoundRect(hdc, left, top, width - ScaleInt(TrackInset), bottom, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
+  RoundRect(hdc, left, top, width - ScaleInt(TrackInset), bottom, ScaleInt(TrackCorner),
+            ScaleInt(TrackCorner));
   UseBrush(tools, FillColor);
   RoundRect(hdc, left, top, left + fill, bottom, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   if (SeekHover) {
     UseBrush(tools, KnobColor);
-    Ellipse(hdc, ScaleReal(KnobLeft) + fill, ScaleReal(KnobTop), ScaleReal(KnobRight) + fill, ScaleReal(KnobBottom));
+    Ellipse(hdc, ScaleReal(KnobLeft) + fill, ScaleReal(KnobTop), ScaleReal(KnobRight) + fill,
+            ScaleReal(KnobBottom));
   }
   SelectObject(hdc, previousFont);
   DeleteObject(font);

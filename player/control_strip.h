@@ -4,9 +4,9 @@
 #include <cstdint>
 #include "platform/win32.h"
 
-extern int32_t SeekHover;          // 1 while the cursor is in the progress bar's hot area
-extern int32_t StripHover[5];      // 1 while the cursor is over button i
-extern int32_t PendingTooltip;     // the button the tooltip timer will show; -1 at first
+extern int32_t SeekHover;       // 1 while the cursor is in the progress bar's hot area
+extern int32_t StripHover[5];   // 1 while the cursor is over button i
+extern int32_t PendingTooltip;  // the button the tooltip timer will show; -1 at first
 
 // The time in milliseconds under client x of the progress bar.
 int64_t SeekTimeAtX(int x);

@@ -47,7 +47,8 @@ PixelImage DecodeCover(const std::string& file, int side) {
   const int length = static_cast<int>(file.size());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels) || TooLarge(width, height)) return {};
-  std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
+  std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, 4));
   if (!pixels || TooLarge(width, height)) return {};
   return Squeeze(pixels.get(), width, height, side);
 }

@@ -15,9 +15,7 @@ namespace {
 
 constexpr UINT QueryReplySize = 100;
 
-void SendCommand(const std::string& command) {
-  mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-}
+void SendCommand(const std::string& command) { mciSendStringA(command.c_str(), nullptr, 0, nullptr); }
 
 int64_t SendQuery(const std::string& command) {
   char reply[QueryReplySize] = {};

@@ -8,17 +8,17 @@
 #include "player/cover_image.h"
 
 struct PlayerState {
-  int64_t songId = 0;        // 0 before the first song
-  std::string title;         // ANSI; the now-playing panel shows only while non-empty
-  std::string artist;        // ANSI, first artist
-  PixelImage cover;          // the cover scaled to the now-playing square; empty when there is none
-  std::string totalText;     // FormatClock(lengthMs); empty until the first length query
-  std::string elapsedText;   // FormatClock(positionMs)
+  int64_t songId = 0;       // 0 before the first song
+  std::string title;        // ANSI; the now-playing panel shows only while non-empty
+  std::string artist;       // ANSI, first artist
+  PixelImage cover;         // the cover scaled to the now-playing square; empty when there is none
+  std::string totalText;    // FormatClock(lengthMs); empty until the first length query
+  std::string elapsedText;  // FormatClock(positionMs)
   int64_t lengthMs = 0;
   int64_t positionMs = 0;
-  int32_t playing = 0;       // 1 while the stream is regarded as playing and timer 163 runs
-  int32_t stopped = 0;       // 1 after the queue ran out or a stop: the next play starts the song over
-  std::string coverUrl;      // the cover's address, as the detail reply gave it
+  int32_t playing = 0;   // 1 while the stream is regarded as playing and timer 163 runs
+  int32_t stopped = 0;   // 1 after the queue ran out or a stop: the next play starts the song over
+  std::string coverUrl;  // the cover's address, as the detail reply gave it
 };
 
 extern PlayerState Player;
@@ -31,12 +31,12 @@ constexpr unsigned ProgressTimerPeriodMs = 1000;
 void PlayerPlay();
 void PlayerPause();
 void PlayerPlayFrom(int64_t fromMs);
-void PlayerSeek(int64_t toMs);    // play from there; the strip shows the new position at once
-void PlayerStop();               // paused where it is; the times stay
-void PlayerTogglePause();        // the play/pause button: pause if playing, else play
+void PlayerSeek(int64_t toMs);  // play from there; the strip shows the new position at once
+void PlayerStop();              // paused where it is; the times stay
+void PlayerTogglePause();       // the play/pause button: pause if playing, else play
 // MM_MCINOTIFY of a play: true when the current song has played to its end.
 bool IsEndOfSong(WPARAM why, LPARAM device);
-void PlayerTick();               // handler of timer 163 on the control strip
+void PlayerTick();  // handler of timer 163 on the control strip
 void PlayerQueryPosition();
 void PlayerQueryLength();
 int32_t PlayerGetVolume();

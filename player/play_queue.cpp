@@ -10,9 +10,7 @@ PlayQueueState PlayQueue;
 
 namespace {
 
-bool InQueue(int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size());
-}
+bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size()); }
 
 // Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
 void PlayQueued(int32_t index, int tracedRow = 0) {

@@ -66,8 +66,7 @@ void EndStart() {
 
 void ReadStreamVolume() {
   char reply[100] = {};
-  mciSendStringA((std::string("status ") + PlayerAlias + " volume").c_str(), reply,
-                 sizeof reply, nullptr);
+  mciSendStringA((std::string("status ") + PlayerAlias + " volume").c_str(), reply, sizeof reply, nullptr);
   reply[sizeof reply - 1] = '\0';
   VolumeLevel = static_cast<int32_t>(ReadReplyNumber(reply));
 }
@@ -91,7 +90,8 @@ void ReplaceStream() {
   TraceId();
   const std::string alias = PlayerAlias;
   mciSendStringA(("close " + alias).c_str(), nullptr, 0, nullptr);
-  const std::string open = "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + alias + " notify";
+  const std::string open =
+      "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + alias + " notify";
   if (mciSendStringA(open.c_str(), nullptr, 0, ReplyWindow()) != 0) {
     FinishStart();  // refused at once: no notify will come
     return;

@@ -30,7 +30,9 @@ const JsonValue* JsonFirstElement(const JsonValue* array) {
   return &(*array)[0];
 }
 
-const char* JsonString(const JsonValue* value) { return value && value->IsString() ? value->GetString() : nullptr; }
+const char* JsonString(const JsonValue* value) {
+  return value && value->IsString() ? value->GetString() : nullptr;
+}
 
 // The parser has checked the UTF-8, so a character starts at every byte that is not 10xxxxxx.
 std::string JsonText(const JsonValue* value, size_t maxCharacters) {

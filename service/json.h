@@ -16,8 +16,8 @@ const JsonValue* JsonMember(const JsonValue* object, const char* key);  // null 
 const JsonValue* JsonObject(const JsonValue* value);                    // value if it is an object
 const JsonValue* JsonArray(const JsonValue* value);                     // value if it is an array
 const JsonValue* JsonFirstElement(const JsonValue* array);              // null unless a non-empty array
-const char* JsonString(const JsonValue* value);                          // null unless a string
+const char* JsonString(const JsonValue* value);                         // null unless a string
 // The first `maxCharacters` characters (code points) of a string, embedded
 // zeros included; empty unless a string.
 std::string JsonText(const JsonValue* value, size_t maxCharacters);
-int64_t JsonInteger(const JsonValue* value);                             // 0 unless an integer that fits int64
+int64_t JsonInteger(const JsonValue* value);  // 0 unless an integer that fits int64

@@ -12,7 +12,8 @@ static std::string ReadMusicEntry(const std::string& file, const std::string& ho
   while (std::getline(in, line)) {
     if (line.rfind(MusicKey, 0) != 0) continue;
     value = line.substr(sizeof MusicKey - 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
   }
   if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
   while (value.size() > 1 && value.back() == '/') value.pop_back();

@@ -12,7 +12,8 @@ struct Request {
 DWORD RunRequest(LPVOID context) {
   std::unique_ptr<Request> request(static_cast<Request*>(context));
   auto reply = std::make_unique<HttpReply>(HttpGet(request->url));
-  if (PostMessageA(request->window, request->message, request->ticket, reinterpret_cast<LPARAM>(reply.get()))) {
+  if (PostMessageA(request->window, request->message, request->ticket,
+                   reinterpret_cast<LPARAM>(reply.get()))) {
     reply.release();  // the window owns it now
   }
   return 0;

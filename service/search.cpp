@@ -17,7 +17,9 @@ const JsonValue* SongList(const rapidjson::Document& document) {
   return JsonArray(JsonMember(result, search_reply::songs));
 }
 
-std::string SongText(const JsonValue* value) { return FromUtf8(JsonText(value, MaxSongTextCharacters).c_str()); }
+std::string SongText(const JsonValue* value) {
+  return FromUtf8(JsonText(value, MaxSongTextCharacters).c_str());
+}
 
 std::string FirstArtistName(const JsonValue* song) {
   const JsonValue* first = JsonObject(JsonFirstElement(JsonArray(JsonMember(song, search_reply::artists))));

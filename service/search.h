@@ -24,9 +24,9 @@ extern std::map<int32_t, ResultRow> SearchResults;  // key = 0-based position; o
 extern int32_t ResultCount;                         // songs in the latest reply (at most MaxResultRows)
 extern std::string SearchKeyword;                   // ANSI, as typed
 
-std::string SearchPath(const char* keyword);           // "/search?limit=12&keywords=" + encoded UTF-8 keyword
-int32_t FillResults(const std::string& replyText);     // rows 0..n-1 and ResultCount from a reply
-int32_t FetchResults(const std::string& keyword);      // SearchKeyword, request, FillResults
+std::string SearchPath(const char* keyword);        // "/search?limit=12&keywords=" + encoded UTF-8 keyword
+int32_t FillResults(const std::string& replyText);  // rows 0..n-1 and ResultCount from a reply
+int32_t FetchResults(const std::string& keyword);   // SearchKeyword, request, FillResults
 // Milliseconds as minutes:seconds, minutes never wrapped: 215000 gives "03:35".
 std::string FormatClock(int64_t milliseconds);
 

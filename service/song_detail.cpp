@@ -19,7 +19,8 @@ SongDetail ParseSongDetail(const std::string& replyText) {
   SongDetail detail;
   detail.title = JsonText(JsonMember(song, detail_reply::name), MaxSongTextCharacters);
   detail.coverUrl = StringOf(JsonMember(JsonMember(song, detail_reply::al), detail_reply::picUrl));
-  detail.artist = JsonText(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name),
-                           MaxSongTextCharacters);
+  detail.artist =
+      JsonText(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name),
+               MaxSongTextCharacters);
   return detail;
 }

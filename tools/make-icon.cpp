@@ -16,7 +16,9 @@
 
 namespace {
 
-struct Rgba { double r, g, b, a; };
+struct Rgba {
+  double r, g, b, a;
+};
 
 constexpr Rgba Red = {236, 65, 65, 1};
 constexpr Rgba White = {255, 255, 255, 1};
@@ -32,7 +34,9 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 constexpr double DiscRadius = 0.48;
 constexpr double HeadX = 0.41, HeadY = 0.69, HeadRx = 0.135, HeadRy = 0.095, HeadTilt = 0.35;
 constexpr double StemLeft = 0.485, StemRight = 0.55, StemTop = 0.22, StemBottom = 0.68;
-struct Stroke { double ax, ay, bx, by, halfWidth; };
+struct Stroke {
+  double ax, ay, bx, by, halfWidth;
+};
 constexpr Stroke Flag[] = {{0.52, 0.24, 0.69, 0.38, 0.045}, {0.69, 0.38, 0.67, 0.52, 0.04}};
 
 bool InDisc(double x, double y) { return std::hypot(x - 0.5, y - 0.5) <= DiscRadius; }
@@ -75,16 +79,30 @@ std::vector<uint8_t> Render(int size) {
   return pixels;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); }
-void Put32(std::vector<uint8_t>& out, uint32_t v) { Put16(out, v & 0xFFFF); Put16(out, v >> 16); }
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
 
 // BITMAPINFOHEADER (height doubled for the mask), bottom-up BGRA, then the AND mask.
 std::vector<uint8_t> IconImage(int size) {
   std::vector<uint8_t> pixels = Render(size), out;
   int maskStride = ((size + 31) / 32) * 4;
-  Put32(out, 40); Put32(out, size); Put32(out, size * 2); Put16(out, 1); Put16(out, 32);
-  Put32(out, 0); Put32(out, size * size * 4 + maskStride * size);
-  Put32(out, 0); Put32(out, 0); Put32(out, 0); Put32(out, 0);
+  Put32(out, 40);
+  Put32(out, size);
+  Put32(out, size * 2);
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, 0);
+  Put32(out, size * size * 4 + maskStride * size);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 0);
   for (int y = size - 1; y >= 0; --y)
     out.insert(out.end(), pixels.begin() + y * size * 4, pixels.begin() + (y + 1) * size * 4);
   for (int y = size - 1; y >= 0; --y) {
@@ -113,7 +131,8 @@ bool WriteSvg(const std::filesystem::path& path) {
       << "  <circle cx=\"0.5\" cy=\"0.5\" r=\"" << DiscRadius << "\" fill=\"#EC4141\"/>\n"
       << "  <g fill=\"#FFFFFF\" stroke=\"#FFFFFF\" stroke-linecap=\"round\">\n"
       << "    <ellipse cx=\"" << HeadX << "\" cy=\"" << HeadY << "\" rx=\"" << HeadRx << "\" ry=\"" << HeadRy
-      << "\" stroke=\"none\" transform=\"rotate(" << HeadTilt * 180 / Pi << " " << HeadX << " " << HeadY << ")\"/>\n"
+      << "\" stroke=\"none\" transform=\"rotate(" << HeadTilt * 180 / Pi << " " << HeadX << " " << HeadY
+      << ")\"/>\n"
       << "    <rect x=\"" << StemLeft << "\" y=\"" << StemTop << "\" width=\"" << StemRight - StemLeft
       << "\" height=\"" << StemBottom - StemTop << "\" stroke=\"none\"/>\n";
   for (const Stroke& s : Flag)
@@ -141,11 +160,19 @@ int main(int argc, char** argv) {
   std::vector<std::vector<uint8_t>> images;
   for (int size : sizes) images.push_back(IconImage(size));
   std::vector<uint8_t> file;
-  Put16(file, 0); Put16(file, 1); Put16(file, std::size(sizes));
+  Put16(file, 0);
+  Put16(file, 1);
+  Put16(file, std::size(sizes));
   uint32_t offset = 6 + 16 * std::size(sizes);
   for (size_t i = 0; i < std::size(sizes); ++i) {
-    file.push_back(sizes[i]); file.push_back(sizes[i]); file.push_back(0); file.push_back(0);
-    Put16(file, 1); Put16(file, 32); Put32(file, images[i].size()); Put32(file, offset);
+    file.push_back(sizes[i]);
+    file.push_back(sizes[i]);
+    file.push_back(0);
+    file.push_back(0);
+    Put16(file, 1);
+    Put16(file, 32);
+    Put32(file, images[i].size());
+    Put32(file, offset);
     offset += images[i].size();
   }
   for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());

@@ -19,7 +19,7 @@ enum class EventType {
   MouseMove,
   MouseDown,
   MouseUp,
-  MouseLeave,     // the pointer left every window of the program
+  MouseLeave,  // the pointer left every window of the program
   KeyDown,
   KeyUp,
   Text,           // committed text (keyboard or input method), UTF-8
@@ -31,27 +31,40 @@ enum class EventType {
   WindowRestored,
   FocusGained,
   FocusLost,
-  Wake,           // another thread posted a message
-  Quit,           // the session asks the program to end (SIGTERM, SIGINT, SIGHUP)
+  Wake,  // another thread posted a message
+  Quit,  // the session asks the program to end (SIGTERM, SIGINT, SIGHUP)
 };
 
 struct Event {
   explicit Event(EventType kind = EventType::MouseMove) : type(kind) {}
   EventType type;
   NativeWindow window = nullptr;
-  int x = 0;          // screen coordinates for mouse events
+  int x = 0;  // screen coordinates for mouse events
   int y = 0;
-  int button = 0;     // 1 left, 2 middle, 3 right
-  int key = 0;        // a Win32 virtual-key code
+  int button = 0;  // 1 left, 2 middle, 3 right
+  int key = 0;     // a Win32 virtual-key code
   bool repeat = false;
-  std::string text;   // UTF-8, for Text
+  std::string text;  // UTF-8, for Text
 };
 
-enum class Cursor { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, Hand, AppStarting, None };
+enum class Cursor {
+  Arrow,
+  IBeam,
+  Wait,
+  Cross,
+  SizeNWSE,
+  SizeNESW,
+  SizeWE,
+  SizeNS,
+  SizeAll,
+  Hand,
+  AppStarting,
+  None
+};
 
 struct WindowSpec {
   int x, y, width, height;
-  bool tooltip;   // top-most, never activated, not in the task bar
+  bool tooltip;  // top-most, never activated, not in the task bar
   const char* titleUtf8;
 };
 

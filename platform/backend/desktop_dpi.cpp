@@ -28,10 +28,11 @@ int XftDpi() {
   if (!resources) return 0;
   XrmInitialize();
   std::unique_ptr<_XrmHashBucketRec, decltype(&XrmDestroyDatabase)> database(XrmGetStringDatabase(resources),
-                                                                               XrmDestroyDatabase);
+                                                                             XrmDestroyDatabase);
   char* type = nullptr;
   XrmValue value{};
-  if (!database || !XrmGetResource(database.get(), "Xft.dpi", "Xft.Dpi", &type, &value) || !value.addr) return 0;
+  if (!database || !XrmGetResource(database.get(), "Xft.dpi", "Xft.Dpi", &type, &value) || !value.addr)
+    return 0;
   return ParseDpi(value.addr);
 }
 

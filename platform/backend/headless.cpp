@@ -9,8 +9,8 @@ namespace backend {
 namespace {
 
 using headless::DisplayState;
-using headless::State;
 using headless::kDefaultDpi;
+using headless::State;
 
 State& Headless() { return DisplayState(); }
 
@@ -24,7 +24,9 @@ bool Init() { return true; }
 
 // Off-screen windows need nothing of the driver but a distinct handle: USER
 // keeps their surfaces and rectangles.
-NativeWindow CreateWindow(const WindowSpec&) { return reinterpret_cast<NativeWindow>(++Headless().lastWindow); }
+NativeWindow CreateWindow(const WindowSpec&) {
+  return reinterpret_cast<NativeWindow>(++Headless().lastWindow);
+}
 void DestroyWindow(NativeWindow) {}
 void ShowWindow(NativeWindow, bool, bool) {}
 void PlaceWindow(NativeWindow, int, int, int, int) {}

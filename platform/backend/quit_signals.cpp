@@ -24,9 +24,12 @@ void Watch(int readEnd, void (*onQuit)()) {
   char byte;
   for (;;) {
     ssize_t got = read(readEnd, &byte, 1);
-    if (got == 1) onQuit();
-    else if (got < 0 && errno == EINTR) continue;
-    else return;
+    if (got == 1)
+      onQuit();
+    else if (got < 0 && errno == EINTR)
+      continue;
+    else
+      return;
   }
 }
 

@@ -82,7 +82,8 @@ bool Init() {
 NativeWindow CreateWindow(const WindowSpec& spec) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (spec.tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-  return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height), flags);
+  return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height),
+                          flags);
 }
 
 void DestroyWindow(NativeWindow window) { SDL_DestroyWindow(Win(window)); }
@@ -112,7 +113,8 @@ void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
   int oldX, oldY, oldW, oldH;
   SDL_GetWindowPosition(w, &oldX, &oldY);
   SDL_GetWindowSize(w, &oldW, &oldH);
-  if (std::max(1, width) != oldW || std::max(1, height) != oldH) SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
+  if (std::max(1, width) != oldW || std::max(1, height) != oldH)
+    SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
   if (x != oldX || y != oldY) SDL_SetWindowPosition(w, x, y);
 }
 
@@ -120,14 +122,15 @@ void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
 void SetTitle(NativeWindow window, const char* utf8) { SDL_SetWindowTitle(Win(window), utf8); }
 
 SDL_Surface* Wrap(cairo_surface_t* image) {
-  return SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+  return SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(image),
+                                            cairo_image_surface_get_width(image),
                                             cairo_image_surface_get_height(image), 32,
                                             cairo_image_surface_get_stride(image), SDL_PIXELFORMAT_ARGB8888);
 }
 
 void SetIcon(NativeWindow window, const uint32_t* argb, int width, int height) {
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
-                                                         SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                         width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
   SDL_SetWindowIcon(Win(window), icon);
   SDL_FreeSurface(icon);
@@ -160,29 +163,48 @@ int VirtualKey(SDL_Keycode key) {
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
   switch (key) {
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_RCTRL:
+      return VK_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;
+    case SDLK_RALT:
+      return VK_MENU;
+    default:
+      return 0;
   }
 }
 
@@ -196,16 +218,23 @@ Event MouseEvent(EventType type, Uint32 windowId, int x, int y, int button) {
   if (e.window) SDL_GetWindowPosition(Win(e.window), &left, &top);
   e.x = left + x;
   e.y = top + y;
-  e.button = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : button == SDL_BUTTON_RIGHT ? 3 : 0;
+  e.button = button == SDL_BUTTON_LEFT     ? 1
+             : button == SDL_BUTTON_MIDDLE ? 2
+             : button == SDL_BUTTON_RIGHT  ? 3
+                                           : 0;
   return e;
 }
 
 bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
   static const std::pair<Uint8, EventType> kTypes[] = {
-      {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},         {SDL_WINDOWEVENT_MOVED, EventType::WindowMoved},
-      {SDL_WINDOWEVENT_SIZE_CHANGED, EventType::WindowResized}, {SDL_WINDOWEVENT_EXPOSED, EventType::WindowExposed},
-      {SDL_WINDOWEVENT_CLOSE, EventType::WindowClose},        {SDL_WINDOWEVENT_MINIMIZED, EventType::WindowMinimized},
-      {SDL_WINDOWEVENT_RESTORED, EventType::WindowRestored},  {SDL_WINDOWEVENT_FOCUS_GAINED, EventType::FocusGained},
+      {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},
+      {SDL_WINDOWEVENT_MOVED, EventType::WindowMoved},
+      {SDL_WINDOWEVENT_SIZE_CHANGED, EventType::WindowResized},
+      {SDL_WINDOWEVENT_EXPOSED, EventType::WindowExposed},
+      {SDL_WINDOWEVENT_CLOSE, EventType::WindowClose},
+      {SDL_WINDOWEVENT_MINIMIZED, EventType::WindowMinimized},
+      {SDL_WINDOWEVENT_RESTORED, EventType::WindowRestored},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, EventType::FocusGained},
       {SDL_WINDOWEVENT_FOCUS_LOST, EventType::FocusLost},
   };
   for (const auto& [sdlType, type] : kTypes) {
@@ -233,8 +262,8 @@ bool Convert(const SDL_Event& ev, Event* out) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (ev.button.which == SDL_TOUCH_MOUSEID) return false;
-      *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp, ev.button.windowID,
-                        ev.button.x, ev.button.y, ev.button.button);
+      *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp,
+                        ev.button.windowID, ev.button.x, ev.button.y, ev.button.button);
       return out->button != 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -248,9 +277,13 @@ bool Convert(const SDL_Event& ev, Event* out) {
       out->window = SDL_GetWindowFromID(ev.text.windowID);
       out->text = ev.text.text;
       return true;
-    case SDL_WINDOWEVENT: return WindowEvent(ev.window, out);
-    case SDL_QUIT: *out = Event{EventType::Quit}; return true;
-    default: return false;
+    case SDL_WINDOWEVENT:
+      return WindowEvent(ev.window, out);
+    case SDL_QUIT:
+      *out = Event{EventType::Quit};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -259,7 +292,9 @@ bool Convert(const SDL_Event& ev, Event* out) {
 // are dropped; only a failed wait with no deadline means the display is gone.
 bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
   SDL_Event ev;
-  int got = timeoutMs < 0 ? SDL_WaitEvent(&ev) : timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs) : SDL_PollEvent(&ev);
+  int got = timeoutMs < 0   ? SDL_WaitEvent(&ev)
+            : timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs)
+                            : SDL_PollEvent(&ev);
   if (!got && timeoutMs < 0) {
     std::fprintf(stderr, "sonabri: the display connection is lost: %s\n", SDL_GetError());
     return false;
@@ -290,9 +325,10 @@ void SetCursor(Cursor shape) {
     return;
   }
   static const SDL_SystemCursor kSystem[] = {
-      SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,   SDL_SYSTEM_CURSOR_CROSSHAIR,
-      SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
-      SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_WAITARROW,
+      SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_WAIT,
+      SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZENESW,
+      SDL_SYSTEM_CURSOR_SIZEWE,    SDL_SYSTEM_CURSOR_SIZENS,    SDL_SYSTEM_CURSOR_SIZEALL,
+      SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_WAITARROW,
   };
   auto index = static_cast<size_t>(shape);
   if (!s.cursors[index]) s.cursors[index] = SDL_CreateSystemCursor(kSystem[index]);
@@ -347,15 +383,19 @@ RECT WorkArea() {
 
 Uint32 BoxFlags(UINT type) {
   switch (type & 0xF0) {
-    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
-    default: return SDL_MESSAGEBOX_INFORMATION;
+    case MB_ICONERROR:
+      return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+      return SDL_MESSAGEBOX_WARNING;
+    default:
+      return SDL_MESSAGEBOX_INFORMATION;
   }
 }
 
 int MessageBox(const char* textUtf8, const char* captionUtf8, UINT type) {
   std::vector<SDL_MessageBoxButtonData> buttons{{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"}};
-  if ((type & 0x0F) == MB_OKCANCEL) buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"});
+  if ((type & 0x0F) == MB_OKCANCEL)
+    buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"});
   SDL_MessageBoxData box{BoxFlags(type), nullptr, captionUtf8, textUtf8, static_cast<int>(buttons.size()),
                          buttons.data(), nullptr};
   int pressed = IDOK;

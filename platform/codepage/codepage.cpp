@@ -111,8 +111,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
   return units;
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, LPSTR target, int targetLength,
-                        LPCSTR defaultChar, LPBOOL usedDefault) {
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, LPSTR target,
+                        int targetLength, LPCSTR defaultChar, LPBOOL usedDefault) {
   const char* charset = CharsetOf(codePage);
   if (!charset || !source || sourceLength == 0 || sourceLength < -1 || targetLength < 0) return 0;
   bool toUtf8 = codePage == CP_UTF8;
@@ -135,17 +135,18 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
 
   bool usedReplacement = false;
   std::string bytes;
-  bool ok = ConvertAll(cd, wide.data(), wide.size(), bytes, [&](const char* at, size_t left, std::string& out) {
-    usedReplacement = true;
-    if (toUtf8) {
-      out += kUtf8ReplacementBytes;  // a lone surrogate
-    } else {
-      out.push_back(defaultChar ? defaultChar[0] : kAnsiDefaultChar);
-    }
-    // A character outside the BMP is one character: one replacement for the pair.
-    bool pair = left >= 4 && IsHighSurrogate(WideUnitAt(at)) && IsLowSurrogate(WideUnitAt(at + 2));
-    return size_t{pair ? 4u : 2u};
-  });
+  bool ok =
+      ConvertAll(cd, wide.data(), wide.size(), bytes, [&](const char* at, size_t left, std::string& out) {
+        usedReplacement = true;
+        if (toUtf8) {
+          out += kUtf8ReplacementBytes;  // a lone surrogate
+        } else {
+          out.push_back(defaultChar ? defaultChar[0] : kAnsiDefaultChar);
+        }
+        // A character outside the BMP is one character: one replacement for the pair.
+        bool pair = left >= 4 && IsHighSurrogate(WideUnitAt(at)) && IsLowSurrogate(WideUnitAt(at + 2));
+        return size_t{pair ? 4u : 2u};
+      });
   if (!ok) return 0;
   if (usedDefault) *usedDefault = usedReplacement ? TRUE : FALSE;
 

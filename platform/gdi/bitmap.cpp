@@ -31,13 +31,13 @@ HBITMAP AddBitmap(int width, int height, const void* bits) {
 
 // The source DC's pixels as a pattern placed so that source point (srcX, srcY)
 // lands on (x, y) of the destination, scaled by (scaleX, scaleY).
-bool PaintFrom(gdi::Dc& dst, int x, int y, int width, int height, gdi::Dc& src, int srcX,
-               int srcY, double scaleX, double scaleY, cairo_filter_t filter) {
+bool PaintFrom(gdi::Dc& dst, int x, int y, int width, int height, gdi::Dc& src, int srcX, int srcY,
+               double scaleX, double scaleY, cairo_filter_t filter) {
   cairo_t* cr = gdi::Canvas(dst);
   if (!cr || !src.surface) {
     return cr != nullptr;
   }
-  gdi::DropCanvas(src);   // flushes what was drawn into the source
+  gdi::DropCanvas(src);  // flushes what was drawn into the source
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src.surface);
   cairo_matrix_t matrix;
   cairo_matrix_init_translate(&matrix, srcX + src.origin.x, srcY + src.origin.y);
@@ -83,16 +83,14 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   return PaintFrom(*to, x, y, width, height, *from, srcX, srcY, 1.0, 1.0, CAIRO_FILTER_NEAREST);
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                int srcWidth, int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop) {
   gdi::Dc* to = gdi::FindDc(dst);
   gdi::Dc* from = gdi::FindDc(src);
-  if (!to || !from || rop != SRCCOPY || width <= 0 || height <= 0 || srcWidth <= 0 ||
-      srcHeight <= 0) {
+  if (!to || !from || rop != SRCCOPY || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) {
     return FALSE;
   }
   cairo_filter_t filter = to->stretchMode == HALFTONE ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST;
-  return PaintFrom(*to, x, y, width, height, *from, srcX, srcY,
-                   static_cast<double>(width) / srcWidth, static_cast<double>(height) / srcHeight,
-                   filter);
+  return PaintFrom(*to, x, y, width, height, *from, srcX, srcY, static_cast<double>(width) / srcWidth,
+                   static_cast<double>(height) / srcHeight, filter);
 }

@@ -6,9 +6,7 @@
 namespace gdi {
 namespace {
 
-RegionPtr CopyRegion(const cairo_region_t* region) {
-  return RegionPtr(cairo_region_copy(region));
-}
+RegionPtr CopyRegion(const cairo_region_t* region) { return RegionPtr(cairo_region_copy(region)); }
 
 void InitDefaults(Dc& dc) {
   dc.pen = Stock(BLACK_PEN);
@@ -81,8 +79,7 @@ void DropCanvas(Dc& dc) {
 }
 
 void SetSource(cairo_t* cr, COLORREF color) {
-  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                       GetBValue(color) / 255.0);
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
 
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* clip, int dpi) {
@@ -183,8 +180,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         } else if constexpr (std::is_same_v<T, gdi::Bitmap>) {
           previous = gdi::SelectBitmap(hdc, *dc, object, data);
         } else if constexpr (std::is_same_v<T, gdi::Region>) {
-          previous = reinterpret_cast<HGDIOBJ>(
-              static_cast<intptr_t>(SelectClipRgn(hdc, static_cast<HRGN>(object))));
+          previous =
+              reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, static_cast<HRGN>(object))));
         }
       },
       found->data);

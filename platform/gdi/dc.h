@@ -18,14 +18,14 @@ struct Dc {
   HGDIOBJ pen = nullptr;
   HGDIOBJ brush = nullptr;
   HGDIOBJ font = nullptr;
-  HGDIOBJ bitmap = nullptr;            // memory DCs only
+  HGDIOBJ bitmap = nullptr;  // memory DCs only
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   int bkMode = OPAQUE;
   int polyFillMode = ALTERNATE;
   int stretchMode = BLACKONWHITE;
   POINT position{};
-  ContextPtr cr;                       // made on first draw; dropped when target or clip change
+  ContextPtr cr;  // made on first draw; dropped when target or clip change
 };
 
 HDC AddDc(std::unique_ptr<Dc> dc);

@@ -47,18 +47,18 @@ enum EmfRecord : uint32_t {
   EMR_EXTCREATEPEN = 95,
 };
 
-constexpr uint32_t kEmfSignature = 0x464D4520;   // " EMF"
+constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kEmfStockBit = 0x80000000;
 constexpr size_t kMaxEmfBytes = 64u << 20;
 
 struct EmfPicture {
   std::vector<uint8_t> bytes;
-  std::vector<uint32_t> records;   // offsets of the records, EOF excluded
-  RECT bounds{};                   // device pixels, inclusive
-  RECT frame{};                    // .01 mm, inclusive
-  SIZE device{};                   // reference device in pixels
-  SIZE millimeters{};              // and in millimetres
-  uint32_t handles = 0;            // size of the object table
+  std::vector<uint32_t> records;  // offsets of the records, EOF excluded
+  RECT bounds{};                  // device pixels, inclusive
+  RECT frame{};                   // .01 mm, inclusive
+  SIZE device{};                  // reference device in pixels
+  SIZE millimeters{};             // and in millimetres
+  uint32_t handles = 0;           // size of the object table
 };
 
 // Reads an EMF image; null when it is not one or any record is malformed.
@@ -72,6 +72,8 @@ inline uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 inline int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
-inline int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
+inline int16_t ReadI16(const uint8_t* p) {
+  return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+}
 
 }  // namespace gdi

@@ -24,12 +24,25 @@ constexpr uint32_t BS_NULL = 1;
 constexpr uint32_t kPenStyleMask = 0x0000000F;
 constexpr uint32_t kPenTypeMask = 0x000F0000;
 
-struct PathFree { void operator()(cairo_path_t* p) const { cairo_path_destroy(p); } };
+struct PathFree {
+  void operator()(cairo_path_t* p) const { cairo_path_destroy(p); }
+};
 using PathPtr = std::unique_ptr<cairo_path_t, PathFree>;
 
-struct PlayPen { bool null = false; bool cosmetic = true; double width = 1; COLORREF color = 0; };
-struct PlayBrush { bool null = false; COLORREF color = 0xFFFFFF; };
-struct PlayObject { std::optional<PlayPen> pen; std::optional<PlayBrush> brush; };
+struct PlayPen {
+  bool null = false;
+  bool cosmetic = true;
+  double width = 1;
+  COLORREF color = 0;
+};
+struct PlayBrush {
+  bool null = false;
+  COLORREF color = 0xFFFFFF;
+};
+struct PlayObject {
+  std::optional<PlayPen> pen;
+  std::optional<PlayBrush> brush;
+};
 
 struct PlayState {
   PlayPen pen;
@@ -40,7 +53,7 @@ struct PlayState {
   SIZE windowExt{1, 1};
   SIZE viewportExt{1, 1};
   int fillMode = ALTERNATE;
-  double x = 0;   // current position, logical
+  double x = 0;  // current position, logical
   double y = 0;
 };
 
@@ -81,7 +94,8 @@ class Player {
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, dst.left, dst.top);
     if (right > left && bottom > top) {
-      cairo_matrix_scale(&m, (dst.right - dst.left) / (right - left), (dst.bottom - dst.top) / (bottom - top));
+      cairo_matrix_scale(&m, (dst.right - dst.left) / (right - left),
+                         (dst.bottom - dst.top) / (bottom - top));
     }
     cairo_matrix_translate(&m, -left, -top);
     return m;
@@ -321,17 +335,36 @@ class Player {
   void Record(const uint8_t* r) {
     uint32_t type = ReadU32(r);
     switch (type) {
-      case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO:
-      case EMR_POLYLINETO: case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16:
-      case EMR_POLYBEZIERTO16: case EMR_POLYLINETO16:
+      case EMR_POLYBEZIER:
+      case EMR_POLYGON:
+      case EMR_POLYLINE:
+      case EMR_POLYBEZIERTO:
+      case EMR_POLYLINETO:
+      case EMR_POLYBEZIER16:
+      case EMR_POLYGON16:
+      case EMR_POLYLINE16:
+      case EMR_POLYBEZIERTO16:
+      case EMR_POLYLINETO16:
         Points(r, type);
         break;
-      case EMR_SETWINDOWEXTEX: state_.windowExt = SIZE{ReadI32(r + 8), ReadI32(r + 12)}; break;
-      case EMR_SETWINDOWORGEX: state_.windowOrg = POINT{ReadI32(r + 8), ReadI32(r + 12)}; break;
-      case EMR_SETVIEWPORTEXTEX: state_.viewportExt = SIZE{ReadI32(r + 8), ReadI32(r + 12)}; break;
-      case EMR_SETVIEWPORTORGEX: state_.viewportOrg = POINT{ReadI32(r + 8), ReadI32(r + 12)}; break;
-      case EMR_SETMAPMODE: state_.mapMode = ReadI32(r + 8); break;
-      case EMR_SETPOLYFILLMODE: state_.fillMode = ReadI32(r + 8) == WINDING ? WINDING : ALTERNATE; break;
+      case EMR_SETWINDOWEXTEX:
+        state_.windowExt = SIZE{ReadI32(r + 8), ReadI32(r + 12)};
+        break;
+      case EMR_SETWINDOWORGEX:
+        state_.windowOrg = POINT{ReadI32(r + 8), ReadI32(r + 12)};
+        break;
+      case EMR_SETVIEWPORTEXTEX:
+        state_.viewportExt = SIZE{ReadI32(r + 8), ReadI32(r + 12)};
+        break;
+      case EMR_SETVIEWPORTORGEX:
+        state_.viewportOrg = POINT{ReadI32(r + 8), ReadI32(r + 12)};
+        break;
+      case EMR_SETMAPMODE:
+        state_.mapMode = ReadI32(r + 8);
+        break;
+      case EMR_SETPOLYFILLMODE:
+        state_.fillMode = ReadI32(r + 8) == WINDING ? WINDING : ALTERNATE;
+        break;
       case EMR_MOVETOEX:
         state_.x = ReadI32(r + 8);
         state_.y = ReadI32(r + 12);
@@ -348,9 +381,15 @@ class Player {
         state_.x = ReadI32(r + 8);
         state_.y = ReadI32(r + 12);
         break;
-      case EMR_SAVEDC: saved_.push_back(state_); break;
-      case EMR_RESTOREDC: Restore(ReadI32(r + 8)); break;
-      case EMR_SELECTOBJECT: Select(ReadU32(r + 8)); break;
+      case EMR_SAVEDC:
+        saved_.push_back(state_);
+        break;
+      case EMR_RESTOREDC:
+        Restore(ReadI32(r + 8));
+        break;
+      case EMR_SELECTOBJECT:
+        Select(ReadU32(r + 8));
+        break;
       case EMR_DELETEOBJECT:
         if (PlayObject* o = Slot(ReadU32(r + 8))) *o = PlayObject{};
         break;
@@ -359,15 +398,17 @@ class Player {
           uint32_t style = ReadU32(r + 12);
           int width = ReadI32(r + 16);
           *o = PlayObject{PlayPen{(style & kPenStyleMask) == PS_NULL, width <= 0, double(std::max(width, 1)),
-                                  ReadU32(r + 24) & 0xFFFFFF}, std::nullopt};
+                                  ReadU32(r + 24) & 0xFFFFFF},
+                          std::nullopt};
         }
         break;
       case EMR_EXTCREATEPEN:
         if (PlayObject* o = Slot(ReadU32(r + 8))) {
           uint32_t style = ReadU32(r + 28);
           bool null = (style & kPenStyleMask) == PS_NULL || ReadU32(r + 36) == BS_NULL;
-          *o = PlayObject{PlayPen{null, (style & kPenTypeMask) == 0, double(std::max<uint32_t>(ReadU32(r + 32), 1)),
-                                  ReadU32(r + 40) & 0xFFFFFF}, std::nullopt};
+          *o = PlayObject{PlayPen{null, (style & kPenTypeMask) == 0,
+                                  double(std::max<uint32_t>(ReadU32(r + 32), 1)), ReadU32(r + 40) & 0xFFFFFF},
+                          std::nullopt};
         }
         break;
       case EMR_CREATEBRUSHINDIRECT:
@@ -375,19 +416,32 @@ class Player {
           *o = PlayObject{std::nullopt, PlayBrush{ReadU32(r + 12) == BS_NULL, ReadU32(r + 16) & 0xFFFFFF}};
         }
         break;
-      case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: Box(r, type); break;
+      case EMR_ELLIPSE:
+      case EMR_RECTANGLE:
+      case EMR_ROUNDRECT:
+        Box(r, type);
+        break;
       case EMR_BEGINPATH:
         inPath_ = true;
         cairo_new_path(cr_);
         break;
-      case EMR_ENDPATH: EndPath(); break;
+      case EMR_ENDPATH:
+        EndPath();
+        break;
       case EMR_CLOSEFIGURE:
         if (inPath_ && cairo_has_current_point(cr_)) cairo_close_path(cr_);
         break;
-      case EMR_FILLPATH: RenderPath(true, false); break;
-      case EMR_STROKEANDFILLPATH: RenderPath(true, true); break;
-      case EMR_STROKEPATH: RenderPath(false, true); break;
-      default: break;   // records this player does not draw
+      case EMR_FILLPATH:
+        RenderPath(true, false);
+        break;
+      case EMR_STROKEANDFILLPATH:
+        RenderPath(true, true);
+        break;
+      case EMR_STROKEPATH:
+        RenderPath(false, true);
+        break;
+      default:
+        break;  // records this player does not draw
     }
   }
 
@@ -430,7 +484,7 @@ void PlayEmf(HDC hdc, const EmfPicture& picture, const RECT& dst) {
   Player(cr, picture, dst).Play();
   cairo_restore(cr);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    DropCanvas(*dc);   // a broken picture must not break the DC's later drawing
+    DropCanvas(*dc);  // a broken picture must not break the DC's later drawing
   }
 }
 

@@ -11,27 +11,49 @@ namespace gdi {
 namespace {
 
 constexpr uint32_t kHeaderSize = 88;
-constexpr uint32_t kPolyHead = 28;          // type, size, bounds, count
+constexpr uint32_t kPolyHead = 28;  // type, size, bounds, count
 
 uint32_t MinimumSize(uint32_t type) {
   switch (type) {
-    case EMR_HEADER: return kHeaderSize;
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO:
-    case EMR_POLYLINETO: case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16:
-    case EMR_POLYBEZIERTO16: case EMR_POLYLINETO16:
+    case EMR_HEADER:
+      return kHeaderSize;
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16:
       return kPolyHead;
-    case EMR_SETWINDOWEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTEXTEX:
-    case EMR_SETVIEWPORTORGEX: case EMR_MOVETOEX: case EMR_LINETO:
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_MOVETOEX:
+    case EMR_LINETO:
       return 16;
-    case EMR_SETMAPMODE: case EMR_SETPOLYFILLMODE: case EMR_SELECTOBJECT: case EMR_DELETEOBJECT:
+    case EMR_SETMAPMODE:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SELECTOBJECT:
+    case EMR_DELETEOBJECT:
     case EMR_RESTOREDC:
       return 12;
-    case EMR_CREATEPEN: return 28;
-    case EMR_CREATEBRUSHINDIRECT: return 24;
-    case EMR_EXTCREATEPEN: return 52;
-    case EMR_ELLIPSE: case EMR_RECTANGLE: return 24;
-    case EMR_ROUNDRECT: return 32;
-    default: return 8;
+    case EMR_CREATEPEN:
+      return 28;
+    case EMR_CREATEBRUSHINDIRECT:
+      return 24;
+    case EMR_EXTCREATEPEN:
+      return 52;
+    case EMR_ELLIPSE:
+    case EMR_RECTANGLE:
+      return 24;
+    case EMR_ROUNDRECT:
+      return 32;
+    default:
+      return 8;
   }
 }
 
@@ -45,9 +67,7 @@ bool PointsFit(uint32_t type, const uint8_t* record, uint32_t size) {
   return kPolyHead + count * (shortPoints ? 4 : 8) <= size;
 }
 
-RECT ReadRect(const uint8_t* p) {
-  return RECT{ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12)};
-}
+RECT ReadRect(const uint8_t* p) { return RECT{ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12)}; }
 
 }  // namespace
 
@@ -63,7 +83,7 @@ std::shared_ptr<const EmfPicture> ParseEmf(std::vector<uint8_t> bytes) {
   }
   uint32_t total = ReadU32(data + 48);
   if (total < headerSize || total > bytes.size()) {
-    return nullptr;   // truncated
+    return nullptr;  // truncated
   }
   auto picture = std::make_shared<EmfPicture>();
   picture->bounds = ReadRect(data + 8);

@@ -13,8 +13,8 @@
 namespace gdi {
 namespace {
 
-constexpr int kReferenceSize = 100;         // pixels per em when measuring a family
-constexpr int kDefaultCellHeight = 16;      // lfHeight 0
+constexpr int kReferenceSize = 100;     // pixels per em when measuring a family
+constexpr int kDefaultCellHeight = 16;  // lfHeight 0
 constexpr const char* kCjkSans = "WenQuanYi Micro Hei";
 constexpr const char* kLatinSans = "Liberation Sans,DejaVu Sans,WenQuanYi Micro Hei";
 
@@ -33,12 +33,18 @@ FaceMapping MappingFor(const char* faceName) {
   constexpr double kArialCell = 2288.0 / 2048;  // ascent 1854 + descent 434
   constexpr double kSimCell = 1.0;              // SimSun, SimHei and YouYuan
   static const std::map<std::string, FaceMapping> kFaces = {
-      {"microsoft yahei", {kCjkSans, kYaHeiCell}}, {"微软雅黑", {kCjkSans, kYaHeiCell}},
-      {"youyuan", {kCjkSans, kSimCell}},           {"幼圆", {kCjkSans, kSimCell}},
-      {"simsun", {kCjkSans, kSimCell}},            {"宋体", {kCjkSans, kSimCell}},
-      {"simhei", {kCjkSans, kSimCell}},            {"黑体", {kCjkSans, kSimCell}},
-      {"arial", {kLatinSans, kArialCell}},         {"tahoma", {kLatinSans, 0}},
-      {"segoe ui", {kLatinSans, 0}},               {"ms shell dlg", {kLatinSans, 0}},
+      {"microsoft yahei", {kCjkSans, kYaHeiCell}},
+      {"微软雅黑", {kCjkSans, kYaHeiCell}},
+      {"youyuan", {kCjkSans, kSimCell}},
+      {"幼圆", {kCjkSans, kSimCell}},
+      {"simsun", {kCjkSans, kSimCell}},
+      {"宋体", {kCjkSans, kSimCell}},
+      {"simhei", {kCjkSans, kSimCell}},
+      {"黑体", {kCjkSans, kSimCell}},
+      {"arial", {kLatinSans, kArialCell}},
+      {"tahoma", {kLatinSans, 0}},
+      {"segoe ui", {kLatinSans, 0}},
+      {"ms shell dlg", {kLatinSans, 0}},
       {"", {kCjkSans, 0}},
   };
   std::string name = AnsiToUtf8(faceName, static_cast<int>(strnlen(faceName, LF_FACESIZE)));
@@ -80,8 +86,7 @@ std::shared_ptr<const FontFace> MakeFace(const LOGFONTA& log) {
   FaceMapping mapping = MappingFor(log.lfFaceName);
   pango_font_description_set_family(face->description, mapping.families.c_str());
   pango_font_description_set_weight(face->description, static_cast<PangoWeight>(face->weight));
-  pango_font_description_set_style(face->description,
-                                   log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_style(face->description, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(face->description, kReferenceSize * PANGO_SCALE);
   Measured reference = Measure(face->description);
   double cellPerEm = mapping.cellPerEm > 0 ? mapping.cellPerEm
@@ -90,7 +95,7 @@ std::shared_ptr<const FontFace> MakeFace(const LOGFONTA& log) {
                          : 1.0;
   // A positive height is the cell height, a negative one the em (character) height.
   int cell = log.lfHeight > 0 ? log.lfHeight : 0;
-  double em = log.lfHeight < 0 ? -double(log.lfHeight)
+  double em = log.lfHeight < 0   ? -double(log.lfHeight)
               : log.lfHeight > 0 ? log.lfHeight / cellPerEm
                                  : kDefaultCellHeight / cellPerEm;
   if (log.lfHeight == 0) {
@@ -142,7 +147,12 @@ PangoContext* TextContext() {
 std::shared_ptr<const FontFace> FaceFor(const LOGFONTA& log) {
   using Key = std::tuple<LONG, LONG, LONG, BYTE, BYTE, BYTE, std::string>;
   static std::map<Key, std::shared_ptr<const FontFace>> faces;
-  Key key{log.lfHeight, log.lfWidth, log.lfWeight, log.lfItalic, log.lfUnderline, log.lfStrikeOut,
+  Key key{log.lfHeight,
+          log.lfWidth,
+          log.lfWeight,
+          log.lfItalic,
+          log.lfUnderline,
+          log.lfStrikeOut,
           std::string(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE))};
   auto it = faces.find(key);
   if (it == faces.end()) {
@@ -173,10 +183,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* log) {
   return static_cast<HFONT>(gdi::AddObject(std::move(font)));
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                  DWORD pitchAndFamily, LPCSTR faceName) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
   LOGFONTA log{};
   log.lfHeight = height;
   log.lfWidth = width;

@@ -7,14 +7,14 @@
 namespace gdi {
 
 struct FontFace {
-  PangoFontDescription* description = nullptr;   // owned
-  int ascent = 0;             // pixels above the baseline
-  int descent = 0;            // pixels below it; ascent + descent is the cell height
+  PangoFontDescription* description = nullptr;  // owned
+  int ascent = 0;                               // pixels above the baseline
+  int descent = 0;                              // pixels below it; ascent + descent is the cell height
   int internalLeading = 0;
   int averageCharWidth = 0;
   int maxCharWidth = 0;
   int weight = FW_NORMAL;
-  double xScale = 1.0;        // lfWidth asked for narrower or wider characters
+  double xScale = 1.0;  // lfWidth asked for narrower or wider characters
   bool underline = false;
   bool strikeOut = false;
   ~FontFace();

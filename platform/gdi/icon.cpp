@@ -26,7 +26,7 @@ constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> argb;   // straight alpha, top row first
+  std::vector<uint32_t> argb;  // straight alpha, top row first
 };
 
 struct Icon {
@@ -40,7 +40,9 @@ std::unordered_map<HICON, std::unique_ptr<Icon>>& Icons() {
 
 uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
-uint32_t BigU32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigU32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 struct PngSource {
   const uint8_t* data;
@@ -60,8 +62,8 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
 
 bool DecodePng(const uint8_t* data, size_t size, Picture& picture) {
   // The header chunk follows the signature: refuse huge pictures before decoding.
-  if (size < 24 || BigU32(data + 16) == 0 || BigU32(data + 16) > kMaxSide ||
-      BigU32(data + 20) == 0 || BigU32(data + 20) > kMaxSide) {
+  if (size < 24 || BigU32(data + 16) == 0 || BigU32(data + 16) > kMaxSide || BigU32(data + 20) == 0 ||
+      BigU32(data + 20) > kMaxSide) {
     return false;
   }
   PngSource source{data, size};
@@ -106,7 +108,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& picture) {
     return false;
   }
   int height = doubled / 2;
-  size_t start = U32(data) + (compression == 3 && U32(data) == kBmpHeader ? 12 : 0);   // colour masks
+  size_t start = U32(data) + (compression == 3 && U32(data) == kBmpHeader ? 12 : 0);  // colour masks
   if (start > size) {
     return false;
   }
@@ -219,6 +221,4 @@ HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int, int, UINT load) {
   return handle;
 }
 
-BOOL DestroyIcon(HICON icon) {
-  return gdi::Icons().erase(icon) ? TRUE : FALSE;
-}
+BOOL DestroyIcon(HICON icon) { return gdi::Icons().erase(icon) ? TRUE : FALSE; }

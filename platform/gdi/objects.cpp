@@ -17,7 +17,7 @@ struct Table {
   std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects;
   std::unordered_map<uintptr_t, std::unique_ptr<Dc>> dcs;
   std::array<HGDIOBJ, kStockCount> stock{};
-  int counted = 0;   // live objects that are not stock, plus memory DCs
+  int counted = 0;  // live objects that are not stock, plus memory DCs
 };
 
 Table& table() {
@@ -81,7 +81,7 @@ HGDIOBJ Stock(int index) {
 }
 
 HGDIOBJ AddObject(ObjectData data) {
-  Stock(0);   // stock handles come first, so they are stable
+  Stock(0);  // stock handles come first, so they are stable
   HGDIOBJ handle = NewHandle();
   table().objects.emplace(reinterpret_cast<uintptr_t>(handle),
                           std::make_unique<Object>(Object{std::move(data), false}));
@@ -137,9 +137,7 @@ const Brush& DcBrush(const Dc& dc) {
   return *Find<Brush>(Stock(WHITE_BRUSH));
 }
 
-HGDIOBJ DcFontHandle(const Dc& dc) {
-  return Find<Font>(dc.font) ? dc.font : Stock(SYSTEM_FONT);
-}
+HGDIOBJ DcFontHandle(const Dc& dc) { return Find<Font>(dc.font) ? dc.font : Stock(SYSTEM_FONT); }
 
 const cairo_region_t* RegionPixels(HRGN region) {
   const Region* r = Find<Region>(region);
@@ -172,7 +170,7 @@ void ForgetObject(HGDIOBJ handle) {
 
 HGDIOBJ GetStockObject(int index) {
   if (index == gdi::kDefaultBitmapIndex) {
-    return nullptr;   // not a Win32 stock index
+    return nullptr;  // not a Win32 stock index
   }
   return gdi::Stock(index);
 }
@@ -197,7 +195,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
   }
   if (auto* bitmap = std::get_if<gdi::Bitmap>(&found->data); bitmap && bitmap->selectedInto) {
-    return FALSE;   // Win32 refuses to delete a bitmap while a DC draws into it
+    return FALSE;  // Win32 refuses to delete a bitmap while a DC draws into it
   }
   gdi::ForgetObject(object);
   return TRUE;

@@ -9,15 +9,32 @@
 
 namespace gdi {
 
-struct FontFace;     // font.h
-struct EmfPicture;   // emf.h
+struct FontFace;    // font.h
+struct EmfPicture;  // emf.h
 
-struct Pen { int style = PS_SOLID; int width = 1; COLORREF color = 0; };
-struct Brush { bool null = false; COLORREF color = 0; };
-struct Font { LOGFONTA log{}; std::shared_ptr<const FontFace> face; };
-struct Bitmap { SurfacePtr surface; HDC selectedInto = nullptr; };
-struct Region { RegionPtr pixels; };
-struct MetaFile { std::shared_ptr<const EmfPicture> picture; };
+struct Pen {
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+struct Brush {
+  bool null = false;
+  COLORREF color = 0;
+};
+struct Font {
+  LOGFONTA log{};
+  std::shared_ptr<const FontFace> face;
+};
+struct Bitmap {
+  SurfacePtr surface;
+  HDC selectedInto = nullptr;
+};
+struct Region {
+  RegionPtr pixels;
+};
+struct MetaFile {
+  std::shared_ptr<const EmfPicture> picture;
+};
 
 using ObjectData = std::variant<Pen, Brush, Font, Bitmap, Region, MetaFile>;
 
@@ -40,7 +57,7 @@ T* Find(HGDIOBJ handle) {
   return object ? std::get_if<T>(&object->data) : nullptr;
 }
 
-void ForgetObject(HGDIOBJ handle);   // deletes a counted object
+void ForgetObject(HGDIOBJ handle);  // deletes a counted object
 int LiveObjectCount();
 
 }  // namespace gdi

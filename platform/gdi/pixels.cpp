@@ -10,7 +10,10 @@ namespace {
 
 constexpr double kEdgeTolerance = 1e-9;
 
-struct Span { int x0; int x1; };
+struct Span {
+  int x0;
+  int x1;
+};
 
 Span RowSpan(int y, double left, double right, double top, double bottom, double a, double b) {
   double yc = y + 0.5;

@@ -40,12 +40,22 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
   }
   gdi::RegionPtr result(cairo_region_copy(first->pixels.get()));
   switch (mode) {
-    case RGN_AND: cairo_region_intersect(result.get(), second->pixels.get()); break;
-    case RGN_OR: cairo_region_union(result.get(), second->pixels.get()); break;
-    case RGN_XOR: cairo_region_xor(result.get(), second->pixels.get()); break;
-    case RGN_DIFF: cairo_region_subtract(result.get(), second->pixels.get()); break;
-    case RGN_COPY: break;
-    default: return ERROR_REGION;
+    case RGN_AND:
+      cairo_region_intersect(result.get(), second->pixels.get());
+      break;
+    case RGN_OR:
+      cairo_region_union(result.get(), second->pixels.get());
+      break;
+    case RGN_XOR:
+      cairo_region_xor(result.get(), second->pixels.get());
+      break;
+    case RGN_DIFF:
+      cairo_region_subtract(result.get(), second->pixels.get());
+      break;
+    case RGN_COPY:
+      break;
+    default:
+      return ERROR_REGION;
   }
   target->pixels = std::move(result);
   return Complexity(target->pixels.get());

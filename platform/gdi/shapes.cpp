@@ -107,8 +107,7 @@ void StrokeLines(Dc& dc, const POINT* points, int count, bool closed) {
 
 // Rectangle, RoundRect and Ellipse: the brush fills the box, the pen draws its
 // edge. Without a pen Win32 fills one pixel less to the right and bottom.
-BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW, int cornerH,
-                  bool ellipse) {
+BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW, int cornerH, bool ellipse) {
   Dc* dc = gdi::FindDc(hdc);
   if (!dc) {
     return FALSE;

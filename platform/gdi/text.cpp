@@ -16,7 +16,9 @@ namespace {
 using gdi::Dc;
 using gdi::FontFace;
 
-struct LayoutFree { void operator()(PangoLayout* l) const { g_object_unref(l); } };
+struct LayoutFree {
+  void operator()(PangoLayout* l) const { g_object_unref(l); }
+};
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutFree>;
 
 // Repaints draw the same texts again and again: shaping them once pays.
@@ -26,8 +28,8 @@ constexpr size_t kLayoutCacheLimit = 4096;
 // ellipsis to at most that many pixels.
 PangoLayout* LineLayout(const FontFace& face, const std::string& text, int limit) {
   static std::unordered_map<std::string, LayoutPtr> cache;
-  std::string key = std::to_string(reinterpret_cast<uintptr_t>(&face)) + ":" +
-                    std::to_string(limit) + ":" + text;
+  std::string key =
+      std::to_string(reinterpret_cast<uintptr_t>(&face)) + ":" + std::to_string(limit) + ":" + text;
   auto it = cache.find(key);
   if (it != cache.end()) {
     return it->second.get();

@@ -9,17 +9,17 @@ enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio };
 enum class MciStatusItem { None, Position, Length, Volume, Mode };
 
 struct MciCommand {
-    MciVerb verb = MciVerb::Close;
-    std::string alias;                 // the device the command is for
-    std::string address;               // open: the element (URL or file)
-    bool hasFrom = false;              // play
-    bool hasTo = false;
-    uint32_t fromMs = 0;
-    uint32_t toMs = 0;
-    MciStatusItem item = MciStatusItem::None;
-    uint32_t volume = 0;               // setaudio, 0 to 1000
-    bool notify = false;               // any command: MM_MCINOTIFY to the callback
-    bool wait = false;                 // any command: complete before returning
+  MciVerb verb = MciVerb::Close;
+  std::string alias;     // the device the command is for
+  std::string address;   // open: the element (URL or file)
+  bool hasFrom = false;  // play
+  bool hasTo = false;
+  uint32_t fromMs = 0;
+  uint32_t toMs = 0;
+  MciStatusItem item = MciStatusItem::None;
+  uint32_t volume = 0;  // setaudio, 0 to 1000
+  bool notify = false;  // any command: MM_MCINOTIFY to the callback
+  bool wait = false;    // any command: complete before returning
 };
 
 // Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its

@@ -4,13 +4,13 @@
 #include <memory>
 
 struct GstObjectUnref {
-    void operator()(gpointer object) const { gst_object_unref(object); }
+  void operator()(gpointer object) const { gst_object_unref(object); }
 };
 struct GstMessageUnref {
-    void operator()(GstMessage* message) const { gst_message_unref(message); }
+  void operator()(GstMessage* message) const { gst_message_unref(message); }
 };
 struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+  void operator()(GError* error) const { g_error_free(error); }
 };
 
 using GstElementRef = std::unique_ptr<GstElement, GstObjectUnref>;
@@ -20,5 +20,5 @@ using GErrorRef = std::unique_ptr<GError, GErrorFree>;
 
 // Takes ownership of a newly made (possibly floating) element.
 inline GstElementRef AdoptElement(GstElement* element) {
-    return GstElementRef(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+  return GstElementRef(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
 }

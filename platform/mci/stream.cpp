@@ -17,48 +17,48 @@ constexpr const char* kDefaultSink = "autoaudiosink";
 // Only network and file addresses may be opened: an address never selects
 // another kind of source.
 bool AddressToUri(const std::string& address, std::string& uri) {
-    if (!address.empty() && address[0] == '/') {
-        gchar* converted = gst_filename_to_uri(address.c_str(), nullptr);
-        if (!converted) return false;
-        uri = converted;
-        g_free(converted);
-        return true;
-    }
-    if (!gst_uri_is_valid(address.c_str())) return false;
-    gchar* protocol = gst_uri_get_protocol(address.c_str());
-    std::string scheme = protocol ? protocol : "";
-    g_free(protocol);
-    if (scheme != "http" && scheme != "https" && scheme != "file") return false;
-    uri = address;
+  if (!address.empty() && address[0] == '/') {
+    gchar* converted = gst_filename_to_uri(address.c_str(), nullptr);
+    if (!converted) return false;
+    uri = converted;
+    g_free(converted);
     return true;
+  }
+  if (!gst_uri_is_valid(address.c_str())) return false;
+  gchar* protocol = gst_uri_get_protocol(address.c_str());
+  std::string scheme = protocol ? protocol : "";
+  g_free(protocol);
+  if (scheme != "http" && scheme != "https" && scheme != "file") return false;
+  uri = address;
+  return true;
 }
 
 GstElementRef MakeAudioSink() {
-    const char* description = std::getenv("SONABRI_AUDIO_SINK");
-    if (!description || !*description) description = kDefaultSink;
-    GError* error = nullptr;
-    GstElementRef sink = AdoptElement(gst_parse_bin_from_description(description, TRUE, &error));
-    if (error) {
-        GErrorRef owned(error);
-        g_printerr("sonabri: audio sink \"%s\": %s\n", description, error->message);
-        if (!sink) return nullptr;
-    }
-    return sink;
+  const char* description = std::getenv("SONABRI_AUDIO_SINK");
+  if (!description || !*description) description = kDefaultSink;
+  GError* error = nullptr;
+  GstElementRef sink = AdoptElement(gst_parse_bin_from_description(description, TRUE, &error));
+  if (error) {
+    GErrorRef owned(error);
+    g_printerr("sonabri: audio sink \"%s\": %s\n", description, error->message);
+    if (!sink) return nullptr;
+  }
+  return sink;
 }
 
 // The sound output: a volume element of our own before the configured sink.
 // (playbin's soft volume leaks its volume element with every stream in 1.22.)
 GstElementRef MakeOutput(GstElementRef& volume) {
-    GstElementRef sink = MakeAudioSink();
-    volume = AdoptElement(gst_element_factory_make("volume", nullptr));
-    GstElementRef output = AdoptElement(gst_bin_new("output"));
-    if (!sink || !volume || !output) return nullptr;
-    gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
-    if (!gst_element_link(volume.get(), sink.get())) return nullptr;
-    GstPad* target = gst_element_get_static_pad(volume.get(), "sink");
-    gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", target));
-    gst_object_unref(target);
-    return output;
+  GstElementRef sink = MakeAudioSink();
+  volume = AdoptElement(gst_element_factory_make("volume", nullptr));
+  GstElementRef output = AdoptElement(gst_bin_new("output"));
+  if (!sink || !volume || !output) return nullptr;
+  gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
+  if (!gst_element_link(volume.get(), sink.get())) return nullptr;
+  GstPad* target = gst_element_get_static_pad(volume.get(), "sink");
+  gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", target));
+  gst_object_unref(target);
+  return output;
 }
 
 bool IsSourceError(GstMessage* message);
@@ -66,83 +66,81 @@ bool IsSourceError(GstMessage* message);
 // The player's streams are MP3: they get a chain made for MP3. Anything else,
 // or an MP3 address that holds something else, gets the generic one.
 std::vector<Chain> ChainsFor(const std::string& uri) {
-    std::string tail = uri.substr(uri.size() - std::min<size_t>(uri.size(), 4));
-    for (char& c : tail) c = char(g_ascii_tolower(c));
-    if (tail == ".mp3") return {Chain::Mp3, Chain::Generic};
-    return {Chain::Generic};
+  std::string tail = uri.substr(uri.size() - std::min<size_t>(uri.size(), 4));
+  for (char& c : tail) c = char(g_ascii_tolower(c));
+  if (tail == ".mp3") return {Chain::Mp3, Chain::Generic};
+  return {Chain::Generic};
 }
 
 GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
-    GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
-    if (!playbin) return nullptr;
-    g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output, nullptr);
-    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
-    return playbin;
+  GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+  if (!playbin) return nullptr;
+  g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output, nullptr);
+  gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
+  return playbin;
 }
 
 // Source, parser, decoder, the conversions a sink may need (they pass
 // through when it takes the decoder's format), then the output.
 GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output) {
-    GstElementRef pipeline = AdoptElement(gst_pipeline_new(nullptr));
-    GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
-    if (!pipeline || !source) {
-        if (source) gst_object_unref(gst_object_ref_sink(source));
-        return nullptr;
-    }
-    gst_bin_add(GST_BIN(pipeline.get()), source);
-    GstElement* previous = source;
-    for (const char* factory : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}) {
-        GstElement* element = gst_element_factory_make(factory, nullptr);
-        if (!element) return nullptr;
-        gst_bin_add(GST_BIN(pipeline.get()), element);
-        if (!gst_element_link(previous, element)) return nullptr;
-        previous = element;
-    }
-    gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(output)));
-    if (!gst_element_link(previous, output)) return nullptr;
-    return pipeline;
+  GstElementRef pipeline = AdoptElement(gst_pipeline_new(nullptr));
+  GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
+  if (!pipeline || !source) {
+    if (source) gst_object_unref(gst_object_ref_sink(source));
+    return nullptr;
+  }
+  gst_bin_add(GST_BIN(pipeline.get()), source);
+  GstElement* previous = source;
+  for (const char* factory : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}) {
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element) return nullptr;
+    gst_bin_add(GST_BIN(pipeline.get()), element);
+    if (!gst_element_link(previous, element)) return nullptr;
+    previous = element;
+  }
+  gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(output)));
+  if (!gst_element_link(previous, output)) return nullptr;
+  return pipeline;
 }
 
 // Drops, on the streaming threads, every message nobody will read, so an
 // unattended stream does not pile up its bus. A dropped message is ours to
 // unref. The end, or an error that stops the stream, answers a pending notify.
 GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer data) {
-    auto& notice = *static_cast<std::shared_ptr<MciNotice>*>(data);
-    switch (GST_MESSAGE_TYPE(message)) {
+  auto& notice = *static_cast<std::shared_ptr<MciNotice>*>(data);
+  switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        notice->Answer(MCI_NOTIFY_SUCCESSFUL);
-        return GST_BUS_PASS;
+      notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+      return GST_BUS_PASS;
     case GST_MESSAGE_ERROR:
-        if (!IsSourceError(message)) notice->Answer(MCI_NOTIFY_FAILURE);
-        return GST_BUS_PASS;
+      if (!IsSourceError(message)) notice->Answer(MCI_NOTIFY_FAILURE);
+      return GST_BUS_PASS;
     case GST_MESSAGE_ASYNC_DONE:
-        return GST_BUS_PASS;
+      return GST_BUS_PASS;
     default:
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-    }
+      gst_message_unref(message);
+      return GST_BUS_DROP;
+  }
 }
 
 MCIERROR ErrorFromMessage(GstMessage* message) {
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    GErrorRef owned(error);
-    if (error && error->domain == GST_RESOURCE_ERROR) return MCIERR_FILE_NOT_FOUND;
-    return MCIERR_CANNOT_LOAD_DRIVER;
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  GErrorRef owned(error);
+  if (error && error->domain == GST_RESOURCE_ERROR) return MCIERR_FILE_NOT_FOUND;
+  return MCIERR_CANNOT_LOAD_DRIVER;
 }
 
 // A source that fails (a dropped connection, a read error) ends its stream
 // after the error, so what it delivered before still plays out.
-bool IsSourceError(GstMessage* message) {
-    return GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
-}
+bool IsSourceError(GstMessage* message) { return GST_IS_BASE_SRC(GST_MESSAGE_SRC(message)); }
 
 // A server that ignores Range requests breaks the source at the first seek.
 bool IsRefusedSeek(GstMessage* message) {
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    GErrorRef owned(error);
-    return error && g_error_matches(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  GErrorRef owned(error);
+  return error && g_error_matches(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
 }
 
 int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
@@ -152,18 +150,18 @@ int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 // Loading the sound libraries costs more than opening a stream: the first
 // thread to ask does it, early if the program warms the device up.
 bool LoadSoundLibraries() {
-    static const bool ready = [] {
-        if (!gst_init_check(nullptr, nullptr, nullptr) || !RegisterHttpSource()) return false;
-        for (const char* name : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample", "volume"}) {
-            GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_factory_find(name));
-            if (!feature) continue;
-            if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
-            gst_object_unref(feature);
-        }
-        MakeAudioSink();   // its plugins; the device itself opens with the first stream
-        return true;
-    }();
-    return ready;
+  static const bool ready = [] {
+    if (!gst_init_check(nullptr, nullptr, nullptr) || !RegisterHttpSource()) return false;
+    for (const char* name : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample", "volume"}) {
+      GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_factory_find(name));
+      if (!feature) continue;
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
+      gst_object_unref(feature);
+    }
+    MakeAudioSink();  // its plugins; the device itself opens with the first stream
+    return true;
+  }();
+  return ready;
 }
 
 MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume)
@@ -175,232 +173,236 @@ static void ForgetNotice(gpointer data) { delete static_cast<std::shared_ptr<Mci
 
 std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
                                             const std::shared_ptr<MciNotice>& notice) {
-    GstElementRef volume;
-    GstElementRef output = MakeOutput(volume);
-    if (!output) return nullptr;
-    GstElementRef pipeline = chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get())
-                                                 : MakeGenericPipeline(uri, output.get());
-    if (!pipeline) return nullptr;
-    GstBusRef bus(gst_element_get_bus(pipeline.get()));
-    gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(notice), ForgetNotice);
-    return std::unique_ptr<MciStream>(new MciStream(std::move(pipeline), std::move(bus), std::move(volume)));
+  GstElementRef volume;
+  GstElementRef output = MakeOutput(volume);
+  if (!output) return nullptr;
+  GstElementRef pipeline =
+      chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get()) : MakeGenericPipeline(uri, output.get());
+  if (!pipeline) return nullptr;
+  GstBusRef bus(gst_element_get_bus(pipeline.get()));
+  gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(notice),
+                           ForgetNotice);
+  return std::unique_ptr<MciStream>(new MciStream(std::move(pipeline), std::move(bus), std::move(volume)));
 }
 
 // A chain that cannot play what the address holds gives way to the next one;
 // an address that cannot be read fails at once.
 MCIERROR MciStream::Open(const std::string& address, std::shared_ptr<MciNotice> notice,
                          std::unique_ptr<MciStream>& out) {
-    if (!LoadSoundLibraries()) return MCIERR_CANNOT_LOAD_DRIVER;
-    std::string uri;
-    if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
-    MCIERROR err = MCIERR_CANNOT_LOAD_DRIVER;
-    for (Chain chain : ChainsFor(uri)) {
-        std::unique_ptr<MciStream> stream = Build(chain, uri, notice);
-        if (!stream) return MCIERR_CANNOT_LOAD_DRIVER;
-        err = stream->Preroll();
-        if (!err) {
-            stream->LengthMs();
-            out = std::move(stream);
-            return 0;
-        }
-        if (err != MCIERR_CANNOT_LOAD_DRIVER) break;
+  if (!LoadSoundLibraries()) return MCIERR_CANNOT_LOAD_DRIVER;
+  std::string uri;
+  if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
+  MCIERROR err = MCIERR_CANNOT_LOAD_DRIVER;
+  for (Chain chain : ChainsFor(uri)) {
+    std::unique_ptr<MciStream> stream = Build(chain, uri, notice);
+    if (!stream) return MCIERR_CANNOT_LOAD_DRIVER;
+    err = stream->Preroll();
+    if (!err) {
+      stream->LengthMs();
+      out = std::move(stream);
+      return 0;
     }
-    return err;
+    if (err != MCIERR_CANNOT_LOAD_DRIVER) break;
+  }
+  return err;
 }
 
 // Brings the pipeline to PAUSED with its first audio ready, or reports why not.
 MCIERROR MciStream::Preroll() {
-    GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-    if (change == GST_STATE_CHANGE_FAILURE) {
-        GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
-        TearDown();
-        return error ? ErrorFromMessage(error.get()) : MCIERR_CANNOT_LOAD_DRIVER;
-    }
-    if (change != GST_STATE_CHANGE_ASYNC) return 0;
-    auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
-    GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
-    if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
+  GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+  if (change == GST_STATE_CHANGE_FAILURE) {
+    GstMessageRef error(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
     TearDown();
-    return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
+    return error ? ErrorFromMessage(error.get()) : MCIERR_CANNOT_LOAD_DRIVER;
+  }
+  if (change != GST_STATE_CHANGE_ASYNC) return 0;
+  auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
+  GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
+  if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
+  TearDown();
+  return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
 }
 
 // Stops every streaming thread and forgets what they posted.
 void MciStream::TearDown() {
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    gst_bus_set_flushing(bus_.get(), TRUE);
-    gst_bus_set_flushing(bus_.get(), FALSE);
-    seekPending_ = false;
+  gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+  gst_bus_set_flushing(bus_.get(), TRUE);
+  gst_bus_set_flushing(bus_.get(), FALSE);
+  seekPending_ = false;
 }
 
 // A broken stream is opened anew (the address may answer again) before it plays.
 MCIERROR MciStream::Restart() {
-    TearDown();
-    down_ = true;
-    if (MCIERROR err = Preroll()) return err;
-    down_ = false;
-    broken_ = false;
-    return 0;
+  TearDown();
+  down_ = true;
+  if (MCIERROR err = Preroll()) return err;
+  down_ = false;
+  broken_ = false;
+  return 0;
 }
 
 void MciStream::PollBus() {
-    while (!down_) {
-        GstMessageRef message(gst_bus_pop(bus_.get()));
-        if (!message) break;
-        HandleMessage(message.get());
-    }
+  while (!down_) {
+    GstMessageRef message(gst_bus_pop(bus_.get()));
+    if (!message) break;
+    HandleMessage(message.get());
+  }
 }
 
 void MciStream::HandleMessage(GstMessage* message) {
-    switch (GST_MESSAGE_TYPE(message)) {
+  switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        if (broken_) {
-            QueryPosition();
-            endMs_ = lastPositionMs_;
-        } else {
-            endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
-        }
-        ended_ = true;
-        seekPending_ = false;
-        mode_ = MciMode::Stopped;
-        break;
+      if (broken_) {
+        QueryPosition();
+        endMs_ = lastPositionMs_;
+      } else {
+        endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
+      }
+      ended_ = true;
+      seekPending_ = false;
+      mode_ = MciMode::Stopped;
+      break;
     case GST_MESSAGE_ERROR:
-        broken_ = true;
-        if (IsSourceError(message)) {
-            seekRefused_ = seekRefused_ || IsRefusedSeek(message);
-            break;
-        }
-        // Anything else may never end the stream: stop it here.
-        if (seekPending_) lastPositionMs_ = seekTargetMs_;
-        else if (!ended_) QueryPosition();
-        else lastPositionMs_ = endMs_;
-        TearDown();
-        down_ = true;
-        ended_ = false;
-        mode_ = MciMode::Stopped;
+      broken_ = true;
+      if (IsSourceError(message)) {
+        seekRefused_ = seekRefused_ || IsRefusedSeek(message);
         break;
+      }
+      // Anything else may never end the stream: stop it here.
+      if (seekPending_)
+        lastPositionMs_ = seekTargetMs_;
+      else if (!ended_)
+        QueryPosition();
+      else
+        lastPositionMs_ = endMs_;
+      TearDown();
+      down_ = true;
+      ended_ = false;
+      mode_ = MciMode::Stopped;
+      break;
     case GST_MESSAGE_ASYNC_DONE:
-        seekPending_ = false;
-        break;
+      seekPending_ = false;
+      break;
     default:
-        break;
-    }
+      break;
+  }
 }
 
 void MciStream::QueryPosition() {
-    gint64 ns = 0;
-    if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
-        lastPositionMs_ = ToMs(ns);
-    }
+  gint64 ns = 0;
+  if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    lastPositionMs_ = ToMs(ns);
+  }
 }
 
 int64_t MciStream::PositionMs() {
-    PollBus();
-    if (ended_) return endMs_;
-    if (seekPending_) return seekTargetMs_;
-    if (!down_) QueryPosition();
-    return lastPositionMs_;
+  PollBus();
+  if (ended_) return endMs_;
+  if (seekPending_) return seekTargetMs_;
+  if (!down_) QueryPosition();
+  return lastPositionMs_;
 }
 
 int64_t MciStream::LengthMs() {
-    gint64 ns = 0;
-    if (!down_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
-        lengthMs_ = ToMs(ns);
-    }
-    return lengthMs_;
+  gint64 ns = 0;
+  if (!down_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    lengthMs_ = ToMs(ns);
+  }
+  return lengthMs_;
 }
 
 MciMode MciStream::Mode() {
-    PollBus();
-    return mode_;
+  PollBus();
+  return mode_;
 }
 
 bool MciStream::Ended() {
-    PollBus();
-    return ended_;
+  PollBus();
+  return ended_;
 }
 
 bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
-    auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
-    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                        startMs * GST_MSECOND, GST_SEEK_TYPE_SET, stop);
-    if (!gst_element_send_event(pipeline_.get(), seek)) return false;
-    seekPending_ = true;
-    seekTargetMs_ = startMs;
-    return true;
+  auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
+  GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
+                                      GST_SEEK_TYPE_SET, stop);
+  if (!gst_element_send_event(pipeline_.get(), seek)) return false;
+  seekPending_ = true;
+  seekTargetMs_ = startMs;
+  return true;
 }
 
 // A seek is short over a healthy connection; waiting for it makes the next
 // position query exact. A slow one is reported at its target until it completes.
 void MciStream::AwaitSeek() {
-    auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
-    GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
-    while (seekPending_ && !down_ && !broken_) {
-        GstClockTime now = gst_util_get_timestamp();
-        if (now >= deadline) break;
-        GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
-        if (!message) break;
-        HandleMessage(message.get());
-    }
+  auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+  GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
+  while (seekPending_ && !down_ && !broken_) {
+    GstClockTime now = gst_util_get_timestamp();
+    if (now >= deadline) break;
+    GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
+    if (!message) break;
+    HandleMessage(message.get());
+  }
 }
 
 // The server cannot seek, and the refused seek broke the stream: open it anew
 // and play it from its beginning, since the player believes it is playing.
 // Later seeks are refused before they can break it again.
 MCIERROR MciStream::RecoverFromRefusedSeek() {
-    seekRefused_ = false;
-    seekable_ = false;
-    if (MCIERROR err = Restart()) return err;
-    stopMs_ = -1;
-    ended_ = false;
-    lastPositionMs_ = 0;
-    gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-    mode_ = MciMode::Playing;
-    return MCIERR_HARDWARE;
+  seekRefused_ = false;
+  seekable_ = false;
+  if (MCIERROR err = Restart()) return err;
+  stopMs_ = -1;
+  ended_ = false;
+  lastPositionMs_ = 0;
+  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+  mode_ = MciMode::Playing;
+  return MCIERR_HARDWARE;
 }
 
 // Plain play goes on from where the stream is; `from` seeks first; `to` sets
 // where it stops. At the end of the stream a plain play does nothing.
 MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs) {
-    int64_t position = PositionMs();
-    bool restart = down_ || broken_;
-    if (!hasFrom && !hasTo && !restart && stopMs_ < 0) {
-        if (ended_) return 0;
-        gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-        mode_ = MciMode::Playing;
-        return 0;
-    }
-    if (restart) {
-        if (MCIERROR err = Restart()) return err;
-    }
-    int64_t length = LengthMs();
-    int64_t start = hasFrom ? int64_t(fromMs) : position;
-    int64_t stop = hasTo ? int64_t(toMs) : -1;
-    if (length > 0) {
-        start = std::min(start, length);
-        stop = std::min(stop, length);
-    }
-    if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
-    bool atStart = restart && start == 0 && stop < 0;   // a fresh stream is there already
-    if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
-    stopMs_ = stop;
-    ended_ = false;
+  int64_t position = PositionMs();
+  bool restart = down_ || broken_;
+  if (!hasFrom && !hasTo && !restart && stopMs_ < 0) {
+    if (ended_) return 0;
     gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
-    AwaitSeek();
-    if (seekRefused_) return RecoverFromRefusedSeek();
     return 0;
+  }
+  if (restart) {
+    if (MCIERROR err = Restart()) return err;
+  }
+  int64_t length = LengthMs();
+  int64_t start = hasFrom ? int64_t(fromMs) : position;
+  int64_t stop = hasTo ? int64_t(toMs) : -1;
+  if (length > 0) {
+    start = std::min(start, length);
+    stop = std::min(stop, length);
+  }
+  if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
+  bool atStart = restart && start == 0 && stop < 0;  // a fresh stream is there already
+  if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
+  stopMs_ = stop;
+  ended_ = false;
+  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+  mode_ = MciMode::Playing;
+  AwaitSeek();
+  if (seekRefused_) return RecoverFromRefusedSeek();
+  return 0;
 }
 
 MCIERROR MciStream::Pause() {
-    PollBus();
-    if (down_ || ended_) return 0;
-    gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-    mode_ = MciMode::Paused;
-    return 0;
+  PollBus();
+  if (down_ || ended_) return 0;
+  gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+  mode_ = MciMode::Paused;
+  return 0;
 }
 
 void MciStream::SetVolume(uint32_t level) {
-    level_ = level;
-    g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
+  level_ = level;
+  g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
 }

@@ -19,51 +19,51 @@ enum class MciMode { Stopped, Playing, Paused };
 enum class Chain;
 
 class MciStream {
-public:
-    // Builds the pipeline and waits, bounded, until it is ready to play.
-    static MCIERROR Open(const std::string& address, std::shared_ptr<MciNotice> notice,
-                         std::unique_ptr<MciStream>& out);
-    ~MciStream();
-    MciStream(const MciStream&) = delete;
-    MciStream& operator=(const MciStream&) = delete;
+ public:
+  // Builds the pipeline and waits, bounded, until it is ready to play.
+  static MCIERROR Open(const std::string& address, std::shared_ptr<MciNotice> notice,
+                       std::unique_ptr<MciStream>& out);
+  ~MciStream();
+  MciStream(const MciStream&) = delete;
+  MciStream& operator=(const MciStream&) = delete;
 
-    MCIERROR Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs);
-    MCIERROR Pause();
-    int64_t PositionMs();
-    int64_t LengthMs();
-    MciMode Mode();
-    bool Ended();                     // at the end of the stream or of the `to`
-    void SetVolume(uint32_t level);
-    uint32_t Volume() const { return level_; }
+  MCIERROR Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs);
+  MCIERROR Pause();
+  int64_t PositionMs();
+  int64_t LengthMs();
+  MciMode Mode();
+  bool Ended();  // at the end of the stream or of the `to`
+  void SetVolume(uint32_t level);
+  uint32_t Volume() const { return level_; }
 
-private:
-    MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume);
-    static std::unique_ptr<MciStream> Build(Chain chain, const std::string& uri,
-                                            const std::shared_ptr<MciNotice>& notice);
-    MCIERROR Preroll();
-    MCIERROR Restart();
-    void TearDown();
-    bool Seek(int64_t startMs, int64_t stopMs);
-    void AwaitSeek();
-    MCIERROR RecoverFromRefusedSeek();
-    void PollBus();
-    void HandleMessage(GstMessage* message);
-    void QueryPosition();
+ private:
+  MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume);
+  static std::unique_ptr<MciStream> Build(Chain chain, const std::string& uri,
+                                          const std::shared_ptr<MciNotice>& notice);
+  MCIERROR Preroll();
+  MCIERROR Restart();
+  void TearDown();
+  bool Seek(int64_t startMs, int64_t stopMs);
+  void AwaitSeek();
+  MCIERROR RecoverFromRefusedSeek();
+  void PollBus();
+  void HandleMessage(GstMessage* message);
+  void QueryPosition();
 
-    GstElementRef pipeline_;
-    GstBusRef bus_;
-    GstElementRef volume_;            // in front of the sink
-    MciMode mode_ = MciMode::Stopped;
-    uint32_t level_ = 1000;
-    int64_t lengthMs_ = 0;            // last duration the pipeline reported
-    int64_t lastPositionMs_ = 0;      // answered while the pipeline is down
-    int64_t stopMs_ = -1;             // the `to` of the running play, or -1
-    bool ended_ = false;              // reached the end, the `to`, or a break
-    int64_t endMs_ = 0;
-    bool broken_ = false;             // the source failed: what it delivered plays out
-    bool down_ = false;               // torn down after an error
-    bool seekable_ = true;            // false once the server refused a seek
-    bool seekRefused_ = false;
-    bool seekPending_ = false;        // a seek not yet completed: report its target
-    int64_t seekTargetMs_ = 0;
+  GstElementRef pipeline_;
+  GstBusRef bus_;
+  GstElementRef volume_;  // in front of the sink
+  MciMode mode_ = MciMode::Stopped;
+  uint32_t level_ = 1000;
+  int64_t lengthMs_ = 0;        // last duration the pipeline reported
+  int64_t lastPositionMs_ = 0;  // answered while the pipeline is down
+  int64_t stopMs_ = -1;         // the `to` of the running play, or -1
+  bool ended_ = false;          // reached the end, the `to`, or a break
+  int64_t endMs_ = 0;
+  bool broken_ = false;   // the source failed: what it delivered plays out
+  bool down_ = false;     // torn down after an error
+  bool seekable_ = true;  // false once the server refused a seek
+  bool seekRefused_ = false;
+  bool seekPending_ = false;  // a seek not yet completed: report its target
+  int64_t seekTargetMs_ = 0;
 };

@@ -6,16 +6,16 @@
 namespace {
 
 struct Worker {
-    std::thread thread;
-    ~Worker() {
-        if (thread.joinable()) thread.join();
-    }
+  std::thread thread;
+  ~Worker() {
+    if (thread.joinable()) thread.join();
+  }
 };
 
 }  // namespace
 
 void WarmUpSoundDevice() {
-    static Worker worker;
-    if (worker.thread.joinable()) return;
-    worker.thread = std::thread([] { LoadSoundLibraries(); });
+  static Worker worker;
+  if (worker.thread.joinable()) return;
+  worker.thread = std::thread([] { LoadSoundLibraries(); });
 }

@@ -7,7 +7,7 @@ namespace backend::headless {
 void Inject(Event event);
 void AdvanceClock(DWORD ms);
 DWORD Clock();
-int Sleeps();                       // how many times the program waited for events
+int Sleeps();  // how many times the program waited for events
 void SetDpi(int dpi);
 void SetDisplaySize(int width, int height);
 Cursor CurrentCursor();

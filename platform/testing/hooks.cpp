@@ -142,10 +142,12 @@ COLORREF WindowPixel(HWND hwnd, int x, int y) {
   cairo_surface_flush(surface);
   int sx = origin.x + x;
   int sy = origin.y + y;
-  if (sx < 0 || sy < 0 || sx >= cairo_image_surface_get_width(surface) || sy >= cairo_image_surface_get_height(surface)) {
+  if (sx < 0 || sy < 0 || sx >= cairo_image_surface_get_width(surface) ||
+      sy >= cairo_image_surface_get_height(surface)) {
     return kNoPixel;
   }
-  const unsigned char* row = cairo_image_surface_get_data(surface) + sy * cairo_image_surface_get_stride(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + sy * cairo_image_surface_get_stride(surface);
   uint32_t argb = reinterpret_cast<const uint32_t*>(row)[sx];
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }

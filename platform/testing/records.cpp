@@ -20,7 +20,9 @@ std::vector<MessageBoxRecord>& BoxLog() {
 }
 
 void RecordCommand(const char* command) { CommandLog().emplace_back(command); }
-void RecordBox(const char* text, const char* caption, UINT type) { BoxLog().push_back({text, caption, type}); }
+void RecordBox(const char* text, const char* caption, UINT type) {
+  BoxLog().push_back({text, caption, type});
+}
 
 // Boxes can come at start-up, before a test asks for them.
 const bool kBoxesRecorded = (observers::SetMessageBoxObserver(RecordBox), true);

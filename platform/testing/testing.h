@@ -11,18 +11,18 @@ namespace platform_testing {
 
 // Input in screen coordinates, queued as backend events; PumpMessages delivers them.
 void MouseMove(int x, int y);
-void MouseDown(int x, int y, int button = 1);   // 1 left, 2 middle, 3 right
+void MouseDown(int x, int y, int button = 1);  // 1 left, 2 middle, 3 right
 void MouseUp(int x, int y, int button = 1);
-void Click(int x, int y);                       // move, down, up
-void DoubleClick(int x, int y);                 // two clicks inside the double-click time
-void KeyDown(int virtualKey);                   // modifiers are keys too: VK_SHIFT, VK_CONTROL, VK_MENU
+void Click(int x, int y);        // move, down, up
+void DoubleClick(int x, int y);  // two clicks inside the double-click time
+void KeyDown(int virtualKey);    // modifiers are keys too: VK_SHIFT, VK_CONTROL, VK_MENU
 void KeyUp(int virtualKey);
-void PressKey(int virtualKey);                  // down and up
-void TypeText(const char* utf8);                // committed text, as from a keyboard or input method
-void RequestQuit();                             // the session asks the program to end (a signal)
+void PressKey(int virtualKey);    // down and up
+void TypeText(const char* utf8);  // committed text, as from a keyboard or input method
+void RequestQuit();               // the session asks the program to end (a signal)
 
 // The headless clock starts at 0 and only moves when a test moves it.
-void AdvanceTime(DWORD ms);                     // also delivers due timers and hover through PumpMessages
+void AdvanceTime(DWORD ms);  // also delivers due timers and hover through PumpMessages
 DWORD Now();
 
 // Dispatch every pending message (input, posted, timers due, paints) until the
@@ -34,7 +34,7 @@ int PumpMessages();
 bool PumpUntil(const std::function<bool()>& done, DWORD realMs);
 // Work items (QueueUserWorkItem) still running.
 int WorkItemsRunning();
-bool QuitCode(int* exitCode);                   // true once PostQuitMessage was retrieved
+bool QuitCode(int* exitCode);  // true once PostQuitMessage was retrieved
 // How many times the message loop slept on the display. On the headless
 // display a sleep until a deadline moves the clock to it; a sleep with no
 // deadline and no input makes GetMessageA return -1 instead of hanging.
@@ -53,8 +53,12 @@ COLORREF WindowPixel(HWND hwnd, int x, int y);
 bool SaveWindowPng(HWND topLevel, const char* path);
 
 // What the layer recorded.
-int LiveGdiObjects();                           // pens, brushes, fonts, bitmaps, regions, memory DCs, metafiles
-struct MessageBoxRecord { std::string text; std::string caption; UINT type; };
+int LiveGdiObjects();  // pens, brushes, fonts, bitmaps, regions, memory DCs, metafiles
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+  UINT type;
+};
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
 // The sound device keeps no log until a test asks: ClearMciLog empties the log

@@ -11,7 +11,9 @@ namespace user {
 namespace {
 
 struct CaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+  bool operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  }
 };
 
 using ClassTable = std::map<std::string, std::unique_ptr<WindowClass>, CaseInsensitiveLess>;
@@ -21,9 +23,7 @@ ClassTable& Classes() {
   return classes;
 }
 
-void AddClass(const WindowClass& wc) {
-  Classes().emplace(wc.name, std::make_unique<WindowClass>(wc));
-}
+void AddClass(const WindowClass& wc) { Classes().emplace(wc.name, std::make_unique<WindowClass>(wc)); }
 
 void AddSystemClasses() {
   AddClass({"STATIC", CS_DBLCLKS | CS_PARENTDC, StaticProc, nullptr, nullptr, nullptr,

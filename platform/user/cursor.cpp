@@ -63,7 +63,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   user::Current() = cursor;
   const user::SystemCursor* record = user::RecordOf(cursor);
   if (cursor != previous || !cursor) {
-    backend::Current().setCursor(record ? record->shape : (cursor ? backend::Cursor::Arrow : backend::Cursor::None));
+    backend::Current().setCursor(record ? record->shape
+                                        : (cursor ? backend::Cursor::Arrow : backend::Cursor::None));
   }
   return previous;
 }

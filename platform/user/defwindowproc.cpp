@@ -27,14 +27,19 @@ LRESULT EraseWithClassBrush(Window* w, HDC hdc) {
 LPCSTR ResizeCursor(LRESULT hit) {
   switch (hit) {
     case HTLEFT:
-    case HTRIGHT: return IDC_SIZEWE;
+    case HTRIGHT:
+      return IDC_SIZEWE;
     case HTTOP:
-    case HTBOTTOM: return IDC_SIZENS;
+    case HTBOTTOM:
+      return IDC_SIZENS;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTBOTTOMRIGHT:
+      return IDC_SIZENWSE;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return IDC_SIZENESW;
-    default: return nullptr;
+    case HTBOTTOMLEFT:
+      return IDC_SIZENESW;
+    default:
+      return nullptr;
   }
 }
 
@@ -66,11 +71,20 @@ LRESULT SysCommand(Window* w, WPARAM wParam) {
     case SC_SIZE:
       if (wParam != SC_SIZE) StartMoveSize(top, HTLEFT + static_cast<LRESULT>((wParam & 0x0F) - 1));
       return 0;
-    case SC_CLOSE: SendMessageA(top, WM_CLOSE, 0, 0); return 0;
-    case SC_MINIMIZE: ShowWindow(top, SW_MINIMIZE); return 0;
-    case SC_MAXIMIZE: ShowWindow(top, SW_MAXIMIZE); return 0;
-    case SC_RESTORE: ShowWindow(top, SW_RESTORE); return 0;
-    default: return 0;
+    case SC_CLOSE:
+      SendMessageA(top, WM_CLOSE, 0, 0);
+      return 0;
+    case SC_MINIMIZE:
+      ShowWindow(top, SW_MINIMIZE);
+      return 0;
+    case SC_MAXIMIZE:
+      ShowWindow(top, SW_MAXIMIZE);
+      return 0;
+    case SC_RESTORE:
+      ShowWindow(top, SW_RESTORE);
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -132,28 +146,45 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (cs && cs->lpszName) w->text = cs->lpszName;
       return TRUE;
     }
-    case WM_NCHITTEST: return HTCLIENT;
-    case WM_ERASEBKGND: return user::EraseWithClassBrush(w, reinterpret_cast<HDC>(wParam));
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_ERASEBKGND:
+      return user::EraseWithClassBrush(w, reinterpret_cast<HDC>(wParam));
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_SETCURSOR: return user::SetCursorFor(w, wParam, lParam);
-    case WM_SYSCOMMAND: return user::SysCommand(w, wParam);
-    case WM_NCLBUTTONDOWN: return user::NonClientButtonDown(w, wParam);
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_WINDOWPOSCHANGED: return user::WindowPosChanged(w, reinterpret_cast<const WINDOWPOS*>(lParam));
-    case WM_GETTEXT: return user::GetText(w, wParam, reinterpret_cast<LPSTR>(lParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_SETTEXT: return user::SetText(w, reinterpret_cast<LPCSTR>(lParam));
-    case WM_SYSKEYDOWN: return user::KeyWithAlt(w, wParam, lParam);
+    case WM_SETCURSOR:
+      return user::SetCursorFor(w, wParam, lParam);
+    case WM_SYSCOMMAND:
+      return user::SysCommand(w, wParam);
+    case WM_NCLBUTTONDOWN:
+      return user::NonClientButtonDown(w, wParam);
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      return user::WindowPosChanged(w, reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_GETTEXT:
+      return user::GetText(w, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
+    case WM_SETTEXT:
+      return user::SetText(w, reinterpret_cast<LPCSTR>(lParam));
+    case WM_SYSKEYDOWN:
+      return user::KeyWithAlt(w, wParam, lParam);
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: return user::DefaultControlColors(reinterpret_cast<HDC>(wParam));
-    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
-    case WM_NCACTIVATE: return TRUE;
-    case WM_NCCALCSIZE: return 0;
-    default: return 0;
+    case WM_CTLCOLORSTATIC:
+      return user::DefaultControlColors(reinterpret_cast<HDC>(wParam));
+    case WM_MOUSEACTIVATE:
+      return 1;  // MA_ACTIVATE
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_NCCALCSIZE:
+      return 0;
+    default:
+      return 0;
   }
 }

@@ -32,7 +32,7 @@ struct EditState {
   std::string text;  // GBK
   size_t caret = 0;  // byte offsets, always on a character boundary
   size_t anchor = 0;
-  int scroll = 0;    // pixels scrolled out at the left
+  int scroll = 0;  // pixels scrolled out at the left
   HFONT font = nullptr;
   size_t limit = kDefaultLimit;
   bool focused = false;
@@ -120,7 +120,8 @@ void ShowCaretArea(HWND hwnd, EditState& e) {
     POINT at{kMargin + caretX - e.scroll, 0};
     ClientToScreen(hwnd, &at);
     Window* top = TopLevelOf(Find(hwnd));
-    backend::Current().textInput(top->top->native, true, RECT{at.x, at.y, at.x + kCaretWidth, at.y + dc.Height()});
+    backend::Current().textInput(top->top->native, true,
+                                 RECT{at.x, at.y, at.x + kCaretWidth, at.y + dc.Height()});
   }
 }
 
@@ -131,7 +132,8 @@ void Changed(HWND hwnd, EditState& e) {
 
 void Notify(HWND hwnd, WORD code) {
   HWND parent = GetParent(hwnd);
-  if (parent) SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+  if (parent)
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
 size_t SelStart(const EditState& e) { return std::min(e.caret, e.anchor); }
@@ -149,7 +151,8 @@ void ReplaceSelection(HWND hwnd, EditState& e, std::string insert) {
   }
   std::string next = e.text;
   next.replace(start, removed, insert);
-  if (!AutoScrolls(hwnd) && MeasureDC(e.font).Width(next, next.size()) > ClientWidth(hwnd) - 2 * kMargin) return;
+  if (!AutoScrolls(hwnd) && MeasureDC(e.font).Width(next, next.size()) > ClientWidth(hwnd) - 2 * kMargin)
+    return;
   if (next == e.text) return;
   e.text = std::move(next);
   e.caret = e.anchor = start + insert.size();
@@ -162,7 +165,9 @@ void Copy(const EditState& e) {
   backend::Current().setClipboardText(Utf8FromAnsi(e.text.substr(SelStart(e), SelEnd(e) - SelStart(e))));
 }
 
-void Paste(HWND hwnd, EditState& e) { ReplaceSelection(hwnd, e, AnsiFromUtf8(backend::Current().clipboardText())); }
+void Paste(HWND hwnd, EditState& e) {
+  ReplaceSelection(hwnd, e, AnsiFromUtf8(backend::Current().clipboardText()));
+}
 
 void DeleteAround(HWND hwnd, EditState& e, bool forward) {
   if (e.caret == e.anchor) {
@@ -192,8 +197,10 @@ void KeyDown(HWND hwnd, EditState& e, WPARAM key) {
     case VK_RIGHT:
       if (!shift && selection) return MoveCaret(hwnd, e, SelEnd(e), false);
       return MoveCaret(hwnd, e, NextBoundary(e.text, e.caret), shift);
-    case VK_HOME: return MoveCaret(hwnd, e, 0, shift);
-    case VK_END: return MoveCaret(hwnd, e, e.text.size(), shift);
+    case VK_HOME:
+      return MoveCaret(hwnd, e, 0, shift);
+    case VK_END:
+      return MoveCaret(hwnd, e, e.text.size(), shift);
     case VK_DELETE:
       if (shift) {
         Copy(e);
@@ -204,7 +211,8 @@ void KeyDown(HWND hwnd, EditState& e, WPARAM key) {
       if (shift) return Paste(hwnd, e);
       if (control) return Copy(e);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -216,16 +224,20 @@ void Char(HWND hwnd, EditState& e, WPARAM ch) {
     if (byte >= 0x40) return ReplaceSelection(hwnd, e, pair);
   }
   switch (ch) {
-    case VK_BACK: return DeleteAround(hwnd, e, false);
+    case VK_BACK:
+      return DeleteAround(hwnd, e, false);
     case kCtrlA:
       e.anchor = 0;
       return MoveCaret(hwnd, e, e.text.size(), true);
-    case kCtrlC: return Copy(e);
+    case kCtrlC:
+      return Copy(e);
     case kCtrlX:
       Copy(e);
       return ReplaceSelection(hwnd, e, "");
-    case kCtrlV: return Paste(hwnd, e);
-    default: break;
+    case kCtrlV:
+      return Paste(hwnd, e);
+    default:
+      break;
   }
   if (byte < 0x20 || byte == 0x7F) return;  // Enter, Tab, Escape and other controls: nothing in one line
   if (IsDBCSLeadByte(byte)) {
@@ -240,7 +252,8 @@ size_t PositionAt(HWND hwnd, const EditState& e, int x) {
   int target = x - kMargin + e.scroll;
   size_t best = 0;
   int bestDistance = std::abs(target);
-  for (size_t i = NextBoundary(e.text, 0); i <= e.text.size() && !e.text.empty(); i = NextBoundary(e.text, i)) {
+  for (size_t i = NextBoundary(e.text, 0); i <= e.text.size() && !e.text.empty();
+       i = NextBoundary(e.text, i)) {
     int distance = std::abs(dc.Width(e.text, i) - target);
     if (distance < bestDistance) {
       best = i;
@@ -293,9 +306,11 @@ void Paint(HWND hwnd, EditState& e) {
   HDC hdc = BeginPaint(hwnd, &ps);
   if (!hdc) return;
   HWND parent = GetParent(hwnd);
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc),
-                                                     reinterpret_cast<LPARAM>(hwnd)));
-  if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcA(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  if (!brush)
+    brush = reinterpret_cast<HBRUSH>(
+        DefWindowProcA(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
   RECT client;
   GetClientRect(hwnd, &client);
   FillRect(hdc, &client, brush);
@@ -345,7 +360,9 @@ LRESULT GetText(const EditState& e, WPARAM size, LPSTR buffer) {
 }
 
 LRESULT SetSelection(HWND hwnd, EditState& e, WPARAM start, LPARAM end) {
-  auto clampPos = [&](long pos) { return pos < 0 ? e.text.size() : std::min(static_cast<size_t>(pos), e.text.size()); };
+  auto clampPos = [&](long pos) {
+    return pos < 0 ? e.text.size() : std::min(static_cast<size_t>(pos), e.text.size());
+  };
   long from = static_cast<long>(static_cast<int>(start));
   long to = static_cast<long>(static_cast<int>(end));
   if (from < 0) {
@@ -386,44 +403,85 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (found == Edits().end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
   EditState& e = found->second;
   switch (msg) {
-    case WM_PAINT: Paint(hwnd, e); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_KEYDOWN: KeyDown(hwnd, e, wParam); return 0;
-    case WM_CHAR: Char(hwnd, e, wParam); return 0;
+    case WM_PAINT:
+      Paint(hwnd, e);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, e, wParam);
+      return 0;
+    case WM_CHAR:
+      Char(hwnd, e, wParam);
+      return 0;
     case WM_IME_CHAR: {
       std::string pair{static_cast<char>(wParam >> 8), static_cast<char>(wParam & 0xFF)};
       ReplaceSelection(hwnd, e, (wParam >> 8) ? pair : pair.substr(1));
       return 0;
     }
-    case WM_LBUTTONDOWN: ButtonDown(hwnd, e, lParam, wParam); return 0;
-    case WM_LBUTTONDBLCLK: SelectWordAt(hwnd, e, PositionAt(hwnd, e, GET_X_LPARAM(lParam))); return 0;
-    case WM_MOUSEMOVE: MouseMove(hwnd, e, lParam); return 0;
-    case WM_LBUTTONUP: ButtonUp(hwnd, e); return 0;
-    case WM_CAPTURECHANGED: e.selecting = false; return 0;
-    case WM_SETFOCUS: Focus(hwnd, e, true); return 0;
-    case WM_KILLFOCUS: Focus(hwnd, e, false); return 0;
+    case WM_LBUTTONDOWN:
+      ButtonDown(hwnd, e, lParam, wParam);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SelectWordAt(hwnd, e, PositionAt(hwnd, e, GET_X_LPARAM(lParam)));
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, e, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      ButtonUp(hwnd, e);
+      return 0;
+    case WM_CAPTURECHANGED:
+      e.selecting = false;
+      return 0;
+    case WM_SETFOCUS:
+      Focus(hwnd, e, true);
+      return 0;
+    case WM_KILLFOCUS:
+      Focus(hwnd, e, false);
+      return 0;
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wParam);
       ShowCaretArea(hwnd, e);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
-    case WM_SETTEXT: SetText(hwnd, e, reinterpret_cast<LPCSTR>(lParam)); return TRUE;
-    case WM_GETTEXT: return GetText(e, wParam, reinterpret_cast<LPSTR>(lParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e.text.size());
-    case EM_GETSEL: return GetSelection(e, wParam, lParam);
-    case EM_SETSEL: return SetSelection(hwnd, e, wParam, lParam);
-    case EM_REPLACESEL: ReplaceSelection(hwnd, e, reinterpret_cast<LPCSTR>(lParam) ? reinterpret_cast<LPCSTR>(lParam) : ""); return 0;
-    case EM_LIMITTEXT: e.limit = wParam ? static_cast<size_t>(wParam) : kMaximumLimit; return 0;
-    case WM_COPY: Copy(e); return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(e.font);
+    case WM_SETTEXT:
+      SetText(hwnd, e, reinterpret_cast<LPCSTR>(lParam));
+      return TRUE;
+    case WM_GETTEXT:
+      return GetText(e, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(e.text.size());
+    case EM_GETSEL:
+      return GetSelection(e, wParam, lParam);
+    case EM_SETSEL:
+      return SetSelection(hwnd, e, wParam, lParam);
+    case EM_REPLACESEL:
+      ReplaceSelection(hwnd, e, reinterpret_cast<LPCSTR>(lParam) ? reinterpret_cast<LPCSTR>(lParam) : "");
+      return 0;
+    case EM_LIMITTEXT:
+      e.limit = wParam ? static_cast<size_t>(wParam) : kMaximumLimit;
+      return 0;
+    case WM_COPY:
+      Copy(e);
+      return 0;
     case WM_CUT:
       Copy(e);
       ReplaceSelection(hwnd, e, "");
       return 0;
-    case WM_PASTE: Paste(hwnd, e); return 0;
-    case WM_CLEAR: ReplaceSelection(hwnd, e, ""); return 0;
-    case WM_NCDESTROY: Edits().erase(hwnd); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_PASTE:
+      Paste(hwnd, e);
+      return 0;
+    case WM_CLEAR:
+      ReplaceSelection(hwnd, e, "");
+      return 0;
+    case WM_NCDESTROY:
+      Edits().erase(hwnd);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

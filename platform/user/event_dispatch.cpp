@@ -38,16 +38,23 @@ void OnWindowEvent(const backend::Event& e) {
       cairo_region_union(top->top->dirty.get(), all.get());
       break;
     }
-    case backend::EventType::WindowClose: SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case backend::EventType::WindowClose:
+      SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
     case backend::EventType::WindowMinimized:
       if (!top->iconic) ShowWindow(hwnd, SW_MINIMIZE);
       break;
     case backend::EventType::WindowRestored:
       if (top->iconic) ShowWindow(hwnd, SW_RESTORE);
       break;
-    case backend::EventType::FocusGained: Activate(hwnd); break;
-    case backend::EventType::FocusLost: OnFocusLost(hwnd); break;
-    default: break;
+    case backend::EventType::FocusGained:
+      Activate(hwnd);
+      break;
+    case backend::EventType::FocusLost:
+      OnFocusLost(hwnd);
+      break;
+    default:
+      break;
   }
 }
 
@@ -61,11 +68,19 @@ void CloseTopLevelWindows() {
 
 void Handle(const backend::Event& e) {
   switch (e.type) {
-    case backend::EventType::Quit: CloseTopLevelWindows(); break;
-    case backend::EventType::MouseMove: OnMouseMove(e); break;
+    case backend::EventType::Quit:
+      CloseTopLevelWindows();
+      break;
+    case backend::EventType::MouseMove:
+      OnMouseMove(e);
+      break;
     case backend::EventType::MouseDown:
-    case backend::EventType::MouseUp: OnMouseButton(e); break;
-    case backend::EventType::MouseLeave: OnMouseLeave(); break;
+    case backend::EventType::MouseUp:
+      OnMouseButton(e);
+      break;
+    case backend::EventType::MouseLeave:
+      OnMouseLeave();
+      break;
     case backend::EventType::KeyDown:
     case backend::EventType::KeyUp:
       if (e.key == VK_ESCAPE && MovingOrSizing()) {
@@ -74,9 +89,14 @@ void Handle(const backend::Event& e) {
       }
       OnKeyEvent(e);
       break;
-    case backend::EventType::Text: OnTextEvent(e); break;
-    case backend::EventType::Wake: break;  // the loop looks at the inbox anyway
-    default: OnWindowEvent(e); break;
+    case backend::EventType::Text:
+      OnTextEvent(e);
+      break;
+    case backend::EventType::Wake:
+      break;  // the loop looks at the inbox anyway
+    default:
+      OnWindowEvent(e);
+      break;
   }
 }
 

@@ -108,7 +108,8 @@ HWND SetFocus(HWND hwnd) {
     if (user::CanActivate(user::Find(top))) k.active = top;
   }
   k.focus = hwnd;
-  if (previous && user::Find(previous)) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (previous && user::Find(previous))
+    SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && k.focus == hwnd && user::Find(hwnd)) {
     SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   }

@@ -14,5 +14,6 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   std::string body = text ? text : "";
   std::string title = caption ? caption : "";
   if (BoxObserver) BoxObserver(body.c_str(), title.c_str(), type);
-  return backend::Current().messageBox(user::Utf8FromAnsi(body).c_str(), user::Utf8FromAnsi(title).c_str(), type);
+  return backend::Current().messageBox(user::Utf8FromAnsi(body).c_str(), user::Utf8FromAnsi(title).c_str(),
+                                       type);
 }

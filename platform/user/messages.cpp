@@ -66,7 +66,8 @@ bool Matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
 }
 
 bool TakeFrom(std::deque<MSG>& queue, MSG* msg, HWND hwnd, UINT low, UINT high, bool remove) {
-  auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& m) { return Matches(m, hwnd, low, high); });
+  auto it =
+      std::find_if(queue.begin(), queue.end(), [&](const MSG& m) { return Matches(m, hwnd, low, high); });
   if (it == queue.end()) return false;
   *msg = *it;
   if (remove) queue.erase(it);
@@ -174,7 +175,8 @@ int WorkItemsRunning() { return In().workItems.load(); }
 
 bool AwaitPosted(DWORD realMs) {
   std::unique_lock<std::mutex> guard(In().lock);
-  return In().arrived.wait_for(guard, std::chrono::milliseconds(realMs), [] { return !In().messages.empty(); });
+  return In().arrived.wait_for(guard, std::chrono::milliseconds(realMs),
+                               [] { return !In().messages.empty(); });
 }
 
 void QueueInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -222,7 +224,8 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
   if (!msg) return FALSE;
   bool removing = remove & PM_REMOVE;
-  if (user::NextMessage(msg, hwnd, filterMin, filterMax, removing, false) != user::Next::Message) return FALSE;
+  if (user::NextMessage(msg, hwnd, filterMin, filterMax, removing, false) != user::Next::Message)
+    return FALSE;
   if (msg->message == WM_QUIT && removing) {
     user::MessageQueue().quitReceived = true;
     user::MessageQueue().receivedCode = static_cast<int>(msg->wParam);

@@ -24,18 +24,24 @@ constexpr int kHoverHeight = 4;
 
 int ButtonKey(int button) {
   switch (button) {
-    case 1: return VK_LBUTTON;
-    case 2: return VK_MBUTTON;
-    default: return VK_RBUTTON;
+    case 1:
+      return VK_LBUTTON;
+    case 2:
+      return VK_MBUTTON;
+    default:
+      return VK_RBUTTON;
   }
 }
 
 // WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN; up is +1 and double click +2.
 UINT ButtonDownMessage(int button, bool client) {
   switch (button) {
-    case 1: return client ? WM_LBUTTONDOWN : WM_NCLBUTTONDOWN;
-    case 2: return client ? WM_MBUTTONDOWN : WM_NCMBUTTONDOWN;
-    default: return client ? WM_RBUTTONDOWN : WM_NCRBUTTONDOWN;
+    case 1:
+      return client ? WM_LBUTTONDOWN : WM_NCLBUTTONDOWN;
+    case 2:
+      return client ? WM_MBUTTONDOWN : WM_NCMBUTTONDOWN;
+    default:
+      return client ? WM_RBUTTONDOWN : WM_NCRBUTTONDOWN;
   }
 }
 
@@ -54,7 +60,8 @@ HWND HitTestIn(Window* w, POINT screen, LRESULT* hit) {
   std::vector<HWND> children = w->children;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     Window* child = Find(*it);
-    if (!child || !(child->style & WS_VISIBLE) || (child->style & WS_DISABLED) || !Contains(child, screen)) continue;
+    if (!child || !(child->style & WS_VISIBLE) || (child->style & WS_DISABLED) || !Contains(child, screen))
+      continue;
     if (HWND found = HitTestIn(child, screen, hit)) return found;
   }
   if (!Find(hwnd)) return nullptr;
@@ -79,7 +86,8 @@ void UpdateTracking(HWND under, DWORD now) {
     t = Tracking{};
     return;
   }
-  if (std::abs(mouse.cursor.x - t.hoverPoint.x) > kHoverWidth / 2 || std::abs(mouse.cursor.y - t.hoverPoint.y) > kHoverHeight / 2) {
+  if (std::abs(mouse.cursor.x - t.hoverPoint.x) > kHoverWidth / 2 ||
+      std::abs(mouse.cursor.y - t.hoverPoint.y) > kHoverHeight / 2) {
     t.hoverStart = now;
     t.hoverPoint = mouse.cursor;
   }
@@ -110,7 +118,8 @@ bool IsDoubleClick(HWND target, int button, POINT at, DWORD now) {
   const Click& last = Mouse().lastClick;
   return w && (w->windowClass->style & CS_DBLCLKS) && !last.wasDouble && last.hwnd == target &&
          last.button == button && now - last.time <= kDoubleClickTime &&
-         std::abs(at.x - last.at.x) <= kDoubleClickWidth / 2 && std::abs(at.y - last.at.y) <= kDoubleClickHeight / 2;
+         std::abs(at.x - last.at.x) <= kDoubleClickWidth / 2 &&
+         std::abs(at.y - last.at.y) <= kDoubleClickHeight / 2;
 }
 
 // Client messages carry the key flags and a client point, non-client ones the
@@ -143,7 +152,8 @@ void OnMouseMove(const backend::Event& e) {
   HWND target = Target(at, &hit);
   UpdateTracking(hit == HTCLIENT ? target : nullptr, backend::Current().now());
   if (!target) return;
-  if (!Find(mouse.capture)) SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
+  if (!Find(mouse.capture))
+    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
   if (!Find(target)) return;
   QueueMouseMessage(target, hit == HTCLIENT ? WM_MOUSEMOVE : WM_NCMOUSEMOVE, hit, at);
 }
@@ -196,7 +206,9 @@ void OnMouseLeave() {
 
 void PostDueHover(DWORD now) {
   Tracking& t = Mouse().tracking;
-  if (!Find(t.hwnd) || !(t.flags & TME_HOVER) || static_cast<int32_t>(now - t.hoverStart) < static_cast<int32_t>(t.hoverTime)) return;
+  if (!Find(t.hwnd) || !(t.flags & TME_HOVER) ||
+      static_cast<int32_t>(now - t.hoverStart) < static_cast<int32_t>(t.hoverTime))
+    return;
   POINT client = ClientPoint(t.hwnd, Mouse().cursor);
   t.flags &= ~TME_HOVER;
   Post(t.hwnd, WM_MOUSEHOVER, MouseKeyFlags(), MAKELPARAM(client.x, client.y));

@@ -23,8 +23,12 @@ void ContinueMoveSize(POINT at) {
     return;
   }
   const MINMAXINFO& lim = ms.limits;
-  auto clampWidth = [&](int w) { return std::clamp(w, lim.ptMinTrackSize.x, std::max(lim.ptMinTrackSize.x, lim.ptMaxTrackSize.x)); };
-  auto clampHeight = [&](int h) { return std::clamp(h, lim.ptMinTrackSize.y, std::max(lim.ptMinTrackSize.y, lim.ptMaxTrackSize.y)); };
+  auto clampWidth = [&](int w) {
+    return std::clamp(w, lim.ptMinTrackSize.x, std::max(lim.ptMinTrackSize.x, lim.ptMaxTrackSize.x));
+  };
+  auto clampHeight = [&](int h) {
+    return std::clamp(h, lim.ptMinTrackSize.y, std::max(lim.ptMinTrackSize.y, lim.ptMaxTrackSize.y));
+  };
   bool left = ms.hit == HTLEFT || ms.hit == HTTOPLEFT || ms.hit == HTBOTTOMLEFT;
   bool right = ms.hit == HTRIGHT || ms.hit == HTTOPRIGHT || ms.hit == HTBOTTOMRIGHT;
   bool top = ms.hit == HTTOP || ms.hit == HTTOPLEFT || ms.hit == HTTOPRIGHT;
@@ -48,7 +52,8 @@ void EndMoveSize() {
 void CancelMoveSize() {
   const MoveSize& ms = Mouse().moveSize;
   RECT r = ms.startRect;
-  SetWindowPos(ms.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(ms.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   EndMoveSize();
 }
 

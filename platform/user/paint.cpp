@@ -189,13 +189,14 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   cairo_region_get_extents(clip.get(), &box);
   *paint = PAINTSTRUCT{};
   if (!cairo_region_is_empty(clip.get())) {
-    paint->rcPaint = RECT{box.x - origin.x, box.y - origin.y, box.x - origin.x + box.width,
-                          box.y - origin.y + box.height};
+    paint->rcPaint =
+        RECT{box.x - origin.x, box.y - origin.y, box.x - origin.x + box.width, box.y - origin.y + box.height};
   }
   if (!(w->style & WS_CLIPCHILDREN)) user::InvalidateChildrenUnder(w, clip.get());
   paint->hdc = user::MakeDC(w, std::move(clip));
   paint->fErase = TRUE;
-  if (erase && paint->hdc) paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
+  if (erase && paint->hdc)
+    paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
   return paint->hdc;
 }
 
@@ -206,7 +207,8 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND hwnd) {
-  if (!hwnd) return gdi::CreateSurfaceDC(user::ScreenSurface(), POINT{0, 0}, nullptr, backend::Current().dpi());
+  if (!hwnd)
+    return gdi::CreateSurfaceDC(user::ScreenSurface(), POINT{0, 0}, nullptr, backend::Current().dpi());
   user::Window* w = Find(hwnd);
   if (!w) return nullptr;
   return user::MakeDC(w, user::VisibleRegion(w));

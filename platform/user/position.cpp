@@ -49,8 +49,8 @@ void ApplyToBackend(Window* w, const RECT& old, bool wasVisible) {
   const backend::Driver& driver = backend::Current();
   TopLevelParts& parts = *w->top;
   bool visible = w->style & WS_VISIBLE;
-  if (!w->iconic && (w->rect.left != old.left || w->rect.top != old.top || w->width() != old.right - old.left ||
-                     w->height() != old.bottom - old.top)) {
+  if (!w->iconic && (w->rect.left != old.left || w->rect.top != old.top ||
+                     w->width() != old.right - old.left || w->height() != old.bottom - old.top)) {
     driver.placeWindow(parts.native, w->rect.left, w->rect.top, w->width(), w->height());
   }
   ResizeSurface(w);
@@ -69,8 +69,8 @@ MINMAXINFO AskMinMaxInfo(HWND hwnd) {
   info.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
   info.ptMaxPosition = POINT{work.left, work.top};
   info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  info.ptMaxTrackSize = POINT{display.right - display.left + kMaxTrackMargin,
-                              display.bottom - display.top + kMaxTrackMargin};
+  info.ptMaxTrackSize =
+      POINT{display.right - display.left + kMaxTrackMargin, display.bottom - display.top + kMaxTrackMargin};
   SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   return info;
 }
@@ -95,13 +95,15 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   }
   RECT old = w->rect;
   RECT next = old;
-  if (!(wp.flags & SWP_NOMOVE)) next = RECT{wp.x, wp.y, wp.x + (old.right - old.left), wp.y + (old.bottom - old.top)};
+  if (!(wp.flags & SWP_NOMOVE))
+    next = RECT{wp.x, wp.y, wp.x + (old.right - old.left), wp.y + (old.bottom - old.top)};
   if (!(wp.flags & SWP_NOSIZE)) {
     next.right = next.left + std::max(0, wp.cx);
     next.bottom = next.top + std::max(0, wp.cy);
   }
   bool moved = next.left != old.left || next.top != old.top;
-  bool sized = next.right - next.left != old.right - old.left || next.bottom - next.top != old.bottom - old.top;
+  bool sized =
+      next.right - next.left != old.right - old.left || next.bottom - next.top != old.bottom - old.top;
   bool wasVisible = w->style & WS_VISIBLE;
   user::Window* top = user::TopLevelOf(w);
   user::Region before = w->parent && user::IsShown(w) ? user::WindowArea(w) : user::EmptyRegion();
@@ -137,7 +139,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

@@ -60,7 +60,8 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
 }
 
 BOOL PtInRect(const RECT* rect, POINT point) {
-  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
+         point.y < rect->bottom;
 }
 
 BOOL EqualRect(const RECT* a, const RECT* b) {

@@ -18,16 +18,19 @@ void ShowOwnedWindows(HWND owner, bool show) {
     if (!w || w->owner != owner) continue;
     if (!show && (w->style & WS_VISIBLE)) {
       w->top->hiddenWithOwner = true;
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (show && w->top->hiddenWithOwner) {
       w->top->hiddenWithOwner = false;
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
 }
 
 void Place(HWND hwnd, const RECT& r) {
-  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Minimize(Window* w) {
@@ -89,7 +92,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     case SW_HIDE:
       if (!wasVisible) return FALSE;
       SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return wasVisible;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -113,7 +117,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   if (!(w = user::Find(hwnd))) return wasVisible;
   if (!(w->style & WS_VISIBLE)) {
     SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | noActivate);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | noActivate);
   }
   if ((w = user::Find(hwnd)) && !w->parent && !noActivate && !w->iconic) user::Activate(hwnd);
   return wasVisible;

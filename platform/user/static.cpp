@@ -18,8 +18,8 @@ void PaintStatic(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
   if (!hdc) return;
-  auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageA(GetParent(hwnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+      GetParent(hwnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
   RECT client;
   GetClientRect(hwnd, &client);
   if (brush) FillRect(hdc, &client, brush);
@@ -38,9 +38,13 @@ void PaintStatic(HWND hwnd) {
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCHITTEST: return (GetWindowLongPtrA(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
-    case WM_PAINT: PaintStatic(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST:
+      return (GetWindowLongPtrA(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_PAINT:
+      PaintStatic(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_SETTEXT: {
       LRESULT result = DefWindowProcA(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -54,8 +58,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto font = StaticFonts().find(hwnd);
       return font == StaticFonts().end() ? 0 : reinterpret_cast<LRESULT>(font->second);
     }
-    case WM_NCDESTROY: StaticFonts().erase(hwnd); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_NCDESTROY:
+      StaticFonts().erase(hwnd);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -12,7 +12,8 @@ namespace {
 // A new surface starts in the window's class colour (white without one), so
 // pixels no paint covers never show as black.
 Surface NewSurface(const Window* top) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, top->width()), std::max(1, top->height())));
+  Surface surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, top->width()), std::max(1, top->height())));
   COLORREF color = RGB(255, 255, 255);
   gdi::BrushColor(top->windowClass->background, &color);
   cairo_t* cr = cairo_create(surface.get());

@@ -14,13 +14,19 @@ constexpr int kMinTrackHeight = 39;
 int GetSystemMetrics(int index) {
   RECT display = backend::Current().displayRect();
   switch (index) {
-    case SM_CXSCREEN: return display.right - display.left;
-    case SM_CYSCREEN: return display.bottom - display.top;
+    case SM_CXSCREEN:
+      return display.right - display.left;
+    case SM_CYSCREEN:
+      return display.bottom - display.top;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return kDoubleClickBox;
-    case SM_CXMINTRACK: return kMinTrackWidth;
-    case SM_CYMINTRACK: return kMinTrackHeight;
-    default: return 0;
+    case SM_CYDOUBLECLK:
+      return kDoubleClickBox;
+    case SM_CXMINTRACK:
+      return kMinTrackWidth;
+    case SM_CYMINTRACK:
+      return kMinTrackHeight;
+    default:
+      return 0;
   }
 }
 

@@ -9,7 +9,8 @@ std::u16string Wide(UINT codePage, const std::string& text) {
   if (text.empty()) return {};
   int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string wide(length > 0 ? length : 0, u'\0');
-  if (length > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  if (length > 0)
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
 

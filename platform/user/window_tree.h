@@ -41,8 +41,8 @@ struct WindowClass {
 struct TopLevelParts {
   backend::NativeWindow native = nullptr;
   Surface surface;
-  Region dirty;             // painted, not yet presented
-  bool mapped = false;      // the backend window is on screen
+  Region dirty;         // painted, not yet presented
+  bool mapped = false;  // the backend window is on screen
   bool hiddenWithOwner = false;
 };
 
@@ -52,17 +52,17 @@ struct Window {
   WNDPROC proc = nullptr;
   DWORD style = 0;
   DWORD exStyle = 0;
-  HWND parent = nullptr;    // null for a top-level window
-  HWND owner = nullptr;     // top-level windows only
+  HWND parent = nullptr;  // null for a top-level window
+  HWND owner = nullptr;   // top-level windows only
   std::vector<HWND> children;
-  RECT rect{};              // in the parent's client area; on screen for a top-level window
+  RECT rect{};  // in the parent's client area; on screen for a top-level window
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
-  std::string text;         // ANSI (GBK)
-  Region update;            // client coordinates
+  std::string text;  // ANSI (GBK)
+  Region update;     // client coordinates
   bool erase = false;
-  HRGN region = nullptr;    // window region, owned by the window
+  HRGN region = nullptr;  // window region, owned by the window
   bool zoomed = false;
   bool iconic = false;
   RECT restoreRect{};

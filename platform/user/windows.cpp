@@ -120,8 +120,8 @@ HWND Create(DWORD exStyle, const char* className, const std::string& name, DWORD
     AttachTopLevelParts(w);
   }
 
-  CREATESTRUCTA cs{param,  instance,       menu,           parent, height, width, y, x,
-                   static_cast<LONG>(style), name.c_str(), className, exStyle};
+  CREATESTRUCTA cs{param,        instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   name.c_str(), className, exStyle};
   if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !Find(hwnd)) {
     DestroyWindow(hwnd);
     return nullptr;
@@ -144,12 +144,12 @@ using user::Find;
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-  return user::Create(exStyle, className, windowName ? windowName : "", style, x, y, width, height, parent, menu,
-                      instance, param);
+  return user::Create(exStyle, className, windowName ? windowName : "", style, x, y, width, height, parent,
+                      menu, instance, param);
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   std::string ansiClass = user::AnsiFromWide(className);
   return user::Create(exStyle, ansiClass.c_str(), user::AnsiFromWide(windowName), style, x, y, width, height,
                       parent, menu, instance, param);
@@ -197,14 +197,22 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
   user::Window* w = Find(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
-    default: return 0;
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      return 0;
   }
 }
 
@@ -219,13 +227,26 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   if (!w) return 0;
   LONG_PTR previous = GetWindowLongPtrA(hwnd, index);
   switch (index) {
-    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-    case GWLP_ID: w->id = value; break;
-    case GWL_STYLE: w->style = static_cast<DWORD>(value); break;
-    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
-    case GWLP_USERDATA: w->userData = value; break;
-    default: return 0;
+    case GWLP_WNDPROC:
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWLP_HINSTANCE:
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      break;
+    case GWLP_ID:
+      w->id = value;
+      break;
+    case GWL_STYLE:
+      w->style = static_cast<DWORD>(value);
+      break;
+    case GWL_EXSTYLE:
+      w->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWLP_USERDATA:
+      w->userData = value;
+      break;
+    default:
+      return 0;
   }
   return previous;
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using test_fixture::PostedCommand;
 using test_fixture::Posted;
+using test_fixture::PostedCommand;
 using test_fixture::PumpUntil;
 
 constexpr char RootInterface[] = "org.mpris.MediaPlayer2";
@@ -74,9 +74,9 @@ TEST_F(MprisTest, PropertiesAreTheStateTheGuiThreadPublished) {
   const std::string metadata = Text(PlayerInterface, "Metadata");
   for (const std::string& entry : std::vector<std::string>{
            "'mpris:trackid': <objectpath '" + std::string(Track) + "'>",
-        "'xesam:title': <'" + Utf8(u8"晴天") + "'>", "'xesam:artist': <['" + Utf8(u8"周杰伦") + "']>",
-        "'xesam:album': <'" + Utf8(u8"叶惠美") + "'>", "'mpris:length': <int64 269000000>",
-        std::string("'mpris:artUrl': <'http://127.0.0.1:9/cover/42.jpg'>")}) {
+           "'xesam:title': <'" + Utf8(u8"晴天") + "'>", "'xesam:artist': <['" + Utf8(u8"周杰伦") + "']>",
+           "'xesam:album': <'" + Utf8(u8"叶惠美") + "'>", "'mpris:length': <int64 269000000>",
+           std::string("'mpris:artUrl': <'http://127.0.0.1:9/cover/42.jpg'>")}) {
     EXPECT_NE(metadata.find(entry), std::string::npos) << entry << " missing from " << metadata;
   }
   EXPECT_EQ(Text(PlayerInterface, "Volume"), "0.25");
@@ -111,13 +111,23 @@ TEST_F(MprisTest, MethodsArePostedToTheMainWindow) {
       {PlayerInterface, "Next", nullptr, {{MediaNext, 0}}},
       {PlayerInterface, "Previous", nullptr, {{MediaPrevious, 0}}},
       {PlayerInterface, "Seek", g_variant_new("(x)", gint64(-2500000)), {{MediaSeek, -2500}}},
-      {PlayerInterface, "SetPosition", g_variant_new("(ox)", Track, gint64(5000000)), {{MediaSetPosition, 5000}}},
-      {PlayerInterface, "SetPosition", g_variant_new("(ox)", "/org/sonabri/Sonabri/track/7", gint64(5000000)), {}},
+      {PlayerInterface,
+       "SetPosition",
+       g_variant_new("(ox)", Track, gint64(5000000)),
+       {{MediaSetPosition, 5000}}},
+      {PlayerInterface,
+       "SetPosition",
+       g_variant_new("(ox)", "/org/sonabri/Sonabri/track/7", gint64(5000000)),
+       {}},
       {PlayerInterface, "SetPosition", g_variant_new("(ox)", Track, gint64(300000000)), {}},
-      {"org.freedesktop.DBus.Properties", "Set",
-       g_variant_new("(ssv)", PlayerInterface, "Volume", g_variant_new_double(0.4)), {{MediaSetVolume, 400}}},
-      {"org.freedesktop.DBus.Properties", "Set",
-       g_variant_new("(ssv)", PlayerInterface, "Volume", g_variant_new_double(1.7)), {{MediaSetVolume, 1000}}},
+      {"org.freedesktop.DBus.Properties",
+       "Set",
+       g_variant_new("(ssv)", PlayerInterface, "Volume", g_variant_new_double(0.4)),
+       {{MediaSetVolume, 400}}},
+      {"org.freedesktop.DBus.Properties",
+       "Set",
+       g_variant_new("(ssv)", PlayerInterface, "Volume", g_variant_new_double(1.7)),
+       {{MediaSetVolume, 1000}}},
       {RootInterface, "Raise", nullptr, {{MediaRaise, 0}}},
       {RootInterface, "Quit", nullptr, {{MediaQuit, 0}}},
   };
@@ -153,8 +163,9 @@ TEST_F(MprisTest, ChangesAreSignalledOnce) {
   Signals signals;
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  guint id = g_dbus_connection_signal_subscribe(bus->Client(), nullptr, nullptr, nullptr, "/org/mpris/MediaPlayer2",
-                                                nullptr, G_DBUS_SIGNAL_FLAGS_NONE, Signals::Add, &signals, nullptr);
+  guint id =
+      g_dbus_connection_signal_subscribe(bus->Client(), nullptr, nullptr, nullptr, "/org/mpris/MediaPlayer2",
+                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, Signals::Add, &signals, nullptr);
   auto seenAfter = [&](size_t count) {
     return PumpUntil([&] {
       while (g_main_context_iteration(context, FALSE)) {

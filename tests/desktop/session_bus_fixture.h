@@ -38,8 +38,8 @@ inline HWND CommandRecorder() {
   wc.lpfnWndProc = RecorderProc;
   wc.lpszClassName = "MediaCommandRecorder";
   RegisterClassExA(&wc);
-  return CreateWindowExA(0, "MediaCommandRecorder", "main", WS_POPUP, 0, 0, 100, 100, nullptr,
-                         nullptr, nullptr, nullptr);
+  return CreateWindowExA(0, "MediaCommandRecorder", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                         nullptr, nullptr);
 }
 
 // Runs the headless loop until `done` holds or two seconds pass.
@@ -91,10 +91,10 @@ class SessionBus {
     return value;
   }
   bool PlayerOnBus() {
-    GVariant* reply = g_dbus_connection_call_sync(
-        client_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.mpris.MediaPlayer2.sonabri"), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(client_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", "org.mpris.MediaPlayer2.sonabri"),
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     gboolean owned = FALSE;
     if (reply) {
       g_variant_get(reply, "(b)", &owned);

@@ -29,8 +29,8 @@ std::string Mp3Bytes;
 
 std::string Song(long long id, const std::string& name, const std::string& artist) {
   return "{\"id\":" + std::to_string(id) + ",\"name\":\"" + name + "\",\"artists\":[{\"id\":1,\"name\":\"" +
-         artist + "\"}],\"album\":{\"id\":2,\"name\":\"Faults\"},\"duration\":" +
-         std::to_string(20000 + id) + "}";
+         artist + "\"}],\"album\":{\"id\":2,\"name\":\"Faults\"},\"duration\":" + std::to_string(20000 + id) +
+         "}";
 }
 
 std::string SearchReply(const std::string& songs, int count, const std::string& extra = "") {
@@ -52,10 +52,12 @@ void Search(const httplib::Request& request, httplib::Response& response) {
                          "application/json");
   } else if (keyword == "many") {
     std::string songs;
-    for (int i = 1; i <= 1000; ++i) songs += (i > 1 ? "," : "") + Song(i, "Many " + std::to_string(i), "Lots");
+    for (int i = 1; i <= 1000; ++i)
+      songs += (i > 1 ? "," : "") + Song(i, "Many " + std::to_string(i), "Lots");
     response.set_content(SearchReply(songs, 1000), "application/json");
   } else if (keyword == "badutf8") {
-    std::string songs = Song(1, "Bad \xff\xfe title", "\xe4\xb8") + "," + Song(2, "Cut \xe6\x97", "ok \xc0\xaf");
+    std::string songs =
+        Song(1, "Bad \xff\xfe title", "\xe4\xb8") + "," + Song(2, "Cut \xe6\x97", "ok \xc0\xaf");
     response.set_content(SearchReply(songs, 2), "application/json");
   } else {
     std::string songs = Song(1, "File cover", "Peer") + "," + Song(2, "Broken stream", "Peer") + "," +
@@ -68,22 +70,24 @@ void Detail(const httplib::Request& request, httplib::Response& response) {
   const std::string id = request.get_param_value("ids");
   const std::string host = request.get_header_value("Host");
   const std::string cover = id == "1" ? "file:///etc/passwd" : "http://" + host + "/cover/" + id + ".png";
-  response.set_content("{\"songs\":[{\"id\":" + id + ",\"name\":\"Song " + id +
-                           "\",\"ar\":[{\"id\":1,\"name\":\"Peer\"}],\"al\":{\"id\":2,\"name\":\"Faults\",\"picUrl\":\"" +
-                           cover + "\"},\"dt\":20000}],\"code\":200}",
-                       "application/json");
+  response.set_content(
+      "{\"songs\":[{\"id\":" + id + ",\"name\":\"Song " + id +
+          "\",\"ar\":[{\"id\":1,\"name\":\"Peer\"}],\"al\":{\"id\":2,\"name\":\"Faults\",\"picUrl\":\"" +
+          cover + "\"},\"dt\":20000}],\"code\":200}",
+      "application/json");
 }
 
 void Media(const httplib::Request& request, httplib::Response& response) {
   const bool broken = request.get_param_value("id") == "2.mp3";
   const size_t total = Mp3Bytes.size();
-  response.set_content_provider(
-      total, "audio/mpeg", [broken, total](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (broken && offset >= total / 3) return false;  // drop the connection mid-stream
-        size_t chunk = std::min<size_t>(length, 16 * 1024);
-        sink.write(Mp3Bytes.data() + offset, chunk);
-        return true;
-      });
+  response.set_content_provider(total, "audio/mpeg",
+                                [broken, total](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  if (broken && offset >= total / 3)
+                                    return false;  // drop the connection mid-stream
+                                  size_t chunk = std::min<size_t>(length, 16 * 1024);
+                                  sink.write(Mp3Bytes.data() + offset, chunk);
+                                  return true;
+                                });
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ PanelBox BoxOf(HWND panel, HWND parent) {
   RECT outer, inner;
   GetWindowRect(parent, &outer);
   GetWindowRect(panel, &inner);
-  return {inner.left - outer.left, inner.top - outer.top, inner.right - inner.left,
-          inner.bottom - inner.top};
+  return {inner.left - outer.left, inner.top - outer.top, inner.right - inner.left, inner.bottom - inner.top};
 }
 
 using PlayerBarLayout = PlayerBarTest;
@@ -41,9 +40,9 @@ TEST_F(PlayerBarLayout, StartUpPlacesTheFourPanelsAt96Dpi) {
     EXPECT_EQ(GetParent(Panel(id)), main);
   }
   EXPECT_FALSE(IsWindowVisible(Panel(VolumePanelId))) << "the volume panel starts hidden";
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(Panel(VolumePanelId), GWL_STYLE)) &
-                (WS_CHILD | WS_CLIPSIBLINGS),
-            WS_CHILD | WS_CLIPSIBLINGS);
+  EXPECT_EQ(
+      static_cast<DWORD>(GetWindowLongPtrA(Panel(VolumePanelId), GWL_STYLE)) & (WS_CHILD | WS_CLIPSIBLINGS),
+      WS_CHILD | WS_CLIPSIBLINGS);
 }
 
 // BuildFooter on another parent and scale; the shared table is put back afterwards.
@@ -55,7 +54,9 @@ struct ScaledBuild {
 
 TEST_F(PlayerBarLayout, PanelsFollowTheScaleAndTheParentSize) {
   const ScaledBuild cases[] = {
-      {1.25, 1277, 837,
+      {1.25,
+       1277,
+       837,
        {{NowPlayingId, {15, 769, 312, 53}},
         {PlaySettingsId, {950, 771, 312, 48}},
         {ControlStripId, {376, 766, 525, 58}},
@@ -66,8 +67,8 @@ TEST_F(PlayerBarLayout, PanelsFollowTheScaleAndTheParentSize) {
   const std::map<int, HWND> saved = WindowTable;
   for (const ScaledBuild& c : cases) {
     ScaleFactor = c.scale;
-    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, c.width, c.height, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, c.width, c.height, nullptr, nullptr,
+                                  nullptr, nullptr);
     EXPECT_EQ(BuildFooter(nullptr, parent), 0);
     for (const auto& [id, box] : c.expected) {
       EXPECT_EQ(BoxOf(LookupWindow(id), parent), box) << "panel " << id << " at scale " << c.scale;

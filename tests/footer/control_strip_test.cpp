@@ -34,12 +34,13 @@ class ControlStripTest : public PlayerBarTest {
 
 TEST_F(ControlStripTest, ClicksOnTheBarSeekInProportion) {
   LoadSong(200000, 0);
-  struct Case { int x; const char* command; };
+  struct Case {
+    int x;
+    const char* command;
+  };
   const Case cases[] = {
-      {31, "play now_mp3 from 0 to 200000 notify"},
-      {32, "play now_mp3 from 0 to 200000 notify"},
-      {210, "play now_mp3 from 100000 to 200000 notify"},
-      {388, "play now_mp3 from 200000 to 200000 notify"},
+      {31, "play now_mp3 from 0 to 200000 notify"},       {32, "play now_mp3 from 0 to 200000 notify"},
+      {210, "play now_mp3 from 100000 to 200000 notify"}, {388, "play now_mp3 from 200000 to 200000 notify"},
       {389, "play now_mp3 from 200000 to 200000 notify"},
   };
   for (const Case& c : cases) {
@@ -71,7 +72,10 @@ TEST_F(ControlStripTest, HoveringTheBarShowsTheTimeUnderTheCursorAndTheKnob) {
 }
 
 TEST_F(ControlStripTest, FillReachesTheShareOfThePosition) {
-  struct Case { int64_t length, position; int fill; };
+  struct Case {
+    int64_t length, position;
+    int fill;
+  };
   const Case cases[] = {
       {200000, 100000, 178},
       {200000, 0, 0},

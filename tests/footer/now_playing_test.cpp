@@ -23,8 +23,8 @@ std::vector<unsigned char> SplitPicture(int width, int height, int redColumns) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       bool red = x < redColumns;
-      rgb.insert(rgb.end(), {static_cast<unsigned char>(red ? 255 : 0), 0,
-                             static_cast<unsigned char>(red ? 0 : 255)});
+      rgb.insert(rgb.end(),
+                 {static_cast<unsigned char>(red ? 255 : 0), 0, static_cast<unsigned char>(red ? 0 : 255)});
     }
   }
   return rgb;
@@ -91,7 +91,11 @@ TEST(CoverBitmap, PixelsBecomeBlueGreenRedAlphaAndTheInputStays) {
 }
 
 TEST_F(NowPlayingTest, CoverFillsTheSquareWhateverItsFormatAndShape) {
-  struct Case { const char* what; std::string file; int tolerance; };
+  struct Case {
+    const char* what;
+    std::string file;
+    int tolerance;
+  };
   const Case cases[] = {
       {"1 x 1 red PNG", Png(1, 1, 1), 0},
       {"8 x 8 red JPEG (three channels in the file)", Jpeg(8, 8, 8), 8},
@@ -100,8 +104,7 @@ TEST_F(NowPlayingTest, CoverFillsTheSquareWhateverItsFormatAndShape) {
     ShowSong(c.file);
     for (POINT p : {POINT{0, 0}, POINT{21, 21}, POINT{42, 42}, POINT{42, 0}}) {
       EXPECT_TRUE(Near(WindowPixel(panel, p.x, p.y), Red, c.tolerance))
-          << c.what << " at " << p.x << "," << p.y << ": " << std::hex
-          << WindowPixel(panel, p.x, p.y);
+          << c.what << " at " << p.x << "," << p.y << ": " << std::hex << WindowPixel(panel, p.x, p.y);
     }
     EXPECT_EQ(WindowPixel(panel, 43, 21), White) << c.what << ": the square ends at 43";
   }
@@ -129,7 +132,11 @@ TEST_F(NowPlayingTest, UndecodableCoverKeepsTheFrameAndTheTexts) {
 // A picture too large to decode cheaply is refused before decoding and shows
 // the empty frame; one at the limit still shows.
 TEST_F(NowPlayingTest, OversizedCoverIsRefusedAndShowsTheEmptyFrame) {
-  const struct { const char* what; int width, height; bool shown; } cases[] = {
+  const struct {
+    const char* what;
+    int width, height;
+    bool shown;
+  } cases[] = {
       {"wider than 4096", MaxCoverSide + 1, 2, false},
       {"taller than 4096", 2, MaxCoverSide + 1, false},
       {"4096 wide", MaxCoverSide, 2, true},

@@ -84,8 +84,10 @@ std::filesystem::path MakeSong() {
   if (!mkdtemp(dirTemplate)) std::abort();
   std::filesystem::path dir = dirTemplate;
   std::string wav = (dir / "tone.wav").string(), mp3 = (dir / "tone.mp3").string();
-  std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 440 gain -6 && "
-                     "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+  std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav +
+                     "' synth 3 sine 440 gain -6 && "
+                     "lame --quiet -b 128 '" +
+                     wav + "' '" + mp3 + "'";
   if (std::system(make.c_str()) != 0) std::abort();
   return mp3;
 }

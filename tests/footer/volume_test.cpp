@@ -42,7 +42,12 @@ class VolumeTest : public PlayerBarTest {
 
 TEST_F(VolumeTest, ClicksOnTheSliderSetTheLevelAndKeepTheLastAudibleOne) {
   OpenSlider();
-  struct Case { int y; int32_t level; int32_t saved; const char* command; };
+  struct Case {
+    int y;
+    int32_t level;
+    int32_t saved;
+    const char* command;
+  };
   const Case cases[] = {
       {13, 1000, 0, "setaudio now_mp3 volume to 1000"},
       {50, 500, 0, "setaudio now_mp3 volume to 500"},
@@ -192,7 +197,10 @@ TEST_F(VolumeTest, SliderOpensAboveAWindowCreatedAfterIt) {
 }
 
 TEST_F(VolumeTest, IconTooltipsAfterHalfASecond) {
-  struct Case { POINT at; const char16_t* text; };
+  struct Case {
+    POINT at;
+    const char16_t* text;
+  };
   const Case cases[] = {
       {Playlist, u"打开播放列表"},
       {ListenTogether, u"开始一起听"},

@@ -34,11 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 7) {
-    case 0: library::ParseSongId(text); break;
-    case 1: library::ParseIdList(text); break;
-    case 2: library::ParseMediaId(text); break;
-    case 3: library::ParseCoverName(text); break;
-    case 4: library::ParseLimit(text); break;
+    case 0:
+      library::ParseSongId(text);
+      break;
+    case 1:
+      library::ParseIdList(text);
+      break;
+    case 2:
+      library::ParseMediaId(text);
+      break;
+    case 3:
+      library::ParseCoverName(text);
+      break;
+    case 4:
+      library::ParseLimit(text);
+      break;
     case 5: {
       std::string host;
       library::CheckHost(text, "127.0.0.1", 4917, host);

@@ -87,7 +87,8 @@ TEST_F(ConnectionTest, OversizedHeadersAreRefusedWith431) {
   // Headers of a usual size are answered.
   RawConnection usual(service.port());
   std::string headers;
-  for (int i = 0; i < 40; ++i) headers += "X-Usual-" + std::to_string(i) + ": " + std::string(100, 'u') + "\r\n";
+  for (int i = 0; i < 40; ++i)
+    headers += "X-Usual-" + std::to_string(i) + ": " + std::string(100, 'u') + "\r\n";
   usual.Send(RequestStart(service.port()) + headers + "Connection: close\r\n\r\n");
   EXPECT_EQ(StatusOf(usual.Receive(5000)), 200);
 }
@@ -113,7 +114,8 @@ TEST_F(ConnectionTest, ABurstOfConnectionsIsQueuedWhileTheServiceIsBusy) {
   for (int round = 0; round < 50 && established < sockets.size(); ++round) {
     poll(sockets.data(), sockets.size(), 10);
     established = 0;
-    for (const pollfd& s : sockets) established += (s.revents & POLLOUT) && !(s.revents & (POLLERR | POLLHUP));
+    for (const pollfd& s : sockets)
+      established += (s.revents & POLLOUT) && !(s.revents & (POLLERR | POLLHUP));
   }
   EXPECT_EQ(established, sockets.size());
   for (const pollfd& s : sockets) close(s.fd);

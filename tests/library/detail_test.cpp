@@ -100,7 +100,7 @@ TEST_F(DetailTest, OnlyTheServicesOwnHostIsServedAndNamedInCoverAddresses) {
       {"music.local:" + port, 421, ""},  // a name a web page may point at us
       {"evil.example:8080", 421, ""},
       {"127.0.0.1:" + other, 421, ""},
-      {"127.0.0.1", 421, ""},  // port 80
+      {"127.0.0.1", 421, ""},      // port 80
       {"[::1]:" + port, 421, ""},  // not the address this connection came to
       {"evil.example/x?y=", 400, ""},
       {"a b", 400, ""},
@@ -108,7 +108,8 @@ TEST_F(DetailTest, OnlyTheServicesOwnHostIsServedAndNamedInCoverAddresses) {
       {"\"><script>", 400, ""},
   };
   for (const Case& c : cases) {
-    for (std::string target : {"/song/detail?ids=" + std::to_string(id), std::string("/search?keywords=love")}) {
+    for (std::string target :
+         {"/song/detail?ids=" + std::to_string(id), std::string("/search?keywords=love")}) {
       httplib::Result res = service_->Client().Get(target.c_str(), {{"Host", c.host}});
       ASSERT_TRUE(res) << c.host;
       EXPECT_EQ(res->status, c.status) << c.host << " " << target;
@@ -124,7 +125,8 @@ TEST_F(DetailTest, OnlyTheServicesOwnHostIsServedAndNamedInCoverAddresses) {
     }
   }
   // No Host at all, or two of them.
-  for (std::string headers : {std::string(), "Host: 127.0.0.1:" + port + "\r\nHost: localhost:" + port + "\r\n"}) {
+  for (std::string headers :
+       {std::string(), "Host: 127.0.0.1:" + port + "\r\nHost: localhost:" + port + "\r\n"}) {
     RawConnection raw(service_->port());
     raw.Send("GET /search?keywords=love HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n");
     EXPECT_EQ(StatusOf(raw.Receive(5000)), 400) << headers;

@@ -11,8 +11,9 @@
 namespace library_test {
 namespace {
 
-const char* kWords[] = {"夜", "雨夜", "城市", "林小雨", "星空之下", "Love", "rain", "NIGHT", "Été", "ÜBER", "straße",
-                        "ΣΟΦΙΑ", "Ночь", "ar", "e", "lalala", "a\"b", "AND", "x*y", "(rain)"};
+const char* kWords[] = {"夜",    "雨夜",   "城市", "林小雨", "星空之下", "Love",  "rain",
+                        "NIGHT", "Été",    "ÜBER", "straße", "ΣΟΦΙΑ",    "Ночь",  "ar",
+                        "e",     "lalala", "a\"b", "AND",    "x*y",      "(rain)"};
 
 std::string Phrase(std::mt19937& random, int words) {
   std::string text;
@@ -42,8 +43,8 @@ library::Catalog MakeCatalog(int songs, unsigned seed) {
 }
 
 // The plain pass: every song, every word, every field.
-std::pair<std::vector<uint64_t>, size_t> EverySongChecked(const library::Catalog& catalog, const std::string& keywords,
-                                                          size_t limit) {
+std::pair<std::vector<uint64_t>, size_t> EverySongChecked(const library::Catalog& catalog,
+                                                          const std::string& keywords, size_t limit) {
   std::vector<std::string> words = library::SplitWords(library::FoldCase(keywords));
   struct Hit {
     int score;
@@ -70,15 +71,16 @@ std::pair<std::vector<uint64_t>, size_t> EverySongChecked(const library::Catalog
     }
     if (score >= 0) hits.push_back({score, title, song.id});
   }
-  std::sort(hits.begin(), hits.end(),
-            [](const Hit& a, const Hit& b) { return std::tie(a.score, a.title, a.id) < std::tie(b.score, b.title, b.id); });
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return std::tie(a.score, a.title, a.id) < std::tie(b.score, b.title, b.id);
+  });
   std::vector<uint64_t> ids;
   for (size_t i = 0; i < hits.size() && i < limit; ++i) ids.push_back(hits[i].id);
   return {ids, hits.size()};
 }
 
-std::pair<std::vector<uint64_t>, size_t> Indexed(const library::LiveCatalog& catalog, const std::string& keywords,
-                                                 size_t limit) {
+std::pair<std::vector<uint64_t>, size_t> Indexed(const library::LiveCatalog& catalog,
+                                                 const std::string& keywords, size_t limit) {
   library::SearchResult result = library::SearchSongs(catalog, keywords, limit);
   std::vector<uint64_t> ids;
   for (const library::Song& song : result.songs) ids.push_back(song.id);
@@ -86,12 +88,19 @@ std::pair<std::vector<uint64_t>, size_t> Indexed(const library::LiveCatalog& cat
 }
 
 const char* kQueries[] = {
-    "e", "ar", "ar e",                             // every word too short for the index
-    "love", "LOVE RAIN", "night ar", "lalala e",   // long words, alone and with short ones
-    "夜", "城市", "雨夜", "林小雨", "小雨 夜", "星空之下 love",  // Chinese, one to four characters
-    "été", "ÉTÉ", "über", "STRASSE", "straße", "σοφια", "ΣΟΦΙΑ", "ночь",  // case beyond ASCII
-    "xylophone", "qq", "love xylophone", "夜夜夜",  // nothing matches
-    "a\"b", "\"", "and", "x*y", "(rain)", "rain)", "love*", "NOT love",  // the index's own syntax
+    "e",         "ar",        "ar e",  // every word too short for the index
+    "love",      "LOVE RAIN", "night ar",
+    "lalala e",  // long words, alone and with short ones
+    "夜",        "城市",      "雨夜",
+    "林小雨",    "小雨 夜",   "星空之下 love",  // Chinese, one to four characters
+    "été",       "ÉTÉ",       "über",
+    "STRASSE",   "straße",    "σοφια",
+    "ΣΟΦΙΑ",     "ночь",  // case beyond ASCII
+    "xylophone", "qq",        "love xylophone",
+    "夜夜夜",  // nothing matches
+    "a\"b",      "\"",        "and",
+    "x*y",       "(rain)",    "rain)",
+    "love*",     "NOT love",  // the index's own syntax
 };
 
 TEST(IndexedSearchTest, GivesWhatAPassOverEverySongGives) {
@@ -119,7 +128,8 @@ TEST(IndexedSearchTest, SongsStoredBeforeTheirWordsAreFoundBeforeAndAfter) {
   library::LiveCatalog catalog(store);
   ASSERT_FALSE(catalog.Index()->wordsIndexed);
   for (const char* query : {"love", "林小雨 e", "ΣΟΦΙΑ"})
-    EXPECT_EQ(Indexed(catalog, query, 1000), EverySongChecked(songs, query, 1000)) << query << ", not indexed yet";
+    EXPECT_EQ(Indexed(catalog, query, 1000), EverySongChecked(songs, query, 1000))
+        << query << ", not indexed yet";
   ASSERT_TRUE(store->BuildWords(fail));
   catalog.Refresh();
   ASSERT_TRUE(catalog.Index()->wordsIndexed);

@@ -78,7 +78,8 @@ void MakeSong(const fs::path& path, const Tags& tags, double seconds) {
 }
 
 std::string FakeJpeg(int seed) {
-  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(200 + seed, char('a' + seed % 26)) + "\xFF\xD9";
+  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(200 + seed, char('a' + seed % 26)) +
+         "\xFF\xD9";
 }
 
 std::string FakePng(int seed) {
@@ -210,7 +211,8 @@ std::string RawConnection::Receive(int milliseconds) {
   std::string answer;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd watched{fd_, POLLIN, 0};
     if (left.count() <= 0 || poll(&watched, 1, int(left.count())) <= 0) return answer;
     char buffer[4096];

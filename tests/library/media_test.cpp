@@ -35,7 +35,9 @@ class MediaTest : public testing::Test {
     delete folder_;
   }
 
-  static std::string MediaTarget(uint64_t id) { return "/song/media/outer/url?id=" + std::to_string(id) + ".mp3"; }
+  static std::string MediaTarget(uint64_t id) {
+    return "/song/media/outer/url?id=" + std::to_string(id) + ".mp3";
+  }
   static std::string FileBytes() { return ReadFile(folder_->path() / "jpeg.mp3"); }
 
   static TempDir* folder_;
@@ -73,8 +75,8 @@ TEST_F(MediaTest, RangeAnswers206WithThoseBytes) {
     httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str(), {{"Range", c.range}});
     ASSERT_TRUE(res) << c.range;
     EXPECT_EQ(res->status, 206) << c.range;
-    EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
-                                                          std::to_string(c.last) + "/" + std::to_string(size))
+    EXPECT_EQ(res->get_header_value("Content-Range"),
+              "bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + "/" + std::to_string(size))
         << c.range;
     EXPECT_TRUE(res->body == file.substr(c.first, c.last - c.first + 1)) << c.range << ": wrong bytes";
   }
@@ -176,7 +178,8 @@ TEST_F(MediaTest, ServesManyClientsAtOnce) {
         httplib::Result media = client.Get(MediaTarget(jpegSong_).c_str(), {{"Range", range}});
         if (!media || media->status != 206 || media->body != file.substr(first, 500)) ++failures;
         httplib::Result found = client.Get(search.c_str());
-        if (!found || found->status != 200 || found->body.find("\"songCount\":4") == std::string::npos) ++failures;
+        if (!found || found->status != 200 || found->body.find("\"songCount\":4") == std::string::npos)
+          ++failures;
       }
     });
   }
@@ -192,7 +195,8 @@ TEST(ReplacedFileTest, IsAnsweredWith404) {
   fs::path secret = elsewhere.path() / "secret";
   std::ofstream(secret) << "secret bytes, not music";
   const char* titles[] = {"Linked", "Fifo", "Swapped", "Removed"};
-  for (const char* title : titles) MakeSong(dir / (std::string(title) + ".mp3"), {title, {"A"}, "X", FakeJpeg(5)});
+  for (const char* title : titles)
+    MakeSong(dir / (std::string(title) + ".mp3"), {title, {"A"}, "X", FakeJpeg(5)});
   MakeSong(elsewhere.path() / "other.mp3", {"Other", {"B"}, "Y", FakeJpeg(6)});
   RunningService service(dir);
 
@@ -225,8 +229,9 @@ std::string NoiseJpeg(int width, int height) {
   std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
   for (unsigned char& p : pixels) p = (unsigned char)(random());
   std::string jpeg;
-  stbi_write_jpg_to_func([](void* out, void* data, int size) { static_cast<std::string*>(out)->append((char*)data, size); },
-                         &jpeg, width, height, 3, pixels.data(), 95);
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) { static_cast<std::string*>(out)->append((char*)data, size); },
+      &jpeg, width, height, 3, pixels.data(), 95);
   return jpeg;
 }
 
@@ -252,7 +257,8 @@ TEST(LargeCoverTest, IsScaledDownOrReplacedByThePlaceholder) {
       {"Giant", PngHeader(16000, 16000), 0, 0},
       {"Junk", junk, 0, 0},
   };
-  for (const Case& c : cases) MakeSong(folder.path() / (std::string(c.title) + ".mp3"), {c.title, {"A"}, "X", c.picture});
+  for (const Case& c : cases)
+    MakeSong(folder.path() / (std::string(c.title) + ".mp3"), {c.title, {"A"}, "X", c.picture});
   RunningService service(folder.path());
   for (const Case& c : cases) {
     std::string target = "/cover/" + std::to_string(service.IdOfTitle(c.title)) + ".jpg";
@@ -274,8 +280,8 @@ TEST(LargeCoverTest, IsScaledDownOrReplacedByThePlaceholder) {
       continue;
     }
     int width = 0, height = 0, channels = 0;
-    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const unsigned char*>(served.data()), int(served.size()), &width,
-                                      &height, &channels))
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const unsigned char*>(served.data()),
+                                      int(served.size()), &width, &height, &channels))
         << c.title;
     EXPECT_EQ(width, c.width) << c.title;
     EXPECT_EQ(height, c.height) << c.title;

@@ -60,8 +60,8 @@ TEST(ProcessTest, StopsOnSigtermWhileSlowClientsHoldConnections) {
   ASSERT_TRUE(found);
   std::string id = found->body.substr(found->body.find("\"id\":") + 5);
   RawConnection stalled(port);
-  stalled.Send("GET /song/media/outer/url?id=" + id.substr(0, id.find(',')) + ".mp3 HTTP/1.1\r\nHost: 127.0.0.1:" +
-               std::to_string(port) + "\r\n\r\n");
+  stalled.Send("GET /song/media/outer/url?id=" + id.substr(0, id.find(',')) +
+               ".mp3 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(program.pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(2), 0) << "SIGTERM did not end the service within 2 s";
@@ -74,7 +74,8 @@ TEST(ProcessTest, HugeHeadersDoNotGrowTheService) {
   int port = PortFromBanner(program.FirstLine());
   ASSERT_GT(port, 0);
   std::string lines;
-  for (int i = 0; i < 1000; ++i) lines += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
+  for (int i = 0; i < 1000; ++i)
+    lines += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
   std::vector<std::thread> senders;
   for (int t = 0; t < 8; ++t) {
     senders.emplace_back([&] {
@@ -91,7 +92,8 @@ TEST(ProcessTest, HugeHeadersDoNotGrowTheService) {
 
 TEST(ProcessTest, ABurstOfRequestsForAHugeCoverReadsItOnce) {
   TempDir folder;
-  MakeSong(folder.path() / "song.mp3", {"Song", {"Artist"}, "Album", FakeJpeg(1) + std::string(20 << 20, 'j')});
+  MakeSong(folder.path() / "song.mp3",
+           {"Song", {"Artist"}, "Album", FakeJpeg(1) + std::string(20 << 20, 'j')});
   Program program({"--music", folder.path().string(), "--listen", "127.0.0.1:0"});
   int port = PortFromBanner(program.FirstLine());
   ASSERT_GT(port, 0);

@@ -115,7 +115,8 @@ TEST(ScanTest, FolderThatCannotBeReadIsAnError) {
   for (fs::path path : {folder.path() / "missing", folder.path() / "file.mp3"}) {
     Scan scan = ScanFolder(path);
     EXPECT_FALSE(scan.catalog) << path;
-    EXPECT_NE(scan.error.find(path.string()), std::string::npos) << "the message names the folder: " << scan.error;
+    EXPECT_NE(scan.error.find(path.string()), std::string::npos)
+        << "the message names the folder: " << scan.error;
   }
 }
 
@@ -135,7 +136,8 @@ TEST(ScanTest, RescanReadsTagsOnlyOfFilesWhoseSizeOrTimeChanged) {
   fs::last_write_time(file, stamp);
   std::string error;
   auto rescan = [&](const library::Catalog& known) {
-    return library::ScanMusicFolder(folder.path(), [](const std::string&) {}, error, &known);
+    return library::ScanMusicFolder(
+        folder.path(), [](const std::string&) {}, error, &known);
   };
   std::optional<library::Catalog> second = rescan(*first.catalog);
   ASSERT_TRUE(second);

@@ -53,7 +53,8 @@ using TitleList = std::vector<std::string>;
 
 TEST_F(SearchTest, ChineseKeywordRanksTitleThenArtistThenAlbum) {
   // 夜 is in two titles, one artist and one album.
-  EXPECT_EQ(ListedTitles("/search?limit=12&keywords=" + UrlEncode("夜")), (TitleList{"夜曲", "雨夜", "Cat Song", "Lights"}));
+  EXPECT_EQ(ListedTitles("/search?limit=12&keywords=" + UrlEncode("夜")),
+            (TitleList{"夜曲", "雨夜", "Cat Song", "Lights"}));
 }
 
 TEST_F(SearchTest, MatchesIgnoreCaseAndNeedEveryWord) {
@@ -76,7 +77,8 @@ TEST_F(SearchTest, MatchesIgnoreCaseAndNeedEveryWord) {
 }
 
 TEST_F(SearchTest, ReplyHasEveryMemberWithItsType) {
-  httplib::Result res = service_->Client().Get(("/search?limit=12&keywords=" + UrlEncode("endless love")).c_str());
+  httplib::Result res =
+      service_->Client().Get(("/search?limit=12&keywords=" + UrlEncode("endless love")).c_str());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");

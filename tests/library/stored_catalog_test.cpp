@@ -31,7 +31,8 @@ Songs Listed(int port) {
   httplib::Result res = client.Get("/search?limit=100&keywords=common");
   if (!res || res->status != 200) return songs;
   rapidjson::Document json = ParseJson(res->body);
-  for (const auto& song : json["result"]["songs"].GetArray()) songs[song["name"].GetString()] = song["id"].GetUint64();
+  for (const auto& song : json["result"]["songs"].GetArray())
+    songs[song["name"].GetString()] = song["id"].GetUint64();
   return songs;
 }
 
@@ -56,7 +57,9 @@ Songs ListedOnce(int port, const std::set<std::string>& expected) {
   return ListedWhen(port, [&](const Songs& songs) { return Titles(songs) == expected; });
 }
 
-void Song(const fs::path& path, const std::string& title) { MakeSong(path, {title, {"Band"}, "Common"}, 0.3); }
+void Song(const fs::path& path, const std::string& title) {
+  MakeSong(path, {title, {"Band"}, "Common"}, 0.3);
+}
 
 int MediaStatus(int port, uint64_t id) {
   httplib::Client client("127.0.0.1", port);
@@ -124,11 +127,21 @@ TEST_F(StoredCatalogTest, ChangesWhileRunningShowWithinSeconds) {
     std::set<std::string> expected;
     bool newIdForTwo = false;
   } steps[] = {
-      {"a song in a new folder", [&] { Song(dir / "new" / "deeper" / "three.mp3", "Three"); }, {"One", "Two", "Three"}},
-      {"a song in that folder later", [&] { Song(dir / "new" / "deeper" / "four.mp3", "Four"); },
+      {"a song in a new folder",
+       [&] { Song(dir / "new" / "deeper" / "three.mp3", "Three"); },
+       {"One", "Two", "Three"}},
+      {"a song in that folder later",
+       [&] { Song(dir / "new" / "deeper" / "four.mp3", "Four"); },
        {"One", "Two", "Three", "Four"}},
-      {"retagged", [&] { TagMp3(dir / "one.mp3", {"One Again", {"Band"}, "Common"}); }, {"One Again", "Two", "Three", "Four"}},
-      {"renamed", [&] { fs::rename(dir / "two.mp3", dir / "new" / "two.mp3"); }, {"One Again", "Two", "Three", "Four"}, true},
+      {"retagged",
+       [&] {
+         TagMp3(dir / "one.mp3", {"One Again", {"Band"}, "Common"});
+       },
+       {"One Again", "Two", "Three", "Four"}},
+      {"renamed",
+       [&] { fs::rename(dir / "two.mp3", dir / "new" / "two.mp3"); },
+       {"One Again", "Two", "Three", "Four"},
+       true},
       {"removed", [&] { fs::remove(dir / "new" / "deeper" / "three.mp3"); }, {"One Again", "Two", "Four"}},
       {"folder removed", [&] { fs::remove_all(dir / "new"); }, {"One Again"}},
   };
@@ -149,11 +162,15 @@ TEST_F(StoredCatalogTest, DamagedOrForeignFileIsSetAsideAndRebuilt) {
   auto foreign = [](const fs::path& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE photos(name TEXT); INSERT INTO photos VALUES('cat.jpg');", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE photos(name TEXT); INSERT INTO photos VALUES('cat.jpg');", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(db);
   };
-  auto damaged = [](const fs::path& path) { std::ofstream(path, std::ios::binary) << std::string(8192, '\x5a'); };
-  for (const std::function<void(const fs::path&)>& make : {std::function<void(const fs::path&)>(foreign), {damaged}}) {
+  auto damaged = [](const fs::path& path) {
+    std::ofstream(path, std::ios::binary) << std::string(8192, '\x5a');
+  };
+  for (const std::function<void(const fs::path&)>& make :
+       {std::function<void(const fs::path&)>(foreign), {damaged}}) {
     fs::remove_all(cache_.path());
     fs::create_directories(cache_.path());
     make(db_);

@@ -86,7 +86,8 @@ void Texts(HDC hdc) {
   SetBkMode(hdc, TRANSPARENT);
   RECT ellipsis{320, 215, 470, 245};
   FrameRect(hdc, &ellipsis, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-  DrawTextA(hdc, "叶惠美 (Deluxe Edition) 十周年纪念版", -1, &ellipsis, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  DrawTextA(hdc, "叶惠美 (Deluxe Edition) 十周年纪念版", -1, &ellipsis,
+            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   RECT clipped{320, 250, 470, 280};
   FrameRect(hdc, &clipped, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
   DrawTextA(hdc, "叶惠美 (Deluxe Edition) 十周年纪念版", -1, &clipped, DT_SINGLELINE | DT_VCENTER);
@@ -131,11 +132,12 @@ void Bitmaps(HDC hdc) {
   DeleteDC(memory);
   Label(hdc, "BitBlt / StretchBlt / HALFTONE", 20, 444);
 
-  HICON icon = static_cast<HICON>(LoadImageA(nullptr, ".\\res\\ico\\sonabri_logoS.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  HICON icon = static_cast<HICON>(
+      LoadImageA(nullptr, ".\\res\\ico\\sonabri_logoS.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
   std::vector<uint32_t> argb;
   int w = 0, h = 0;
   if (icon && gdi::IconPixels(icon, 48, argb, w, h)) {
-    for (uint32_t& p : argb) {   // onto white, as the window shows it
+    for (uint32_t& p : argb) {  // onto white, as the window shows it
       uint32_t a = p >> 24;
       auto mix = [a](uint32_t c) { return (c * a + 255 * (255 - a)) / 255; };
       p = 0xFF000000 | mix((p >> 16) & 0xFF) << 16 | mix((p >> 8) & 0xFF) << 8 | mix(p & 0xFF);
@@ -222,7 +224,8 @@ LRESULT CALLBACK ShowcaseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 int ShowWindowed() {
-  HICON icon = static_cast<HICON>(LoadImageA(nullptr, ".\\res\\ico\\sonabri_logoS.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  HICON icon = static_cast<HICON>(
+      LoadImageA(nullptr, ".\\res\\ico\\sonabri_logoS.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = ShowcaseProc;

@@ -48,7 +48,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COMMAND:
-      if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) PrintEditText(reinterpret_cast<HWND>(lParam));
+      if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE)
+        PrintEditText(reinterpret_cast<HWND>(lParam));
       return 0;
     case WM_MOVE: {
       RECT r;
@@ -58,9 +59,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::fflush(stdout);
       return 0;
     }
-    case WM_TIMER: ++Ticks; return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_TIMER:
+      ++Ticks;
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -80,13 +86,14 @@ int main() {
   SetProcessDPIAware();
   Register("check_main", MainProc, kWhite);
   Register("check_header", HeaderProc, kHeaderRed);
-  MainWindow = CreateWindowExA(0, "check_main", "窗口检查", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 500,
-                               300, nullptr, nullptr, nullptr, nullptr);
-  CreateWindowExA(0, "check_header", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 500, 60, MainWindow, nullptr, nullptr,
+  MainWindow = CreateWindowExA(0, "check_main", "窗口检查", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
+                               500, 300, nullptr, nullptr, nullptr, nullptr);
+  CreateWindowExA(0, "check_header", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 500, 60, MainWindow, nullptr,
+                  nullptr, nullptr);
+  CreateWindowExA(0, "STATIC", "搜索:", WS_CHILD | WS_VISIBLE, 20, 100, 60, 24, MainWindow, nullptr, nullptr,
                   nullptr);
-  CreateWindowExA(0, "STATIC", "搜索:", WS_CHILD | WS_VISIBLE, 20, 100, 60, 24, MainWindow, nullptr, nullptr, nullptr);
-  HWND edit = CreateWindowExA(0, "EDIT", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 90, 100, 300, 24, MainWindow,
-                              reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 90, 100, 300, 24,
+                              MainWindow, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
   HFONT font = CreateFontA(-17, 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
   SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   SetFocus(edit);

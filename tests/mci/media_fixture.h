@@ -8,10 +8,10 @@
 #include <thread>
 
 struct TestSong {
-    std::string dir;       // private temp folder of this test process
-    std::string path;      // the MP3 file
-    std::string bytes;     // its contents
-    std::string wavBytes;  // the same tone as a WAV file
+  std::string dir;       // private temp folder of this test process
+  std::string path;      // the MP3 file
+  std::string bytes;     // its contents
+  std::string wavBytes;  // the same tone as a WAV file
 };
 
 // An 8-second 440 Hz tone as a 128 kbit/s MP3; made once per process.
@@ -27,24 +27,28 @@ const TestSong& Song();
 // breaks after 40 %, Range requests are served), /song.wav and /wave.mp3
 // (the song as WAV).
 class MediaServer {
-public:
-    MediaServer();
-    ~MediaServer();
-    std::string Url(const std::string& path) const;
-    void ReleaseHeld();
+ public:
+  MediaServer();
+  ~MediaServer();
+  std::string Url(const std::string& path) const;
+  void ReleaseHeld();
 
-private:
-    std::mutex heldLock_;
-    std::condition_variable heldReleased_;
-    bool released_ = false;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+ private:
+  std::mutex heldLock_;
+  std::condition_variable heldReleased_;
+  bool released_ = false;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
 };
 
 // A loopback port nothing listens on.
 int ClosedPort();
 
 // RMS amplitude, rough frequency and length of the left channel of a WAV file, by sox.
-struct WavStat { double rms = 0; double hz = 0; double seconds = 0; };
+struct WavStat {
+  double rms = 0;
+  double hz = 0;
+  double seconds = 0;
+};
 WavStat StatWav(const std::string& path);

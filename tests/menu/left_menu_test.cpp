@@ -152,8 +152,10 @@ TEST_F(MenuTest, OneSelectionAcrossBothGroups) {
   EXPECT_TRUE(Highlighted(blog)) << "the selected button stays highlighted without the mouse";
   RECT blogSelected = LabelInk(blog);
   // 24 against 20 pixels: a sixth larger, three or more pixels of ink either way.
-  EXPECT_GE(Height(blogSelected) - Height(blogBefore), 2) << "a selected main label is drawn in the larger font";
-  EXPECT_GE(Width(blogSelected) - Width(blogBefore), 4) << "a selected main label is drawn in the larger font";
+  EXPECT_GE(Height(blogSelected) - Height(blogBefore), 2)
+      << "a selected main label is drawn in the larger font";
+  EXPECT_GE(Width(blogSelected) - Width(blogBefore), 4)
+      << "a selected main label is drawn in the larger font";
 
   Click(collect);
   MoveMouseAway();

@@ -51,7 +51,9 @@ POINT ScreenPointOf(HWND hwnd, int x, int y) {
   return point;
 }
 
-bool IsInk(COLORREF color) { return GetRValue(color) < 160 && GetGValue(color) < 160 && GetBValue(color) < 160; }
+bool IsInk(COLORREF color) {
+  return GetRValue(color) < 160 && GetGValue(color) < 160 && GetBValue(color) < 160;
+}
 
 RECT InkBox(HWND hwnd, const RECT& area) {
   RECT box = {area.right, area.bottom, area.left, area.top};

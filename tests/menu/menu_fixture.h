@@ -17,11 +17,11 @@ constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF Highlight = RGB(246, 246, 247);
 constexpr COLORREF BorderGrey = RGB(224, 224, 224);
 
-HWND CreateHost(int dpi);        // a visible popup at (0, 0), 1022 x 670 scaled
+HWND CreateHost(int dpi);  // a visible popup at (0, 0), 1022 x 670 scaled
 void ResetMenuTables();
 RECT RectIn(HWND hwnd, HWND reference);  // the window rectangle in the reference window's client coordinates
 POINT ScreenPointOf(HWND hwnd, int x, int y);  // client point to screen
-bool IsInk(COLORREF color);                // a dark pixel of a label or icon
+bool IsInk(COLORREF color);                    // a dark pixel of a label or icon
 // Bounding box of ink in a window's client area; empty when there is none.
 RECT InkBox(HWND hwnd, const RECT& area);
 

@@ -51,10 +51,19 @@ TEST(CodePage, MultiByteToWideChar) {
       {"code page 936 by number", 936, "\xD6\xDC", u"\u5468"},
       {"UTF-8 Chinese", CP_UTF8, Utf8(u8"周杰伦"), u"周杰伦"},
       {"UTF-8 outside the BMP", CP_UTF8, Utf8(u8"a\U0001F600b"), u"a\U0001F600b"},
-      {"invalid UTF-8 byte", CP_UTF8, "a\xFF" "b", u"a\uFFFDb"},
+      {"invalid UTF-8 byte", CP_UTF8,
+       "a\xFF"
+       "b",
+       u"a\uFFFDb"},
       {"truncated UTF-8 at the end", CP_UTF8, "a\xE5\x91", u"a\uFFFD\uFFFD"},
-      {"UTF-8 encoded surrogate", CP_UTF8, "\xED\xA0\x80" "z", u"\uFFFD\uFFFD\uFFFDz"},
-      {"invalid GBK byte", CP_ACP, "a\xFF" "b", u"a\uFFFDb"},
+      {"UTF-8 encoded surrogate", CP_UTF8,
+       "\xED\xA0\x80"
+       "z",
+       u"\uFFFD\uFFFD\uFFFDz"},
+      {"invalid GBK byte", CP_ACP,
+       "a\xFF"
+       "b",
+       u"a\uFFFDb"},
       {"GBK lead byte without trail", CP_ACP, "x\xD6", u"x\uFFFD"},
   };
   for (const auto& c : cases) {
@@ -79,7 +88,9 @@ TEST(CodePage, WideCharToMultiByte) {
       {"Thai letters GBK lacks", CP_ACP, u"\u0E01t\u0E01", "?t?"},
       {"pinyin letter GBK has", CP_ACP, u"\u00E9", "\xA8\xA6"},
       {"emoji to UTF-8", CP_UTF8, u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"lone surrogate to UTF-8", CP_UTF8, std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
+      {"lone surrogate to UTF-8", CP_UTF8, std::u16string(u"a") + char16_t(0xD800) + u"b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"lone surrogate to GBK", CP_ACP, std::u16string(u"a") + char16_t(0xDC00) + u"b", "a?b"},
   };
   for (const auto& c : cases) {
@@ -102,7 +113,11 @@ TEST(CodePage, NullAndBadArgumentsGiveZero) {
 
 TEST(CodePage, ExplicitLengthWritesNoTerminator) {
   WCHAR wide[4] = {u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "\xD6\xDC" "ab", 3, wide, 4), 2);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0,
+                                "\xD6\xDC"
+                                "ab",
+                                3, wide, 4),
+            2);
   EXPECT_EQ(wide[0], u'\u5468');
   EXPECT_EQ(wide[1], u'a');
   EXPECT_EQ(wide[2], u'x') << "nothing written past the converted units";

@@ -15,9 +15,9 @@ struct DpiCase {
 
 TEST(DesktopDpi, ReadsPositiveNumbersAndRejectsTheRest) {
   const DpiCase cases[] = {
-      {"144", 144},  {"144.0", 144}, {"120.6", 121}, {" 96\n", 96}, {"192", 192},
-      {"0", 0},      {"-96", 0},     {"0.2", 0},     {"96dpi", 0},  {"abc", 0},
-      {"", 0},       {"nan", 0},     {"inf", 0},     {"1e300", 0},  {nullptr, 0},
+      {"144", 144}, {"144.0", 144}, {"120.6", 121}, {" 96\n", 96}, {"192", 192},
+      {"0", 0},     {"-96", 0},     {"0.2", 0},     {"96dpi", 0},  {"abc", 0},
+      {"", 0},      {"nan", 0},     {"inf", 0},     {"1e300", 0},  {nullptr, 0},
   };
   for (const DpiCase& c : cases) EXPECT_EQ(backend::ParseDpi(c.text), c.dpi) << (c.text ? c.text : "(null)");
 }

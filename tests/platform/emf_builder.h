@@ -25,7 +25,7 @@ class EmfBuilder {
   void Points16(uint32_t type, std::vector<POINT> points) {
     Put(type);
     Put(static_cast<uint32_t>(28 + 4 * points.size()));
-    for (int i = 0; i < 4; ++i) Put(0);   // bounds, unused by players
+    for (int i = 0; i < 4; ++i) Put(0);  // bounds, unused by players
     Put(static_cast<uint32_t>(points.size()));
     for (POINT p : points) Put(static_cast<uint32_t>((p.x & 0xFFFF) | (p.y & 0xFFFF) << 16));
     ++records_;
@@ -45,16 +45,16 @@ class EmfBuilder {
     put(0x10000);
     put(total);
     put(records_ + 2);
-    put(handles_);   // handles (low 16 bits), reserved
-    put(0);          // description
+    put(handles_);  // handles (low 16 bits), reserved
+    put(0);         // description
     put(0);
-    put(0);          // palette entries
-    put(1000);       // device pixels
+    put(0);     // palette entries
+    put(1000);  // device pixels
     put(1000);
-    put(1000);       // device millimetres
+    put(1000);  // device millimetres
     put(1000);
     out.insert(out.end(), body_.begin(), body_.end());
-    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put(v);   // EOF
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put(v);  // EOF
     return out;
   }
 

@@ -28,7 +28,7 @@ struct Source {
 };
 
 TEST(GdiBitmaps, OneRedPixelStretchedFillsTheTarget) {
-  const uint32_t red = 0x00FF0000;   // BGRA in memory: red, alpha ignored
+  const uint32_t red = 0x00FF0000;  // BGRA in memory: red, alpha ignored
   for (int mode : {HALFTONE, COLORONCOLOR}) {
     Source source(1, 1, &red);
     GdiCanvas canvas(50, 40);
@@ -41,7 +41,7 @@ TEST(GdiBitmaps, OneRedPixelStretchedFillsTheTarget) {
 }
 
 TEST(GdiBitmaps, HalftoneSmoothsOtherModesKeepTheSourceColours) {
-  const uint32_t pair[] = {0x00FF0000, 0x000000FF};   // red, blue
+  const uint32_t pair[] = {0x00FF0000, 0x000000FF};  // red, blue
   auto colours = [&](int mode) {
     Source source(2, 1, pair);
     GdiCanvas canvas(40, 4);
@@ -59,7 +59,7 @@ TEST(GdiBitmaps, HalftoneSmoothsOtherModesKeepTheSourceColours) {
 
 TEST(GdiBitmaps, BitBltCopiesTheSourceRectangle) {
   uint32_t bits[4 * 3];
-  for (int i = 0; i < 12; ++i) bits[i] = i == 5 ? 0x000000FF : 0x00FF0000;   // (1,1) blue
+  for (int i = 0; i < 12; ++i) bits[i] = i == 5 ? 0x000000FF : 0x00FF0000;  // (1,1) blue
   Source source(4, 3, bits);
   GdiCanvas canvas(10, 10);
   ASSERT_TRUE(BitBlt(canvas.dc(), 6, 7, 2, 2, source.dc, 1, 1, SRCCOPY));

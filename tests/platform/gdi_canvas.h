@@ -30,8 +30,8 @@ class GdiCanvas {
   COLORREF Pixel(int x, int y) const {
     BITMAP info{};
     GetObjectA(bitmap_, sizeof info, &info);
-    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(info.bmBits) +
-                                                  y * info.bmWidthBytes);
+    auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(info.bmBits) + y * info.bmWidthBytes);
     uint32_t argb = row[x];
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
   }

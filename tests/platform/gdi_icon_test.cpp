@@ -11,15 +11,21 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
 
 // A PNG of side x side pixels, all of one straight-alpha ARGB colour.
 Bytes Png(int side, uint32_t argb) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                        (argb >> 24) / 255.0);
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                        (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);
@@ -44,10 +50,10 @@ Bytes Bmp(int side, uint32_t top, uint32_t rest) {
   Put16(out, 1);
   Put16(out, 32);
   for (int i = 0; i < 6; ++i) Put32(out, 0);
-  for (int y = side - 1; y >= 0; --y) {   // bottom row first
+  for (int y = side - 1; y >= 0; --y) {  // bottom row first
     for (int x = 0; x < side; ++x) Put32(out, y == 0 ? top : rest);
   }
-  for (int y = 0; y < side; ++y) Put32(out, 0);   // AND mask, one 32-bit word per row
+  for (int y = 0; y < side; ++y) Put32(out, 0);  // AND mask, one 32-bit word per row
   return out;
 }
 
@@ -95,7 +101,10 @@ TEST_F(Icons, PngAndBmpPicturesAreReadAndTheNearestSizeChosen) {
   ASSERT_NE(icon, nullptr) << "backslash path to a good file";
   std::vector<uint32_t> argb;
   int width = 0, height = 0;
-  struct Case { int wanted; int side; };
+  struct Case {
+    int wanted;
+    int side;
+  };
   for (Case c : {Case{16, 16}, Case{20, 32}, Case{32, 32}, Case{40, 48}, Case{256, 48}, Case{1, 16}}) {
     ASSERT_TRUE(gdi::IconPixels(icon, c.wanted, argb, width, height));
     EXPECT_EQ(width, c.side) << "wanted " << c.wanted;
@@ -117,7 +126,7 @@ TEST_F(Icons, PngAndBmpPicturesAreReadAndTheNearestSizeChosen) {
 
 TEST_F(Icons, AlphaFreeBmpUsesItsMask) {
   Bytes bmp = Bmp(32, 0x00FFFFFF, 0x00000000);
-  bmp[bmp.size() - 4] = 0x80;   // AND mask of the top row (stored last): first pixel transparent
+  bmp[bmp.size() - 4] = 0x80;  // AND mask of the top row (stored last): first pixel transparent
   HICON icon = Load(Ico({bmp}));
   ASSERT_NE(icon, nullptr);
   std::vector<uint32_t> argb;
@@ -155,7 +164,7 @@ TEST_F(Icons, DamagedFilesGiveNoIconAndNoCrash) {
     }
   }
   Bytes huge = Ico({Png(16, 0xFFFF0000)});
-  huge[6 + 16 + 16] = 0x7F;   // the PNG's width: 2 billion pixels
+  huge[6 + 16 + 16] = 0x7F;  // the PNG's width: 2 billion pixels
   EXPECT_EQ(Load(huge), nullptr);
   Bytes offset = good;
   offset[6 + 12 + 3] = 0x7F;  // first entry's offset far beyond the file

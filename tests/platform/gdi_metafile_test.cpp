@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace gdi;   // record types
+using namespace gdi;  // record types
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -92,7 +92,7 @@ TEST_F(Metafile, PathsAreFilledAndStroked) {
 TEST_F(Metafile, WindowAndViewportMapLogicalUnits) {
   // Logical 0..10 mapped onto the whole 100-pixel picture, origin moved by 5.
   EmfBuilder emf(100, 100);
-  emf.Record(EMR_SETMAPMODE, {8});   // anisotropic
+  emf.Record(EMR_SETMAPMODE, {8});  // anisotropic
   emf.Record(EMR_SETWINDOWEXTEX, {10, 10});
   emf.Record(EMR_SETVIEWPORTEXTEX, {100, 100});
   emf.Record(EMR_SETWINDOWORGEX, {5, 5});
@@ -166,7 +166,7 @@ TEST_F(Metafile, MalformedFilesAreRefused) {
   EmfBuilder poly(100, 100);
   poly.Points16(EMR_POLYLINE16, {{0, 0}, {5, 5}});
   std::vector<uint8_t> bytes = poly.Bytes();
-  bytes[kFirstRecord + 24] = 0xFF;   // point count beyond the record
+  bytes[kFirstRecord + 24] = 0xFF;  // point count beyond the record
   EXPECT_EQ(Load(bytes), nullptr) << "point count beyond the record";
   EXPECT_EQ(Load(std::vector<uint8_t>(300, 0xAB)), nullptr) << "noise";
 }
@@ -182,7 +182,7 @@ TEST_F(Metafile, BadRecordContentIsHarmless) {
   emf.Record(EMR_RESTOREDC, {9});
   emf.Record(EMR_FILLPATH, {0, 0, 0, 0});
   emf.Record(EMR_RECTANGLE, {0, 0, 100, 100});
-  emf.Record(0x1234, {1, 2, 3});   // unknown records are skipped
+  emf.Record(0x1234, {1, 2, 3});  // unknown records are skipped
   GdiCanvas canvas(100, 100, RGB(0, 255, 0));
   Play(emf, RECT{0, 0, 100, 100}, canvas);
   EXPECT_EQ(canvas.Pixel(50, 50), kWhite) << "drawn with the default white brush";

@@ -26,8 +26,8 @@ TEST(GdiObjects, EveryCreatedObjectIsCountedUntilDeleted) {
 
 TEST(GdiObjects, StockObjectsAreNotCountedAndSurviveDeletion) {
   int start = platform_testing::LiveGdiObjects();
-  for (int index : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN,
-                    SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+  for (int index : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT,
+                    DEFAULT_GUI_FONT}) {
     HGDIOBJ stock = GetStockObject(index);
     ASSERT_NE(stock, nullptr) << index;
     EXPECT_EQ(GetStockObject(index), stock) << "the same handle every time";
@@ -79,7 +79,7 @@ TEST(GdiObjects, ABitmapBelongsToOneDcAndCannotBeDeletedThere) {
 }
 
 TEST(GdiObjects, BitmapDescribesItsPixels) {
-  const uint32_t bits[] = {0xFF0000FF, 0x0000FF00, 0x00FF0000, 0x00123456};   // BGRA, top row first
+  const uint32_t bits[] = {0xFF0000FF, 0x0000FF00, 0x00FF0000, 0x00123456};  // BGRA, top row first
   HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, bits);
   BITMAP info{};
   ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
@@ -161,10 +161,15 @@ TEST(GdiRegions, CombineAndClip) {
   HRGN a = CreateRectRgn(0, 0, 4, 4);
   HRGN b = CreateRectRgn(2, 2, 6, 6);
   HRGN result = CreateRectRgn(0, 0, 0, 0);
-  struct Case { int mode; int x; int y; bool inside; };
+  struct Case {
+    int mode;
+    int x;
+    int y;
+    bool inside;
+  };
   const Case cases[] = {
-      {RGN_AND, 3, 3, true},  {RGN_AND, 1, 1, false}, {RGN_OR, 1, 1, true},
-      {RGN_OR, 5, 5, true},   {RGN_XOR, 3, 3, false}, {RGN_XOR, 5, 5, true},
+      {RGN_AND, 3, 3, true},  {RGN_AND, 1, 1, false},  {RGN_OR, 1, 1, true},
+      {RGN_OR, 5, 5, true},   {RGN_XOR, 3, 3, false},  {RGN_XOR, 5, 5, true},
       {RGN_DIFF, 1, 1, true}, {RGN_DIFF, 3, 3, false}, {RGN_COPY, 3, 3, true},
   };
   for (const Case& c : cases) {

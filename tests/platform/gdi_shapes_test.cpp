@@ -30,51 +30,26 @@ Rows Drawn(int width, int height, int penWidth, Draw draw) {
 
 TEST(GdiShapes, RectangleLeavesOutRightAndBottomEdges) {
   EXPECT_THAT(Drawn(6, 5, 1, [](HDC dc) { Rectangle(dc, 0, 0, 4, 3); }),
-              testing::ElementsAre("####..",
-                                   "#oo#..",
-                                   "####..",
-                                   "......",
-                                   "......"));
+              testing::ElementsAre("####..", "#oo#..", "####..", "......", "......"));
 }
 
 TEST(GdiShapes, RectangleWithoutPenFillsOnePixelLess) {
   EXPECT_THAT(Drawn(6, 5, 0, [](HDC dc) { Rectangle(dc, 1, 1, 5, 4); }),
-              testing::ElementsAre("......",
-                                   ".ooo..",
-                                   ".ooo..",
-                                   "......",
-                                   "......"));
+              testing::ElementsAre("......", ".ooo..", ".ooo..", "......", "......"));
 }
 
 TEST(GdiShapes, WidePenIsCentredOnTheEdge) {
   EXPECT_THAT(Drawn(10, 10, 3, [](HDC dc) { Rectangle(dc, 2, 2, 8, 8); }),
-              testing::ElementsAre("..........",
-                                   ".########.",
-                                   ".########.",
-                                   ".########.",
-                                   ".###oo###.",
-                                   ".###oo###.",
-                                   ".########.",
-                                   ".########.",
-                                   ".########.",
-                                   ".........."));
+              testing::ElementsAre("..........", ".########.", ".########.", ".########.", ".###oo###.",
+                                   ".###oo###.", ".########.", ".########.", ".########.", ".........."));
 }
 
 TEST(GdiShapes, EllipseAndRoundRectCorners) {
   EXPECT_THAT(Drawn(5, 5, 1, [](HDC dc) { Ellipse(dc, 0, 0, 4, 4); }),
-              testing::ElementsAre(".##..",
-                                   "#oo#.",
-                                   "#oo#.",
-                                   ".##..",
-                                   "....."));
+              testing::ElementsAre(".##..", "#oo#.", "#oo#.", ".##..", "....."));
   EXPECT_THAT(Drawn(9, 7, 1, [](HDC dc) { RoundRect(dc, 0, 0, 8, 6, 4, 4); }),
-              testing::ElementsAre(".######..",
-                                   "#oooooo#.",
-                                   "#oooooo#.",
-                                   "#oooooo#.",
-                                   "#oooooo#.",
-                                   ".######..",
-                                   "........."));
+              testing::ElementsAre(".######..", "#oooooo#.", "#oooooo#.", "#oooooo#.", "#oooooo#.",
+                                   ".######..", "........."));
 }
 
 TEST(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
@@ -87,12 +62,8 @@ TEST(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
   EXPECT_EQ(previous.x, 4);
   EXPECT_EQ(previous.y, 4) << "LineTo moved the position to its end point";
   LineTo(canvas.dc(), 3, 2);
-  EXPECT_THAT(canvas.Picture(kLegend), testing::ElementsAre("#####.",
-                                                            "....#.",
-                                                            "....#.",
-                                                            "..#.#.",
-                                                            ".#....",
-                                                            "#....."));
+  EXPECT_THAT(canvas.Picture(kLegend),
+              testing::ElementsAre("#####.", "....#.", "....#.", "..#.#.", ".#....", "#....."));
 }
 
 TEST(GdiShapes, PolygonFillModes) {

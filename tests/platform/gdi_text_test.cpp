@@ -9,7 +9,12 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-struct Box { int left = 1 << 20; int top = 1 << 20; int right = -1; int bottom = -1; };
+struct Box {
+  int left = 1 << 20;
+  int top = 1 << 20;
+  int right = -1;
+  int bottom = -1;
+};
 
 // The bounding box of the pixels where `test` holds.
 template <class Test>
@@ -28,7 +33,7 @@ Box Where(const GdiCanvas& canvas, int width, int height, Test test) {
   return box;
 }
 
-bool Ink(COLORREF c) { return GetRValue(c) < 128 && GetBValue(c) < 128; }   // dark, not blue or white
+bool Ink(COLORREF c) { return GetRValue(c) < 128 && GetBValue(c) < 128; }  // dark, not blue or white
 
 // A font selected into a canvas for the test's life.
 struct TextCanvas {
@@ -82,7 +87,10 @@ TEST(GdiText, OpaqueModeFillsTheCellWithTheBackgroundColour) {
 }
 
 TEST(GdiText, HorizontalAlignment) {
-  struct Case { UINT flags; const char* name; };
+  struct Case {
+    UINT flags;
+    const char* name;
+  };
   for (Case c : {Case{DT_LEFT, "left"}, Case{DT_CENTER, "centre"}, Case{DT_RIGHT, "right"}}) {
     TextCanvas t(200, 30, 18);
     SetBkColor(t.canvas.dc(), kBlue);
@@ -168,8 +176,8 @@ TEST(GdiText, CalcRectMeasuresWithoutDrawing) {
 TEST(GdiText, UnderlinedFontDrawsALineUnderTheText) {
   auto lowestRowInk = [](BYTE underline) {
     GdiCanvas canvas(100, 30);
-    HFONT font = CreateFontA(20, 0, 0, 0, FW_NORMAL, 0, underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             "Microsoft YaHei");
+    HFONT font =
+        CreateFontA(20, 0, 0, 0, FW_NORMAL, 0, underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
     HGDIOBJ old = SelectObject(canvas.dc(), font);
     RECT r{0, 0, 100, 30};
     DrawTextA(canvas.dc(), "中中", -1, &r, DT_SINGLELINE);

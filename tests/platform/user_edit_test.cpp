@@ -59,10 +59,11 @@ TEST_F(EditTest, WmCharReachesASubclassAsLeadThenTrailByte) {
   static std::vector<WPARAM>* seen;
   seen = &chars;
   base = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit_, GWLP_WNDPROC));
-  SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m == WM_CHAR) seen->push_back(w);
-    return CallWindowProcA(base, h, m, w, l);
-  }));
+  SetWindowLongPtrA(edit_, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                      if (m == WM_CHAR) seen->push_back(w);
+                      return CallWindowProcA(base, h, m, w, l);
+                    }));
   TypeText(Utf8(u8"中"));
   PumpMessages();
   std::vector<WPARAM> expected{0xD6, 0xD0};

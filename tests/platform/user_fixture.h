@@ -42,7 +42,8 @@ inline std::vector<UINT> MessagesOf(HWND hwnd, std::vector<UINT> interesting = {
   std::vector<UINT> out;
   for (const Logged& l : Log()) {
     if (l.hwnd != hwnd) continue;
-    if (!interesting.empty() && std::find(interesting.begin(), interesting.end(), l.msg) == interesting.end()) continue;
+    if (!interesting.empty() && std::find(interesting.begin(), interesting.end(), l.msg) == interesting.end())
+      continue;
     out.push_back(l.msg);
   }
   return out;
@@ -89,15 +90,16 @@ class UserTest : public ::testing::Test {
 
   // A visible top-level window at (x, y) on the screen, painted.
   HWND TopLevel(const char* cls, int x, int y, int width, int height, DWORD style = WS_POPUP | WS_VISIBLE) {
-    HWND hwnd = CreateWindowExA(0, cls, "top", style, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, cls, "top", style, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
     platform_testing::PumpMessages();
     return hwnd;
   }
 
-  HWND Child(const char* cls, HWND parent, int x, int y, int width, int height, DWORD style = WS_CHILD | WS_VISIBLE,
-             int id = 0) {
-    return CreateWindowExA(0, cls, "", style, x, y, width, height, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
-                           nullptr, nullptr);
+  HWND Child(const char* cls, HWND parent, int x, int y, int width, int height,
+             DWORD style = WS_CHILD | WS_VISIBLE, int id = 0) {
+    return CreateWindowExA(0, cls, "", style, x, y, width, height, parent,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
   }
 
   ~UserTest() override {

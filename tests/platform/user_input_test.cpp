@@ -93,11 +93,10 @@ TEST_F(InputTest, DoubleClickOnlyForClassesThatAskForIt) {
     DWORD pause;
     int expectedDoubleClicks;
   } cases[] = {
-      {"dbl", 0, 0, 1},
-      {"dbl", 2, 499, 1},    // inside the 4x4 box and the 500 ms
-      {"dbl", 3, 0, 0},      // outside the box
-      {"dbl", 0, 501, 0},    // too slow
-      {"plain", 0, 0, 0},    // no CS_DBLCLKS
+      {"dbl", 0, 0, 1},   {"dbl", 2, 499, 1},  // inside the 4x4 box and the 500 ms
+      {"dbl", 3, 0, 0},                        // outside the box
+      {"dbl", 0, 501, 0},                      // too slow
+      {"plain", 0, 0, 0},                      // no CS_DBLCLKS
   };
   for (const Case& c : cases) {
     HWND w = Child(c.cls, top_, 0, 0, 200, 200);
@@ -108,7 +107,8 @@ TEST_F(InputTest, DoubleClickOnlyForClassesThatAskForIt) {
     AdvanceTime(c.pause);
     Click(200 + c.secondDx, 150);
     PumpMessages();
-    EXPECT_EQ(CountOf(w, WM_LBUTTONDBLCLK), c.expectedDoubleClicks) << c.cls << " dx " << c.secondDx << " after " << c.pause;
+    EXPECT_EQ(CountOf(w, WM_LBUTTONDBLCLK), c.expectedDoubleClicks)
+        << c.cls << " dx " << c.secondDx << " after " << c.pause;
     EXPECT_EQ(CountOf(w, WM_LBUTTONDOWN), 2 - c.expectedDoubleClicks);
     DestroyWindow(w);
     AdvanceTime(1000);
@@ -147,7 +147,8 @@ TEST_F(InputTest, HoverAfterRestingAndLeaveWhenTheMouseGoes) {
   EXPECT_EQ(CountOf(a, WM_MOUSELEAVE), 1);
   std::vector<UINT> order;
   for (const Logged& l : Log()) {
-    if ((l.hwnd == a && l.msg == WM_MOUSELEAVE) || (l.hwnd == b && l.msg == WM_MOUSEMOVE)) order.push_back(l.msg);
+    if ((l.hwnd == a && l.msg == WM_MOUSELEAVE) || (l.hwnd == b && l.msg == WM_MOUSEMOVE))
+      order.push_back(l.msg);
   }
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(order[0], WM_MOUSELEAVE) << "leave should come before the next window's move";
@@ -232,8 +233,10 @@ TEST_F(InputTest, ResizeBorderCodesSetResizeCursors) {
   struct Case {
     int x, y;
     LPCSTR cursor;
-  } cases[] = {{100 + 395, 50 + 100, IDC_SIZEWE}, {100 + 100, 50 + 295, IDC_SIZENS},
-               {100 + 395, 50 + 295, IDC_SIZENWSE}, {100 + 100, 50 + 100, IDC_ARROW}};
+  } cases[] = {{100 + 395, 50 + 100, IDC_SIZEWE},
+               {100 + 100, 50 + 295, IDC_SIZENS},
+               {100 + 395, 50 + 295, IDC_SIZENWSE},
+               {100 + 100, 50 + 100, IDC_ARROW}};
   for (const Case& c : cases) {
     MouseMove(c.x, c.y);
     PumpMessages();

@@ -32,7 +32,8 @@ class PaintTest : public UserTest {
 };
 
 TEST_F(PaintTest, VisibleWindowIsPaintedByTheLoopNotDuringCreation) {
-  HWND top = CreateWindowExA(0, "red", "t", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND top =
+      CreateWindowExA(0, "red", "t", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(CountOf(top, WM_PAINT), 0);
   PumpMessages();
   std::vector<UINT> expected{WM_PAINT, WM_ERASEBKGND};  // erased from inside BeginPaint

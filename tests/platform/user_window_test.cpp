@@ -86,8 +86,8 @@ TEST_F(WindowTest, MaximiseFillsTheWorkAreaAndRestoreReturns) {
 }
 
 TEST_F(WindowTest, MinimiseHidesOwnedWindowsUntilRestored) {
-  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
-                               top_, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0,
+                               0, 10, 10, top_, nullptr, nullptr, nullptr);
   ASSERT_TRUE(IsWindowVisible(popup));
   Log().clear();
   ShowWindow(top_, SW_MINIMIZE);
@@ -165,7 +165,8 @@ TEST_F(WindowTest, IdleLoopSleepsUntilTheNextTimer) {
   EXPECT_EQ(LoopSleeps() - sleeps, 1) << "the loop spun instead of sleeping until the deadline";
   EXPECT_EQ(Now() - start, 1000u);
   KillTimer(top_, 1);
-  EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1) << "nothing can ever wake this loop on the headless display";
+  EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1)
+      << "nothing can ever wake this loop on the headless display";
 }
 
 // A worker's messages reach a loop that sleeps with no deadline, at once and
@@ -226,8 +227,8 @@ TEST_F(WindowTest, CloseDestroysAndAltF4Closes) {
 
 TEST_F(WindowTest, SessionQuitClosesEachUnownedTopLevelWindowOnce) {
   HWND other = TopLevel("plain", 600, 50, 200, 100);
-  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
-                               top_, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0,
+                               0, 10, 10, top_, nullptr, nullptr, nullptr);
   Log().clear();
   RequestQuit();
   PumpMessages();

@@ -38,13 +38,29 @@ TEST_F(EngineTest, CommandTexts) {
     void (*act)();
     const char* command;
   } cases[] = {
-      {"seek inside a song", [] { Player.lengthMs = 215000; PlayerPlayFrom(61234); },
+      {"seek inside a song",
+       [] {
+         Player.lengthMs = 215000;
+         PlayerPlayFrom(61234);
+       },
        "play now_mp3 from 61234 to 215000 notify"},
-      {"seek with no length", [] { Player.lengthMs = 0; PlayerPlayFrom(0); },
+      {"seek with no length",
+       [] {
+         Player.lengthMs = 0;
+         PlayerPlayFrom(0);
+       },
        "play now_mp3 from 0 to 0 notify"},
-      {"seek past 32 bits", [] { Player.lengthMs = 5000000000; PlayerPlayFrom(4000000000); },
+      {"seek past 32 bits",
+       [] {
+         Player.lengthMs = 5000000000;
+         PlayerPlayFrom(4000000000);
+       },
        "play now_mp3 from 4000000000 to 5000000000 notify"},
-      {"negative seek", [] { Player.lengthMs = 1000; PlayerPlayFrom(-5); },
+      {"negative seek",
+       [] {
+         Player.lengthMs = 1000;
+         PlayerPlayFrom(-5);
+       },
        "play now_mp3 from -5 to 1000 notify"},
       {"silence", [] { PlayerSetVolume(0); }, "setaudio now_mp3 volume to 0"},
       {"full volume", [] { PlayerSetVolume(1000); }, "setaudio now_mp3 volume to 1000"},
@@ -81,8 +97,7 @@ TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {
   EXPECT_EQ(TicksDuring(3000), 0) << "the progress timer runs on after a pause";
   PlayerPause();
   EXPECT_EQ(Player.playing, 0);
-  EXPECT_EQ(MciLog(),
-            (std::vector<std::string>{"play now_mp3 notify", "Pause now_mp3", "Pause now_mp3"}));
+  EXPECT_EQ(MciLog(), (std::vector<std::string>{"play now_mp3 notify", "Pause now_mp3", "Pause now_mp3"}));
   PlayerPlay();  // a play after the pause starts the timer again
   EXPECT_EQ(TicksDuring(1000), 1);
 }
@@ -132,9 +147,8 @@ TEST(ReplyNumber, ReadsLeadingDecimal) {
     const char* reply;
     int64_t value;
   } cases[] = {
-      {"61234", 61234}, {"", 0},         {"  42", 42},      {"-17", -17},
-      {"+8", 8},        {"12ms", 12},    {"abc", 0},        {"- 5", 0},
-      {"215000\n", 215000}, {"3000000000", 3000000000},
+      {"61234", 61234}, {"", 0},    {"  42", 42}, {"-17", -17},         {"+8", 8},
+      {"12ms", 12},     {"abc", 0}, {"- 5", 0},   {"215000\n", 215000}, {"3000000000", 3000000000},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadReplyNumber(c.reply), c.value) << '"' << c.reply << '"';
 }

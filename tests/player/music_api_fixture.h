@@ -27,8 +27,8 @@ inline std::string ToneMp3(int seconds) {
   static std::map<int, std::string> made;
   auto found = made.find(seconds);
   if (found != made.end()) return found->second;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("sonabri-tone-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sonabri-tone-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path wav = dir / "tone.wav";
   const std::filesystem::path file = dir / "tone.mp3";
@@ -58,7 +58,9 @@ class MusicApi {
   }
 
   // Replies, set by a test before it acts.
-  void SetSearchReply(const std::string& json) { Locked([&] { searchReply_ = json; }); }
+  void SetSearchReply(const std::string& json) {
+    Locked([&] { searchReply_ = json; });
+  }
   // The reply to one keyword (UTF-8), sent after `delayMs`.
   void SetSearchReplyFor(const std::string& keyword, const std::string& json, int delayMs = 0) {
     Locked([&] { keywordReplies_[keyword] = {json, delayMs}; });
@@ -66,8 +68,12 @@ class MusicApi {
   void SetDetailReply(const std::string& id, const std::string& json) {
     Locked([&] { detailReplies_[id] = json; });
   }
-  void SetCover(const std::string& body) { Locked([&] { cover_ = body; }); }
-  void SetSong(const std::string& id, const std::string& mp3) { Locked([&] { songs_[id] = mp3; }); }
+  void SetCover(const std::string& body) {
+    Locked([&] { cover_ = body; });
+  }
+  void SetSong(const std::string& id, const std::string& mp3) {
+    Locked([&] { songs_[id] = mp3; });
+  }
 
   // Requests of the web API and the picture server; the sound device's
   // stream requests are left out (it may ask for a stream in several ranges).
@@ -79,7 +85,9 @@ class MusicApi {
     }
     return requests;
   }
-  void ClearRequests() { Locked([&] { requests_.clear(); }); }
+  void ClearRequests() {
+    Locked([&] { requests_.clear(); });
+  }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::string CoverUrl() const { return Base() + "/cover/1.jpg"; }
 
@@ -111,8 +119,7 @@ class MusicApi {
       Record(req);
       res.set_content(Locked([&] { return cover_; }), "image/jpeg");
     });
-    server_.Get("/song/media/outer/url", [this](const httplib::Request& req,
-                                                httplib::Response& res) {
+    server_.Get("/song/media/outer/url", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
       std::string id = req.get_param_value("id");
       if (id.size() > 4) id.resize(id.size() - 4);  // drop ".mp3"
@@ -142,7 +149,9 @@ class MusicApi {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Record(const httplib::Request& req) { Locked([&] { requests_.push_back(req.target); }); }
+  void Record(const httplib::Request& req) {
+    Locked([&] { requests_.push_back(req.target); });
+  }
 
   httplib::Server server_;
   std::thread thread_;

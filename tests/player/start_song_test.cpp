@@ -30,18 +30,18 @@ std::string OpenCommand(const std::string& id) {
 }
 
 std::vector<std::string> StartCommands(const std::string& id) {
-  return {"close now_mp3", OpenCommand(id), "status now_mp3 length", "status now_mp3 position",
-          "status now_mp3 volume", "play now_mp3 notify"};
+  return {"close now_mp3",           OpenCommand(id),         "status now_mp3 length",
+          "status now_mp3 position", "status now_mp3 volume", "play now_mp3 notify"};
 }
 
 // A 1 x 1 red PNG.
 std::string RedPixelPng() {
-  static const unsigned char png[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53,
-      0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
-      0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
-      0x44, 0xAE, 0x42, 0x60, 0x82};
+  static const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                                      0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                      0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+                                      0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+                                      0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00,
+                                      0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
@@ -83,15 +83,28 @@ TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
       {"full detail, two artists",
        "{\"songs\":[{\"name\":\"" + Utf8(u8"晴天") + "\",\"al\":{\"picUrl\":\"" + cover +
            "\"},\"ar\":[{\"name\":\"" + Utf8(u8"周杰伦") + "\"},{\"name\":\"other\"}]}]}",
-       "晴天", "周杰伦", true, {"/song/detail?ids=347", "/cover/1.jpg"}},
+       "晴天",
+       "周杰伦",
+       true,
+       {"/song/detail?ids=347", "/cover/1.jpg"}},
       {"no songs", "{\"songs\":[]}", "", "", false, {"/song/detail?ids=347"}},
       {"picUrl a number",
-       "{\"songs\":[{\"name\":\"a\",\"al\":{\"picUrl\":5},\"ar\":[{\"name\":\"b\"}]}]}", "a", "b",
-       false, {"/song/detail?ids=347"}},
-      {"key in another case", "{\"songs\":[{\"Name\":\"a\",\"ar\":[{\"name\":\"b\"}]}]}", "", "b",
-       false, {"/song/detail?ids=347"}},
+       "{\"songs\":[{\"name\":\"a\",\"al\":{\"picUrl\":5},\"ar\":[{\"name\":\"b\"}]}]}",
+       "a",
+       "b",
+       false,
+       {"/song/detail?ids=347"}},
+      {"key in another case",
+       "{\"songs\":[{\"Name\":\"a\",\"ar\":[{\"name\":\"b\"}]}]}",
+       "",
+       "b",
+       false,
+       {"/song/detail?ids=347"}},
       {"first of duplicate keys",
-       "{\"songs\":[{\"name\":\"first\",\"name\":\"second\",\"ar\":[\"plain\"]}]}", "first", "", false,
+       "{\"songs\":[{\"name\":\"first\",\"name\":\"second\",\"ar\":[\"plain\"]}]}",
+       "first",
+       "",
+       false,
        {"/song/detail?ids=347"}},
       {"not JSON", "<html>busy</html>", "", "", false, {"/song/detail?ids=347"}},
       {"unknown song (404)", "", "", "", false, {"/song/detail?ids=347"}},
@@ -230,8 +243,8 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
 TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
   HWND panels[2];
   for (HWND& panel : panels) {
-    panel = CreateWindowExA(0, "STATIC", "panel", WS_POPUP | WS_VISIBLE, 0, 400, 50, 50, nullptr,
-                            nullptr, nullptr, nullptr);
+    panel = CreateWindowExA(0, "STATIC", "panel", WS_POPUP | WS_VISIBLE, 0, 400, 50, 50, nullptr, nullptr,
+                            nullptr, nullptr);
   }
   const HWND strip = LookupWindow(ControlStripId);
   WindowTable[NowPlayingId] = panels[0];

@@ -40,8 +40,8 @@ inline HWND CountingStrip() {
     wc.lpfnWndProc = CountingStripProc;
     wc.lpszClassName = "TestControlStrip";
     RegisterClassExA(&wc);
-    HWND hwnd = CreateWindowExA(0, "TestControlStrip", "strip", WS_POPUP | WS_VISIBLE, 0, 0,
-                                300, 60, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "TestControlStrip", "strip", WS_POPUP | WS_VISIBLE, 0, 0, 300, 60, nullptr,
+                                nullptr, nullptr, nullptr);
     WindowTable[ControlStripId] = hwnd;
     return hwnd;
   }();

@@ -139,7 +139,8 @@ TEST_F(QueueTest, AnEndedSongStartsTheNextAndTheLastStopsAtItsEnd) {
   // Play again: the last song from its start.
   platform_testing::ClearMciLog();
   ClickStripButton(2);
-  EXPECT_EQ(platform_testing::MciLog().front(), "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify");
+  EXPECT_EQ(platform_testing::MciLog().front(),
+            "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify");
   EXPECT_EQ(Player.playing, 1);
 }
 

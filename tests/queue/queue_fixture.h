@@ -34,7 +34,8 @@ class QueueTest : public ResultsTest {
     WaitForTheStart();
   }
   static void WaitForTheStart() {
-    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << "the song start did not end";
+    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000))
+        << "the song start did not end";
   }
   // Buttons of the control strip by index: 1 previous, 2 play/pause, 3 next.
   // Clicks a moment apart, so none is taken for the second of a double click.

@@ -14,7 +14,7 @@ struct TextLook {
   int fontWeight;
   COLORREF textColor;
   COLORREF background;
-  RECT rect;         // where the text is drawn, in the window being compared
+  RECT rect;  // where the text is drawn, in the window being compared
   UINT flags;
 };
 
@@ -30,8 +30,8 @@ inline LRESULT CALLBACK ReferenceTextProc(HWND hwnd, UINT msg, WPARAM wParam, LP
   GetClientRect(hwnd, &client);
   FillRect(hdc, &client, background);
   DeleteObject(background);
-  HFONT font = CreateFontA(look.fontHeight, 0, 0, 0, look.fontWeight, 0, 0, 0, DEFAULT_CHARSET, 0,
-                           0, 0, 0, "Microsoft YaHei");
+  HFONT font = CreateFontA(look.fontHeight, 0, 0, 0, look.fontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           "Microsoft YaHei");
   HGDIOBJ previous = SelectObject(hdc, font);
   SetTextColor(hdc, look.textColor);
   SetBkColor(hdc, look.background);
@@ -44,8 +44,8 @@ inline LRESULT CALLBACK ReferenceTextProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 }
 
 // Paints `look` into a window of its own and counts the pixels that differ
-// from `hwnd`'s, over look.rect less `shortBy` lines at its bottom. The window is shown only while it is compared, so
-// it never stands in the mouse's way.
+// from `hwnd`'s, over look.rect less `shortBy` lines at its bottom. The window is shown only while it is
+// compared, so it never stands in the mouse's way.
 inline int PixelsDifferingFrom(HWND hwnd, const TextLook& look, int shortBy = 0) {
   static HWND reference = [] {
     WNDCLASSEXA wc = {};
@@ -53,8 +53,8 @@ inline int PixelsDifferingFrom(HWND hwnd, const TextLook& look, int shortBy = 0)
     wc.lpfnWndProc = ReferenceTextProc;
     wc.lpszClassName = "TestReferenceText";
     RegisterClassExA(&wc);
-    return CreateWindowExA(0, "TestReferenceText", "reference", WS_POPUP, 0, 0, 1200, 300, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "TestReferenceText", "reference", WS_POPUP, 0, 0, 1200, 300, nullptr, nullptr,
+                           nullptr, nullptr);
   }();
   ReferenceLook = look;
   ShowWindow(reference, SW_SHOWNOACTIVATE);

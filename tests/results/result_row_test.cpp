@@ -59,9 +59,9 @@ TEST_F(ResultsTest, NumbersHaveTwoDigits) {
     const char* text;
   } cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {11, "11"}};
   for (const Case& c : cases) {
-    const TextLook number = {c.text, 18, 500, RGB(200, 200, 200),
-                             c.row % 2 == 1 ? OddRow : White, {40, 0, 70, RowHeight},
-                             RowTextFlags};
+    const TextLook number = {
+        c.text,      18, 500, RGB(200, 200, 200), c.row % 2 == 1 ? OddRow : White, {40, 0, 70, RowHeight},
+        RowTextFlags};
     EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(c.row), number, UnfilledLines), 0)
         << "row " << c.row << " does not show " << c.text;
   }
@@ -75,17 +75,17 @@ TEST_F(ResultsTest, LongTitlesEndInAnEllipsisInsideTheirColumn) {
   const std::string ansiTitle = "一首名字非常非常非常非常非常非常非常非常长的歌";
   // The title column starts at 160 and is 205 wide, less the 10-pixel gap.
   const RECT titleRect = {160, 0, 160 + 205 - 10, RowHeight};
-  TextLook cut = {ansiTitle, 18, 500, RGB(50, 50, 50), OddRow, titleRect,
-                  RowTextFlags | DT_END_ELLIPSIS | DT_NOPREFIX};
+  TextLook cut = {
+      ansiTitle, 18, 500, RGB(50, 50, 50), OddRow, titleRect, RowTextFlags | DT_END_ELLIPSIS | DT_NOPREFIX};
   EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), cut, UnfilledLines), 0) << "the long title is not cut";
   cut.flags = RowTextFlags | DT_NOPREFIX;
   EXPECT_GT(test_fixture::PixelsDifferingFrom(Row(1), cut, UnfilledLines), 0)
       << "the long title is cut without an ellipsis";
-  const TextLook duration = {"03:35", 18, 500, RGB(145, 145, 146), OddRow,
-                             {635 - 80, 0, 635 - 10, RowHeight}, RowTextFlags};
+  const TextLook duration = {
+      "03:35", 18, 500, RGB(145, 145, 146), OddRow, {635 - 80, 0, 635 - 10, RowHeight}, RowTextFlags};
   EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), duration, UnfilledLines), 0);
-  const TextLook popularity = {"----------", 18, 500, RGB(50, 50, 50), OddRow,
-                               {635, 0, 635 + 130 - 10, RowHeight}, RowTextFlags};
+  const TextLook popularity = {
+      "----------", 18, 500, RGB(50, 50, 50), OddRow, {635, 0, 635 + 130 - 10, RowHeight}, RowTextFlags};
   EXPECT_EQ(test_fixture::PixelsDifferingFrom(Row(1), popularity, UnfilledLines), 0);
 }
 
@@ -126,8 +126,7 @@ TEST_F(ResultsTest, HeartPictureIsOptional) {
   const RECT rest = {110, 0, 700, RowHeight};
   const std::vector<COLORREF> withHeart = PixelsOf(Row(1), heart);
   const std::vector<COLORREF> restWithHeart = PixelsOf(Row(1), rest);
-  EXPECT_NE(std::count(withHeart.begin(), withHeart.end(), OddRow),
-            static_cast<long>(withHeart.size()))
+  EXPECT_NE(std::count(withHeart.begin(), withHeart.end(), OddRow), static_cast<long>(withHeart.size()))
       << "res/emf/heart_grey.emf is not drawn";
 
   const std::filesystem::path empty =
@@ -149,10 +148,9 @@ TEST_F(ResultsTest, HeartPictureIsOptional) {
 class DoubleClickTest : public ResultsTest {
  protected:
   void SetUp() override {
-    MusicApi::Get().SetDetailReply(
-        "12345", "{\"songs\":[{\"name\":\"" + Utf8(u8"晴天") + "\",\"al\":{\"picUrl\":\"" +
-                     MusicApi::Get().CoverUrl() + "\"},\"ar\":[{\"name\":\"" + Utf8(u8"周杰伦") +
-                     "\"}]}]}");
+    MusicApi::Get().SetDetailReply("12345", "{\"songs\":[{\"name\":\"" + Utf8(u8"晴天") +
+                                                "\",\"al\":{\"picUrl\":\"" + MusicApi::Get().CoverUrl() +
+                                                "\"},\"ar\":[{\"name\":\"" + Utf8(u8"周杰伦") + "\"}]}]}");
     MusicApi::Get().SetCover(std::string("\x89PNG\0\0cover", 11));
     MusicApi::Get().SetSong("12345", test_fixture::ToneMp3(2));
   }
@@ -173,14 +171,13 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(out, "12345\n2:12345\n");
-  EXPECT_EQ(MusicApi::Get().Requests(),
-            (std::vector<std::string>{"/song/detail?ids=12345", "/cover/1.jpg"}));
+  EXPECT_EQ(MusicApi::Get().Requests(), (std::vector<std::string>{"/song/detail?ids=12345", "/cover/1.jpg"}));
   const std::string open = "open \"" + MusicApi::Get().Base() +
                            "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3 notify";
   // The player bar's repaints may ask the device more afterwards.
-  const std::vector<std::string> expected = {"close now_mp3", open, "status now_mp3 length",
-                                             "status now_mp3 position", "status now_mp3 volume",
-                                             "play now_mp3 notify"};
+  const std::vector<std::string> expected = {"close now_mp3",         open,
+                                             "status now_mp3 length", "status now_mp3 position",
+                                             "status now_mp3 volume", "play now_mp3 notify"};
   const std::vector<std::string>& log = platform_testing::MciLog();
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);

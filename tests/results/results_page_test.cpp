@@ -91,7 +91,8 @@ TEST_F(ResultsTest, ANewerSearchSupersedesOneInFlight) {
   EXPECT_EQ(SearchResults.at(0).songId, 200);
   EXPECT_EQ(SearchResults.at(1).songId, 201);
   const auto third = SearchResults.find(2);
-  EXPECT_TRUE(third == SearchResults.end() || third->second.songId != 102) << "the first search's rows were filled";
+  EXPECT_TRUE(third == SearchResults.end() || third->second.songId != 102)
+      << "the first search's rows were filled";
 }
 
 TEST_F(ResultsTest, TitleShowsTheKeywordExactlyAsTyped) {
@@ -99,7 +100,11 @@ TEST_F(ResultsTest, TitleShowsTheKeywordExactlyAsTyped) {
   for (const std::string& keyword : keywords) {
     test_fixture::MusicApi::Get().SetSearchReply(test_fixture::SongsReply(2));
     SearchAndWait(keyword);
-    const test_fixture::TextLook title = {"搜索 " + keyword, 24, 800, RGB(57, 57, 57), White,
+    const test_fixture::TextLook title = {"搜索 " + keyword,
+                                          24,
+                                          800,
+                                          RGB(57, 57, 57),
+                                          White,
                                           {28, 20, 822 - 28, 44},
                                           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
     EXPECT_EQ(test_fixture::PixelsDifferingFrom(Page(), title), 0)
@@ -140,14 +145,12 @@ TEST_F(ResultsTest, ButtonsChangeColourUnderTheMouse) {
   struct Edge {
     POINT at;
     COLORREF face;
-  } edges[] = {{{27, 85}, PlayAllHoverRed}, {{26, 85}, PlayAllRed},
-               {{100, 67}, PlayAllHoverRed}, {{100, 66}, PlayAllRed},
-               {{169, 85}, PlayAllHoverRed}, {{170, 85}, PlayAllRed}};
+  } edges[] = {{{27, 85}, PlayAllHoverRed}, {{26, 85}, PlayAllRed},       {{100, 67}, PlayAllHoverRed},
+               {{100, 66}, PlayAllRed},     {{169, 85}, PlayAllHoverRed}, {{170, 85}, PlayAllRed}};
   for (const Edge& edge : edges) {
     ParkMouse();
     MoveMouseTo(Page(), edge.at.x, edge.at.y);
-    EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), edge.face)
-        << "mouse at " << edge.at.x << "," << edge.at.y;
+    EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), edge.face) << "mouse at " << edge.at.x << "," << edge.at.y;
   }
   ParkMouse();
 }
@@ -156,7 +159,11 @@ TEST_F(ResultsTest, FlexibleColumnsShareThePageWidth) {
   Search(3);
   const int32_t expected[9] = {40, 40, 40, 40, 205, 88, 102, 80, 130};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(ColumnWidths[i], expected[i]) << "column " << i;
-  const test_fixture::TextLook titleColumn = {"音乐标题", 18, 500, RGB(100, 100, 100), White,
+  const test_fixture::TextLook titleColumn = {"音乐标题",
+                                              18,
+                                              500,
+                                              RGB(100, 100, 100),
+                                              White,
                                               {28 + 160, 118, 28 + 160 + 205, 152},
                                               DT_SINGLELINE | DT_VCENTER};
   EXPECT_EQ(test_fixture::PixelsDifferingFrom(Page(), titleColumn), 0)

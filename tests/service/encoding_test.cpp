@@ -18,7 +18,11 @@ TEST(Encoding, ToUtf8) {
       {"ascii unchanged", "love song 123", "love song 123"},
       {"GBK D6 DC", "\xD6\xDC", "\xE5\x91\xA8"},
       {"Chinese keyword", "周杰伦 晴天", Utf8(u8"周杰伦 晴天")},
-      {"invalid GBK does not stop the text", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"invalid GBK does not stop the text",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToUtf8(c.ansi), c.utf8) << c.name;
 }
@@ -34,7 +38,10 @@ TEST(Encoding, FromUtf8) {
       {"ascii unchanged", "Hello World", "Hello World"},
       {"Chinese becomes GBK", reinterpret_cast<const char*>(u8"晴天"), "晴天"},
       {"emoji GBK lacks", reinterpret_cast<const char*>(u8"晴\U0001F600天"), "晴?天"},
-      {"invalid UTF-8", "a\xC3" "b", "a?b"},
+      {"invalid UTF-8",
+       "a\xC3"
+       "b",
+       "a?b"},
   };
   for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.utf8), c.ansi) << c.name;
 }

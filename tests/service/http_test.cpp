@@ -13,7 +13,9 @@ namespace {
 
 TEST(HttpGet, ReturnsTheBodyWhateverTheStatus) {
   LoopbackServer s;
-  s.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"a\":1}", "application/json"); });
+  s.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"a\":1}", "application/json");
+  });
   s.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
     res.status = 404;
     res.set_content("<html><body>Not Found</body></html>", "text/html");
@@ -110,10 +112,11 @@ TEST(HttpGet, FetchesOnlyHttpAndHttps) {
   std::ofstream(secret) << "secret";
   std::string fileUrl = "file://" + secret.string();
   LoopbackServer s;
-  s.server.Get("/to-file", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(fileUrl); });
+  s.server.Get("/to-file",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(fileUrl); });
 
-  for (const std::string& url : {fileUrl, s.Url("/to-file"), std::string("ftp://127.0.0.1/x"),
-                                 std::string("dict://127.0.0.1/x")}) {
+  for (const std::string& url :
+       {fileUrl, s.Url("/to-file"), std::string("ftp://127.0.0.1/x"), std::string("dict://127.0.0.1/x")}) {
     HttpReply reply = HttpGet(url);
     EXPECT_EQ(reply.text, "") << url;
     EXPECT_EQ(reply.error, CURLE_UNSUPPORTED_PROTOCOL) << url;
@@ -151,7 +154,8 @@ TEST(HttpGet, BodiesAboveSixteenMegabytesFail) {
     HttpReply reply = HttpGet(s.Url(c.path));
     EXPECT_EQ(reply.error, c.error) << c.path;
     EXPECT_EQ(reply.text.size(), c.size) << c.path;
-    if (c.error != CURLE_OK) EXPECT_LT(reply.text.capacity(), 1024u) << c.path << ": a failed body is still held";
+    if (c.error != CURLE_OK)
+      EXPECT_LT(reply.text.capacity(), 1024u) << c.path << ": a failed body is still held";
   }
 }
 

@@ -11,7 +11,8 @@ namespace {
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // A reply shaped like the music service's, with members the player never reads.
-const std::string kRealReply = Utf8(u8R"({
+const std::string kRealReply = Utf8(
+    u8R"({
   "code": 200,
   "result": {
     "hasMore": true, "songCount": 300,
@@ -83,16 +84,16 @@ TEST_F(SearchTest, UnusableRepliesGiveNoRows) {
   const char* replies[] = {
       "",
       "<html><body>502 Bad Gateway</body></html>",
-      R"({"result":{"songs":[{"id":1})",            // cut short
-      R"({"result":{"songs":[]}})",                // no songs
-      R"([{"result":{"songs":[{"id":1}]}}])",      // root is an array
-      R"({"result":[{"songs":[{"id":1}]}]})",      // result is an array
-      R"({"result":{"songs":{"id":1}}})",          // songs is an object
-      R"({"songs":[{"id":1}]})",                   // no result
-      R"({"Result":{"songs":[{"id":1}]}})",        // keys are case-sensitive
-      R"({"result":{"songs":[{"id":1}]}} x)",      // trailing garbage
-      R"({"result":{"songs":[{"id":1},]}})",       // trailing comma
-      R"({/*c*/"result":{"songs":[{"id":1}]}})",   // comment
+      R"({"result":{"songs":[{"id":1})",                 // cut short
+      R"({"result":{"songs":[]}})",                      // no songs
+      R"([{"result":{"songs":[{"id":1}]}}])",            // root is an array
+      R"({"result":[{"songs":[{"id":1}]}]})",            // result is an array
+      R"({"result":{"songs":{"id":1}}})",                // songs is an object
+      R"({"songs":[{"id":1}]})",                         // no result
+      R"({"Result":{"songs":[{"id":1}]}})",              // keys are case-sensitive
+      R"({"result":{"songs":[{"id":1}]}} x)",            // trailing garbage
+      R"({"result":{"songs":[{"id":1},]}})",             // trailing comma
+      R"({/*c*/"result":{"songs":[{"id":1}]}})",         // comment
       "{\"result\":{\"songs\":[{\"name\":\"\xFF\"}]}}",  // invalid UTF-8
   };
   for (const char* reply : replies) {
@@ -135,8 +136,8 @@ TEST_F(SearchTest, MistypedFieldsGiveDefaults) {
       {"duration a string", R"({"duration":"60000"})", 0, "", "", "", "00:00"},
       {"duration with an exponent", R"({"duration":6e4})", 0, "", "", "", "00:00"},
       {"64-bit duration", R"({"duration":3000000000})", 0, "", "", "", "50000:00"},
-      {"duplicate keys: the first counts", R"({"id":1,"name":"first","id":2,"name":"second"})", 1, "first", "", "",
-       "00:00"},
+      {"duplicate keys: the first counts", R"({"id":1,"name":"first","id":2,"name":"second"})", 1, "first",
+       "", "", "00:00"},
   };
   for (const auto& c : cases) {
     SearchResults.clear();
@@ -164,8 +165,8 @@ TEST_F(SearchTest, LongSongTextsAreCutBetweenCharacters) {
   const std::string huge(10 * 1024 * 1024, 'a');
   std::string chinese;
   for (int i = 0; i < 300; ++i) chinese += Utf8(u8"晴");
-  const std::string song = R"({"name":")" + huge + R"(","artists":[{"name":")" + chinese + R"("}],"album":{"name":"x)" +
-                           huge + R"("}})";
+  const std::string song = R"({"name":")" + huge + R"(","artists":[{"name":")" + chinese +
+                           R"("}],"album":{"name":"x)" + huge + R"("}})";
   ASSERT_EQ(FillResults(SongsReply("[" + song + "]")), 1);
   const ResultRow& row = SearchResults.at(0);
   EXPECT_EQ(row.title, std::string(MaxSongTextCharacters, 'a'));
@@ -239,9 +240,18 @@ TEST(FormatClock, MinutesAndSeconds) {
     int64_t ms;
     const char* text;
   } cases[] = {
-      {0, "00:00"},         {999, "00:00"},       {1000, "00:01"},          {59999, "00:59"},
-      {60000, "01:00"},     {61500, "01:01"},     {215000, "03:35"},        {600000, "10:00"},
-      {3599999, "59:59"},   {3600000, "60:00"},   {6000000, "100:00"},      {-5000, "00:0-5"},
+      {0, "00:00"},
+      {999, "00:00"},
+      {1000, "00:01"},
+      {59999, "00:59"},
+      {60000, "01:00"},
+      {61500, "01:01"},
+      {215000, "03:35"},
+      {600000, "10:00"},
+      {3599999, "59:59"},
+      {3600000, "60:00"},
+      {6000000, "100:00"},
+      {-5000, "00:0-5"},
       {4294967296000LL, "71582788:16"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatClock(c.ms), c.text) << c.ms;

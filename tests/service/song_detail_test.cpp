@@ -9,12 +9,13 @@ namespace {
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 std::string DetailReply(const std::string& title, const std::string& picUrl, const std::string& artist) {
-  return R"({"songs":[{"name":")" + title + R"(","al":{"picUrl":")" + picUrl + R"("},"ar":[{"name":")" + artist +
-         R"("},{"name":"second"}]}]})";
+  return R"({"songs":[{"name":")" + title + R"(","al":{"picUrl":")" + picUrl + R"("},"ar":[{"name":")" +
+         artist + R"("},{"name":"second"}]}]})";
 }
 
 TEST(SongDetail, ReadsTitleCoverAndFirstArtist) {
-  SongDetail detail = ParseSongDetail(DetailReply(Utf8(u8"晴天"), "http://127.0.0.1:9/c.jpg", Utf8(u8"周杰伦")));
+  SongDetail detail =
+      ParseSongDetail(DetailReply(Utf8(u8"晴天"), "http://127.0.0.1:9/c.jpg", Utf8(u8"周杰伦")));
   EXPECT_EQ(detail.title, Utf8(u8"晴天"));
   EXPECT_EQ(detail.coverUrl, "http://127.0.0.1:9/c.jpg");
   EXPECT_EQ(detail.artist, Utf8(u8"周杰伦"));

@@ -26,12 +26,20 @@ LRESULT CALLBACK RecordSysCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 TEST_F(Started, HeaderAndTheGroupsFreePartsAskToDragTheWindow) {
   MainProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordSysCommand)));
-  struct Case { const char* what; POINT at; bool drags; };
+  struct Case {
+    const char* what;
+    POINT at;
+    bool drags;
+  };
   const Case cases[] = {
-      {"bare header", {700, 30}, true},       {"group's free part", {837, 20}, true},
-      {"close button", {990, 30}, true},      {"maximise button", {950, 30}, false},
-      {"minimise button", {915, 30}, false},  {"mini-mode button", {880, 30}, false},
-      {"logo", {60, 30}, false},              {"search frame", {300, 20}, false},
+      {"bare header", {700, 30}, true},
+      {"group's free part", {837, 20}, true},
+      {"close button", {990, 30}, true},
+      {"maximise button", {950, 30}, false},
+      {"minimise button", {915, 30}, false},
+      {"mini-mode button", {880, 30}, false},
+      {"logo", {60, 30}, false},
+      {"search frame", {300, 20}, false},
       {"search edit", {360, 28}, false},
   };
   for (const Case& c : cases) {
@@ -105,7 +113,8 @@ TEST_F(Started, LogoShowsAWhiteDiscAndTheProductNameInWhite) {
   }
   EXPECT_GT(white, 40) << "the product name is missing";
   // Centred between x 28 of the logo and its right edge: equal margins give or take a few pixels.
-  EXPECT_NEAR((left - (15 + 28)) - (15 + 133 - 1 - right), 0, 4) << "text spans x " << left << " to " << right;
+  EXPECT_NEAR((left - (15 + 28)) - (15 + 133 - 1 - right), 0, 4)
+      << "text spans x " << left << " to " << right;
 }
 
 const char* U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -194,14 +203,17 @@ TEST_F(SearchBox, ALongTextSearchesWithItsFirst255BytesOfWholeCharacters) {
 }
 
 TEST(KeywordFromBoxText, CutsAt255BytesOnACharacterBoundary) {
-  struct Case { std::string text; size_t length; };
+  struct Case {
+    std::string text;
+    size_t length;
+  };
   const Case cases[] = {
       {"", 0},
       {std::string(255, 'a'), 255},
       {std::string(300, 'a'), 255},
-      {std::string(254, 'a') + "歌", 254},        // the double-byte character would end at byte 256
+      {std::string(254, 'a') + "歌", 254},  // the double-byte character would end at byte 256
       {std::string(253, 'a') + "歌x", 255},
-      {"a" + std::string(19, '\x81'), 20},        // a short text passes unchanged, even a broken one
+      {"a" + std::string(19, '\x81'), 20},  // a short text passes unchanged, even a broken one
   };
   for (const Case& c : cases) {
     std::string keyword = KeywordFromBoxText(c.text);

@@ -23,7 +23,10 @@ void ResizeMain(HWND main, int width, int height) {
   platform_testing::PumpMessages();
 }
 
-struct Placement { int id; RECT rect; };
+struct Placement {
+  int id;
+  RECT rect;
+};
 
 TEST_F(Started, LayoutFollowsTheWindowSize) {
   RegisterStandIns(main);
@@ -36,11 +39,14 @@ TEST_F(Started, LayoutFollowsTheWindowSize) {
   };
   for (const Placement& p : expected) {
     RECT got = RectIn(LookupWindow(p.id), main);
-    EXPECT_TRUE(EqualRect(&got, &p.rect)) << "window " << p.id << " at (" << got.left << "," << got.top << ")-("
-                                          << got.right << "," << got.bottom << ")";
+    EXPECT_TRUE(EqualRect(&got, &p.rect)) << "window " << p.id << " at (" << got.left << "," << got.top
+                                          << ")-(" << got.right << "," << got.bottom << ")";
   }
   // Moved only: they keep the size they had.
-  struct Moved { int id; POINT at; };
+  struct Moved {
+    int id;
+    POINT at;
+  };
   const Moved moved[] = {
       {NowPlayingId, {12, 745}}, {PlaySettingsId, {1038, 745}}, {VolumePanelId, {1174, 651}}};
   for (const Moved& m : moved) {
@@ -72,8 +78,8 @@ TEST_F(Started, RowsStretchToThePageEdgeKeepingTheirPlace) {
   for (int i = 0; i < 3; ++i) {
     ResultRow& row = SearchResults[i];
     if (!row.hwnd) {
-      row.hwnd = CreateWindowExA(0, "STATIC", "row", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, page, nullptr, nullptr,
-                                 nullptr);
+      row.hwnd = CreateWindowExA(0, "STATIC", "row", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, page, nullptr,
+                                 nullptr, nullptr);
     }
     row.left = 28;
     row.top = 152 + 34 * i;
@@ -129,14 +135,17 @@ LRESULT HitTestAt(HWND main, int x, int y) {
 }
 
 TEST_F(Started, HitTestResizesFromTheRightAndBottomEdgesOnly) {
-  struct Case { int x, y; LRESULT code; };
-  const Case cases[] = {
-      {1021, 300, HTRIGHT},   {1014, 300, HTRIGHT},  {1013, 300, HTCLIENT},
-      {500, 669, HTBOTTOM},   {500, 662, HTBOTTOM},  {500, 661, HTCLIENT},
-      {1019, 667, HTBOTTOMRIGHT}, {1014, 662, HTBOTTOMRIGHT},
-      {0, 300, HTCLIENT},     {500, 0, HTCLIENT},    {500, 300, HTCLIENT},
+  struct Case {
+    int x, y;
+    LRESULT code;
   };
-  for (const Case& c : cases) EXPECT_EQ(HitTestAt(main, c.x, c.y), c.code) << "at (" << c.x << "," << c.y << ")";
+  const Case cases[] = {
+      {1021, 300, HTRIGHT}, {1014, 300, HTRIGHT}, {1013, 300, HTCLIENT},      {500, 669, HTBOTTOM},
+      {500, 662, HTBOTTOM}, {500, 661, HTCLIENT}, {1019, 667, HTBOTTOMRIGHT}, {1014, 662, HTBOTTOMRIGHT},
+      {0, 300, HTCLIENT},   {500, 0, HTCLIENT},   {500, 300, HTCLIENT},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HitTestAt(main, c.x, c.y), c.code) << "at (" << c.x << "," << c.y << ")";
 }
 
 TEST_F(Started, MaximisedWindowIsNeverResizedByItsEdges) {
@@ -153,8 +162,8 @@ TEST_F(Started, MovingOverThePlayerBarClearsARowLeftLit) {
   RegisterStandIns(main);
   ResultRow& row = SearchResults[0];
   if (!row.hwnd) {
-    row.hwnd = CreateWindowExA(0, "STATIC", "row", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, LookupWindow(ResultsPageId),
-                               nullptr, nullptr, nullptr);
+    row.hwnd = CreateWindowExA(0, "STATIC", "row", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5,
+                               LookupWindow(ResultsPageId), nullptr, nullptr, nullptr);
   }
   row.hovered = 1;
   SearchResults[1].hovered = 0;

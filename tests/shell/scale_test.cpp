@@ -18,7 +18,10 @@ TEST(DisplayScale, FactorIsOneUntilStartUpSetsIt) {
 }
 
 TEST_F(DisplayScaleAt, RoundingHelpersTruncateTowardZero) {
-  struct Case { int dpi; int scaleInt670, scaleInt1022, real3333, real29666, stroke1, stroke2; };
+  struct Case {
+    int dpi;
+    int scaleInt670, scaleInt1022, real3333, real29666, stroke1, stroke2;
+  };
   const Case cases[] = {
       {96, 670, 1022, 33, 296, 1, 3},
       {120, 837, 1277, 41, 370, 1, 3},
@@ -93,13 +96,19 @@ TEST_F(ToolCanvas, NamedToolsAreCreatedOnceWithTheirColours) {
   EXPECT_EQ(platform_testing::LiveGdiObjects(), live + 4);
   ASSERT_EQ(PenTable.size(), 2u);
   ASSERT_EQ(BrushTable.size(), 2u);
-  struct Case { const char* brush; COLORREF colour; };
+  struct Case {
+    const char* brush;
+    COLORREF colour;
+  };
   for (const Case& c : {Case{"white_1", 0x00FFFFFF}, Case{"white_1_hover", 0x00F2F2F2}}) {
     RECT rect = {0, 0, 20, 20};
     FillRect(hdc, &rect, BrushTable[c.brush]);
     EXPECT_EQ(platform_testing::WindowPixel(window, 10, 10), c.colour) << c.brush;
   }
-  struct PenCase { const char* pen; COLORREF colour; };
+  struct PenCase {
+    const char* pen;
+    COLORREF colour;
+  };
   for (const PenCase& c : {PenCase{"1_black", 0x00000000}, PenCase{"1_gray_153", 0x00999999}}) {
     HGDIOBJ old = SelectObject(hdc, PenTable[c.pen]);
     MoveToEx(hdc, 0, 5, nullptr);

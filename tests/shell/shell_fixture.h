@@ -64,7 +64,8 @@ inline bool QuitRequested(int* code) { return platform_testing::QuitCode(code); 
 class Started : public ::testing::Test {
  protected:
   void StartAt(int dpi) {
-    if (StartedOnce()) GTEST_SKIP() << "start-up already ran in this process; run each test alone (ctest does)";
+    if (StartedOnce())
+      GTEST_SKIP() << "start-up already ran in this process; run each test alone (ctest does)";
     StartedOnce() = true;
     platform_testing::SetDisplayDpi(dpi);
     ASSERT_TRUE(StartUp(TestInstance())) << "the main window was not created";

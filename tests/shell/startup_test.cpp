@@ -14,12 +14,30 @@ struct Geometry {
 
 // Expected sizes at each DPI, from the 96-DPI layout truncated after scaling.
 const Geometry Geometries[] = {
-    {96, {1022, 670}, {0, 0, 1022, 60}, {296, 12, 496, 45}, {832, 15, 1005, 52}, {140, 0, 177, 37},
-     {15, 15, 148, 48}, {30, 8, 150, 31}},
-    {120, {1277, 837}, {0, 0, 1277, 75}, {370, 15, 620, 56}, {1040, 18, 1256, 64}, {175, 0, 221, 46},
-     {18, 18, 184, 59}, {38, 10, 188, 38}},
-    {144, {1533, 1005}, {0, 0, 1533, 90}, {444, 18, 744, 67}, {1248, 22, 1507, 77}, {210, 0, 265, 55},
-     {22, 22, 221, 71}, {45, 12, 225, 46}},
+    {96,
+     {1022, 670},
+     {0, 0, 1022, 60},
+     {296, 12, 496, 45},
+     {832, 15, 1005, 52},
+     {140, 0, 177, 37},
+     {15, 15, 148, 48},
+     {30, 8, 150, 31}},
+    {120,
+     {1277, 837},
+     {0, 0, 1277, 75},
+     {370, 15, 620, 56},
+     {1040, 18, 1256, 64},
+     {175, 0, 221, 46},
+     {18, 18, 184, 59},
+     {38, 10, 188, 38}},
+    {144,
+     {1533, 1005},
+     {0, 0, 1533, 90},
+     {444, 18, 744, 67},
+     {1248, 22, 1507, 77},
+     {210, 0, 265, 55},
+     {22, 22, 221, 71},
+     {45, 12, 225, 46}},
 };
 
 class StartUpGeometry : public Started, public ::testing::WithParamInterface<Geometry> {
@@ -28,9 +46,9 @@ class StartUpGeometry : public Started, public ::testing::WithParamInterface<Geo
 };
 
 void ExpectRect(const RECT& got, const RECT& want, const char* what) {
-  EXPECT_TRUE(EqualRect(&got, &want)) << what << " is (" << got.left << "," << got.top << ")-(" << got.right
-                                      << "," << got.bottom << "), expected (" << want.left << "," << want.top
-                                      << ")-(" << want.right << "," << want.bottom << ")";
+  EXPECT_TRUE(EqualRect(&got, &want))
+      << what << " is (" << got.left << "," << got.top << ")-(" << got.right << "," << got.bottom
+      << "), expected (" << want.left << "," << want.top << ")-(" << want.right << "," << want.bottom << ")";
 }
 
 TEST_P(StartUpGeometry, CreatesTheShellWindowsScaledForTheDisplay) {

@@ -6,7 +6,11 @@
 namespace shell_test {
 namespace {
 
-struct TooltipCase { int dpi; const char16_t* text; int width, height; };
+struct TooltipCase {
+  int dpi;
+  const char16_t* text;
+  int width, height;
+};
 
 class TooltipSize : public Started, public ::testing::WithParamInterface<TooltipCase> {
  protected:

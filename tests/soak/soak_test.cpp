@@ -67,7 +67,8 @@ void SweepMouse() {
 
 TEST(Soak, AnHourOfPlaybackAndRepaintsKeepsMemoryAndGdiObjectsFlat) {
   std::string error;
-  auto catalog = library::ScanMusicFolder(SONABRI_SOURCE_DIR "/demo/music", [](const std::string&) {}, error);
+  auto catalog = library::ScanMusicFolder(
+      SONABRI_SOURCE_DIR "/demo/music", [](const std::string&) {}, error);
   ASSERT_TRUE(catalog) << error;
   httplib::Server server;
   library::InstallRoutes(server, *catalog);

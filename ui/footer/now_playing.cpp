@@ -22,16 +22,16 @@ void DrawCover(HDC hdc, const PixelImage& image) {
   BITMAP info{};
   GetObjectA(bitmap, sizeof(info), &info);
   SetStretchBltMode(hdc, HALFTONE);
-  StretchBlt(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), memoryDc, 0, 0,
-             info.bmWidth, info.bmHeight, SRCCOPY);
+  StretchBlt(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), memoryDc, 0, 0, info.bmWidth, info.bmHeight,
+             SRCCOPY);
   SelectObject(memoryDc, previous);
   DeleteDC(memoryDc);
   DeleteObject(bitmap);
 }
 
 void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight) {
-  HFONT font = CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET,
-                           0, 0, 0, 0, "Microsoft YaHei");
+  HFONT font = CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           "Microsoft YaHei");
   HGDIOBJ previous = SelectObject(hdc, font);
   DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
   SelectObject(hdc, previous);
@@ -55,8 +55,7 @@ HPEN PaintSong(HDC hdc, int width, int height) {
     DrawCover(hdc, Player.cover);
   }
 
-  RECT titleRect{ScaleInt(TextLeft), ScaleInt(TitleTop), width - ScaleInt(TextLeft),
-                 ScaleInt(TitleBottom)};
+  RECT titleRect{ScaleInt(TextLeft), ScaleInt(TitleTop), width - ScaleInt(TextLeft), ScaleInt(TitleBottom)};
   DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight));
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
@@ -95,8 +94,7 @@ HBITMAP CoverBitmapFromPixels(const PixelImage& image) {
   for (size_t i = 0; i < count; ++i) {
     std::swap(bgra[4 * i], bgra[4 * i + 2]);
   }
-  return CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 4, 8,
-                      bgra.data());
+  return CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 4, 8, bgra.data());
 }
 
 LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

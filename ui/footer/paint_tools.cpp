@@ -18,9 +18,7 @@ void UsePen(PaintTools& tools, int width, COLORREF color) {
   ReplacePen(tools, CreatePen(PS_SOLID, width, color));
 }
 
-void UseNullPen(PaintTools& tools) {
-  ReplacePen(tools, CreatePen(PS_NULL, 0, 0));
-}
+void UseNullPen(PaintTools& tools) { ReplacePen(tools, CreatePen(PS_NULL, 0, 0)); }
 
 void UseBrush(PaintTools& tools, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);

@@ -15,7 +15,6 @@ int32_t SavedVolume = 0;
 
 namespace {
 
-
 constexpr int PanelWidth = 250;
 constexpr int IconCell = 39;
 constexpr int IconInset = 8;
@@ -38,9 +37,12 @@ bool InIconZone(int i, int x, int y) {
 
 std::u16string IconTooltip(int i) {
   switch (i) {
-    case 0: return u"打开播放列表";
-    case 1: return u"开始一起听";
-    default: return PlayerGetVolume() == 0 ? u"恢复音量" : u"静音";
+    case 0:
+      return u"打开播放列表";
+    case 1:
+      return u"开始一起听";
+    default:
+      return PlayerGetVolume() == 0 ? u"恢复音量" : u"静音";
   }
 }
 
@@ -91,7 +93,8 @@ void PaintListenTogether(HDC hdc, PaintTools& tools, IconOrigin o) {
   Oval(hdc, o, ScaleReal(1.9), ScaleReal(11.81), ScaleReal(17), ScaleReal(29));
   Line(hdc, o, ScaleInt(2), ScaleInt(5), ScaleInt(2), ScaleInt(10));
   UseNullPen(tools);
-  Box(hdc, o, 0, ScaleReal(19.5), ScaleInt(39) - 2 * ScaleInt(8), ScaleInt(30));  // cuts both figures below the shoulders
+  Box(hdc, o, 0, ScaleReal(19.5), ScaleInt(39) - 2 * ScaleInt(8),
+      ScaleInt(30));  // cuts both figures below the shoulders
 }
 
 void PaintSpeaker(HDC hdc, PaintTools& tools, IconOrigin o) {

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include "platform/win32.h"
 
-extern int32_t SettingsHover[3];     // 1 while the cursor is in icon i's zone (0 playlist, 1 listen together, 2 speaker)
-extern int32_t SettingsHoverIndex;   // icon entered last, -1 after it was left
-extern int32_t SavedVolume;          // level restored by a click on the muted speaker
+extern int32_t
+    SettingsHover[3];  // 1 while the cursor is in icon i's zone (0 playlist, 1 listen together, 2 speaker)
+extern int32_t SettingsHoverIndex;  // icon entered last, -1 after it was left
+extern int32_t SavedVolume;         // level restored by a click on the muted speaker
 
 constexpr int SpeakerIcon = 2;
 

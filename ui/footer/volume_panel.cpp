@@ -42,12 +42,11 @@ void PaintVolume(HWND hwnd) {
   RoundRect(hdc, m, m, w - m, h - m, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   UseBrush(tools, LevelColor);
   RoundRect(hdc, m, h - fill - m, w - m, h - m, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
-  Ellipse(hdc, m - ScaleInt(KnobOverhang), h - fill - m - ScaleInt(KnobOverhang), w - m + ScaleInt(KnobOverhang),
-          h - fill - m + ScaleInt(KnobBelow));
+  Ellipse(hdc, m - ScaleInt(KnobOverhang), h - fill - m - ScaleInt(KnobOverhang),
+          w - m + ScaleInt(KnobOverhang), h - fill - m + ScaleInt(KnobBelow));
   EndTools(tools);
   EndPaint(hwnd, &paint);
 }
-
 
 // The cursor came up from the speaker: the slider now owns the hover.
 void TakeOverFromSpeaker(HWND hwnd) {

@@ -79,7 +79,8 @@ static void BuildMyMusicGroup(HWND scroll, int groupWidth) {
     std::string label = entry.label;
     AddMyMusicItem(label, PicturePath(entry.iconPath).c_str());
   }
-  CreateButtons(MyMusicItems, u"myMusicItem_Btn", u"我的音乐功能按钮", group, ScaleInt(TitleHeight), groupWidth);
+  CreateButtons(MyMusicItems, u"myMusicItem_Btn", u"我的音乐功能按钮", group, ScaleInt(TitleHeight),
+                groupWidth);
   MenuGroups[2].height = GroupHeight(MyMusicItems.size(), TitleHeight);
   SetWindowPos(group, nullptr, 0, 0, groupWidth, MenuGroups[2].height, SWP_NOMOVE);
 }

@@ -27,8 +27,10 @@ static int MainFontWeight(int32_t selected) { return selected ? 800 : 500; }
 static double MyMusicFontHeight(int32_t) { return 19; }
 static int MyMusicFontWeight(int32_t) { return 400; }
 
-static const ButtonLook MainIndexLook = {&MainMenuItems, &MyMusicItems, 8, false, MainFontHeight, MainFontWeight};
-static const ButtonLook MyMusicLook = {&MyMusicItems, &MainMenuItems, 30, true, MyMusicFontHeight, MyMusicFontWeight};
+static const ButtonLook MainIndexLook = {&MainMenuItems, &MyMusicItems,  8,
+                                         false,          MainFontHeight, MainFontWeight};
+static const ButtonLook MyMusicLook = {&MyMusicItems, &MainMenuItems,    30,
+                                       true,          MyMusicFontHeight, MyMusicFontWeight};
 
 static MenuItem& RecordOf(const ButtonLook& look, HWND hwnd) { return (*look.ownTable)[GetDlgCtrlID(hwnd)]; }
 

@@ -64,17 +64,29 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
         DrawCell(hdc, TwoDigits(row.number), text);
         SetTextColor(hdc, TextColor);
         break;
-      case 2: DrawHeart(hdc, text, height); break;
-      case 3: DrawDownloadGlyph(hdc, x); break;
-      case 4: DrawCell(hdc, row.title, text, SongTextFlags); break;
-      case 5: DrawCell(hdc, row.artist, text, SongTextFlags); break;
-      case 6: DrawCell(hdc, row.album, text, SongTextFlags); break;
+      case 2:
+        DrawHeart(hdc, text, height);
+        break;
+      case 3:
+        DrawDownloadGlyph(hdc, x);
+        break;
+      case 4:
+        DrawCell(hdc, row.title, text, SongTextFlags);
+        break;
+      case 5:
+        DrawCell(hdc, row.artist, text, SongTextFlags);
+        break;
+      case 6:
+        DrawCell(hdc, row.album, text, SongTextFlags);
+        break;
       case 7:
         SetTextColor(hdc, DurationColor);
         DrawCell(hdc, row.durationText, text);
         SetTextColor(hdc, TextColor);
         break;
-      case 8: DrawCell(hdc, PopularityPlaceholder, text); break;
+      case 8:
+        DrawCell(hdc, PopularityPlaceholder, text);
+        break;
     }
     x += ColumnWidths[i];
   }
@@ -96,8 +108,7 @@ void PaintRow(HWND hwnd) {
     SetBkColor(hdc, RGB(rgb[0], rgb[1], rgb[2]));
     Rectangle(hdc, 0, 0, client.right, client.bottom);
 
-    HFONT font = CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             FontFace);
+    HFONT font = CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
     HGDIOBJ originalFont = SelectObject(hdc, font);
     SetTextColor(hdc, TextColor);
     DrawColumns(hdc, row, client.bottom);

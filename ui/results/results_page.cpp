@@ -22,8 +22,8 @@ constexpr COLORREF DownloadOutline = RGB(217, 217, 217);
 constexpr COLORREF DownloadInk = RGB(89, 89, 89);
 constexpr COLORREF ColumnTitleColor = RGB(100, 100, 100);
 constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER;
-constexpr const char* ColumnTitles[9] = {nullptr, nullptr, nullptr, nullptr,
-                                         "音乐标题", "歌手", "专辑", "时长", "热度"};
+constexpr const char* ColumnTitles[9] = {nullptr, nullptr, nullptr, nullptr, "音乐标题",
+                                         "歌手",  "专辑",  "时长",  "热度"};
 
 int PlayAllHover = 0;
 int DownloadAllHover = 0;
@@ -91,8 +91,7 @@ void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
 // The white pill: face, label and the bowl-and-arrow download picture.
 void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
-  HGDIOBJ previousBrush = SelectObject(
-      hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
+  HGDIOBJ previousBrush = SelectObject(hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
   SetBkColor(hdc, DownloadAllHover ? DownloadHoverGrey : White);
   SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 217, 217, 217);
   RoundRect(hdc, m + b + ScaleInt(10), top, m + b + ScaleInt(140), ButtonBottom(), ScaleInt(32),
@@ -120,8 +119,8 @@ void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
 
 void ComputeColumnWidths(int pageWidth) {
   const int f = pageWidth - 2 * Margin() -
-                (ColumnWidths[8] + ColumnWidths[7] + ColumnWidths[3] + ColumnWidths[2] +
-                 ColumnWidths[1] + ColumnWidths[0]);
+                (ColumnWidths[8] + ColumnWidths[7] + ColumnWidths[3] + ColumnWidths[2] + ColumnWidths[1] +
+                 ColumnWidths[0]);
   ColumnWidths[4] = static_cast<int32_t>(f * 0.5195);
   ColumnWidths[5] = static_cast<int32_t>(f * 0.2225);
   ColumnWidths[6] = static_cast<int32_t>(f * 0.2579);

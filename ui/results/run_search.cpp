@@ -26,11 +26,10 @@ void CreatePage() {
   RECT outer = {};
   GetWindowRect(main, &outer);
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  HWND page = CreateWindowExW(
-      0, u"WhiteBackgroundClass", u"搜索结果页", WS_CHILD | WS_VISIBLE, ScaleInt(PageLeft),
-      ScaleInt(PageTop), width - ScaleInt(PageLeft),
-      height - ScaleInt(PageTop) - ScaleInt(PageBottomGap), main, nullptr,
-      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
+  HWND page = CreateWindowExW(0, u"WhiteBackgroundClass", u"搜索结果页", WS_CHILD | WS_VISIBLE,
+                              ScaleInt(PageLeft), ScaleInt(PageTop), width - ScaleInt(PageLeft),
+                              height - ScaleInt(PageTop) - ScaleInt(PageBottomGap), main, nullptr,
+                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
   // Beneath the windows made at start-up, as a Win32 child made last would be:
   // the volume panel pops up over the page's lower right corner.
   SetWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -49,11 +48,10 @@ void LayOutRows(int count, int pageWidth) {
 }
 
 void CreateRowWindow(HWND page, ResultRow& row) {
-  row.hwnd = CreateWindowExW(
-      0, u"STATIC", u"搜索结果项目", WS_CHILD | WS_VISIBLE, row.left, row.top,
-      row.right - row.left, row.bottom - row.top, page,
-      reinterpret_cast<HMENU>(static_cast<intptr_t>(row.number)),
-      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(page, GWLP_HINSTANCE)), nullptr);
+  row.hwnd = CreateWindowExW(0, u"STATIC", u"搜索结果项目", WS_CHILD | WS_VISIBLE, row.left, row.top,
+                             row.right - row.left, row.bottom - row.top, page,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(row.number)),
+                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(page, GWLP_HINSTANCE)), nullptr);
   SetWindowLongPtrA(row.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ResultRowProc));
 }
 
@@ -81,7 +79,8 @@ void RunSearch(std::string keyword) {
   Searching.inFlight = true;
   Searching.keyword = std::move(keyword);
   SetWorkInFlight(SearchWork, true);
-  StartApiGet(LookupWindow(ResultsPageId), WM_SEARCH_REPLY, Searching.ticket, SearchPath(Searching.keyword.c_str()));
+  StartApiGet(LookupWindow(ResultsPageId), WM_SEARCH_REPLY, Searching.ticket,
+              SearchPath(Searching.keyword.c_str()));
 }
 
 bool SearchInFlight() { return Searching.inFlight; }

@@ -15,7 +15,9 @@ int MinimizeButtonHovered = 0;
 int MiniModeButtonHovered = 0;
 
 // A glyph point in 96-DPI pixels. ScaleReal of a whole value equals its ScaleInt.
-struct GlyphPoint { double x, y; };
+struct GlyphPoint {
+  double x, y;
+};
 
 static void DrawChain(HDC hdc, std::initializer_list<GlyphPoint> points) {
   const GlyphPoint* p = points.begin();

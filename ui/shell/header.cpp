@@ -39,10 +39,9 @@ static HFONT CreateSearchFont() {
 }
 
 static HWND CreateSearchEdit(HWND frame) {
-  HWND edit = CreateWindowExA(0, "EDIT", nullptr, SearchEditStyle, ScaleReal(30.66), ScaleReal(8.0),
-                              ScaleInt(120), ScaleReal(23.0), frame,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(SearchEditId)),
-                              InstanceOf(frame), nullptr);
+  HWND edit = CreateWindowExA(
+      0, "EDIT", nullptr, SearchEditStyle, ScaleReal(30.66), ScaleReal(8.0), ScaleInt(120), ScaleReal(23.0),
+      frame, reinterpret_cast<HMENU>(static_cast<intptr_t>(SearchEditId)), InstanceOf(frame), nullptr);
   SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(CreateSearchFont()), 1);
   SearchEditBaseProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SearchEditProc)));
@@ -66,7 +65,10 @@ static void BuildButtonGroup(HWND header) {
   HWND group = CreateChildW(u"myOP_Btn_Class", u"右上角操作按钮组", header, ScaleInt(832), ScaleInt(15),
                             ScaleInt(173), ScaleInt(37));
   WindowTable[ButtonGroupId] = group;
-  const struct { int x; WNDPROC proc; } buttons[] = {
+  const struct {
+    int x;
+    WNDPROC proc;
+  } buttons[] = {
       {ScaleInt(140), CloseButtonProc},
       {ScaleReal(106.33), MaximizeButtonProc},
       {ScaleInt(70), MinimizeButtonProc},
@@ -82,7 +84,8 @@ void BuildHeader(HINSTANCE, HWND mainWindow) {
   HWND header = CreateChildW(u"myhead", u"head栏", mainWindow, 0, 0, ScaleInt(1022), ScaleInt(60));
   WindowTable[HeaderId] = header;
   BuildSearchBox(header);
-  HWND logo = CreateChildA("STATIC", "myLogo", header, ScaleInt(15), ScaleInt(15), ScaleReal(133), ScaleInt(33));
+  HWND logo =
+      CreateChildA("STATIC", "myLogo", header, ScaleInt(15), ScaleInt(15), ScaleReal(133), ScaleInt(33));
   Subclass(logo, LogoProc);
   BuildButtonGroup(header);
 }

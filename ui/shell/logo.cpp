@@ -9,10 +9,12 @@ static constexpr int LogoFontWeight = 900;
 static const char LogoFontFace[] = "YouYuan";
 
 // The emblem's single open stroke, in 96-DPI pixels.
-static constexpr struct { double x, y; } EmblemStroke[] = {
-    {22.6, 8.7},  {20.5, 8.1},  {18.7, 9.6},  {20.3, 16.1}, {18.2, 18.5}, {15.6, 16.0},
-    {17.4, 12.9}, {21.3, 12.6}, {24.4, 16.6}, {23.5, 20.5}, {18.9, 23.4}, {13.8, 21.9},
-    {11.0, 17.2}, {12.4, 12.2}, {16.0, 9.5},
+static constexpr struct {
+  double x, y;
+} EmblemStroke[] = {
+    {22.6, 8.7},  {20.5, 8.1},  {18.7, 9.6},  {20.3, 16.1}, {18.2, 18.5},
+    {15.6, 16.0}, {17.4, 12.9}, {21.3, 12.6}, {24.4, 16.6}, {23.5, 20.5},
+    {18.9, 23.4}, {13.8, 21.9}, {11.0, 17.2}, {12.4, 12.2}, {16.0, 9.5},
 };
 
 static void DrawEmblem(HDC hdc, HPEN nullPen, HPEN strokePen) {
@@ -41,8 +43,8 @@ static void PaintLogo(HWND hwnd) {
   HDC hdc = BeginPaint(hwnd, &ps);
   HPEN nullPen = CreatePen(PS_NULL, 0, 0);
   HPEN strokePen = CreatePen(PS_SOLID, ScaleInt(2), LogoStrokeColor);
-  HFONT font = CreateFontA(ScaleReal(18), ScaleReal(9.2), 0, 0, LogoFontWeight, 0, 0, 0, DEFAULT_CHARSET,
-                           0, 0, 0, 0, LogoFontFace);
+  HFONT font = CreateFontA(ScaleReal(18), ScaleReal(9.2), 0, 0, LogoFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0,
+                           0, 0, 0, LogoFontFace);
   HGDIOBJ oldPen = SelectObject(hdc, nullPen);
   HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
   HGDIOBJ oldFont = SelectObject(hdc, font);

@@ -31,7 +31,8 @@ static void MoveChild(int id, int x, int y) {
 }
 
 static void SizeChild(int id, int width, int height) {
-  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, 0, 0, width, height, LayoutFlags | SWP_NOMOVE);
+  if (HWND child = LookupWindow(id))
+    SetWindowPos(child, nullptr, 0, 0, width, height, LayoutFlags | SWP_NOMOVE);
 }
 
 static void PlaceChild(int id, int x, int y, int width, int height) {

@@ -11,7 +11,6 @@ static constexpr WPARAM EnterChar = 13;
 
 WNDPROC SearchEditBaseProc = nullptr;
 
-
 std::string KeywordFromBoxText(const std::string& text) {
   if (text.size() <= MaxKeywordBytes) return text;
   size_t end = 0;

@@ -36,10 +36,14 @@ void CreateTooltipWindow(HINSTANCE instance) {
 static int TooltipWidth(const std::u16string& text) {
   int lower = 0, upper = 0, digits = 0, others = 0;
   for (char16_t unit : text) {
-    if (unit >= u'a' && unit <= u'z') ++lower;
-    else if (unit >= u'A' && unit <= u'Z') ++upper;
-    else if (unit >= u'0' && unit <= u'9') ++digits;
-    else ++others;
+    if (unit >= u'a' && unit <= u'z')
+      ++lower;
+    else if (unit >= u'A' && unit <= u'Z')
+      ++upper;
+    else if (unit >= u'0' && unit <= u'9')
+      ++digits;
+    else
+      ++others;
   }
   return others * ScaleReal(OtherCharWidth) + digits * ScaleReal(DigitWidth) +
          upper * ScaleReal(UpperCaseWidth) + lower * ScaleReal(LowerCaseWidth) + ScaleReal(PaddingWidth);
@@ -48,8 +52,8 @@ static int TooltipWidth(const std::u16string& text) {
 // Not kept on screen: near the right edge the tooltip extends past it.
 void TooltipShow(std::u16string text, int x, int y) {
   HWND tooltip = LookupWindow(TooltipId);
-  SetWindowPos(tooltip, nullptr, x + ScaleReal(CursorOffsetX), y + ScaleReal(CursorOffsetY), TooltipWidth(text),
-               ScaleReal(TooltipHeight), SWP_NOOWNERZORDER);
+  SetWindowPos(tooltip, nullptr, x + ScaleReal(CursorOffsetX), y + ScaleReal(CursorOffsetY),
+               TooltipWidth(text), ScaleReal(TooltipHeight), SWP_NOOWNERZORDER);
   TooltipText = std::move(text);
   if (!IsWindowVisible(tooltip)) ShowWindow(tooltip, SW_SHOWNA);
   InvalidateRect(tooltip, nullptr, FALSE);
