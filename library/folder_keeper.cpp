@@ -46,8 +46,8 @@ FolderKeeper::~FolderKeeper() {
   if (wake_ >= 0) close(wake_);
 }
 
-void FolderKeeper::Start(bool rescanFirst) {
-  thread_ = std::thread([this, rescanFirst] { Run(rescanFirst); });
+void FolderKeeper::Start() {
+  thread_ = std::thread([this] { Run(); });
 }
 
 void FolderKeeper::Stop() {
@@ -58,13 +58,13 @@ void FolderKeeper::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void FolderKeeper::Run(bool rescanFirst) {
+void FolderKeeper::Run() {
   if (!live_.Index()->wordsIndexed) {
     live_.store().BuildWords(warn_);
     live_.Refresh();
   }
   WatchFolders(folder_);
-  if (rescanFirst) Rescan();
+  Rescan();
   while (!stopping_) {
     pollfd watched[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
     if (poll(watched, inotify_ >= 0 ? 2 : 1, -1) <= 0 || stopping_) continue;

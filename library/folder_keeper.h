@@ -17,14 +17,15 @@ class FolderKeeper {
   FolderKeeper(std::filesystem::path folder, LiveCatalog& live, WarningSink warn);
   ~FolderKeeper();
 
-  // Watches from now on; rescans at once when `rescanFirst`.
-  void Start(bool rescanFirst);
+  // Watches from now on, then rescans: a change made before the watches were
+  // set, even right after a first scan, is not lost.
+  void Start();
   void Stop();
   // How many rescans have finished (for tests and the benchmark).
   int rescans() const { return rescans_; }
 
  private:
-  void Run(bool rescanFirst);
+  void Run();
   void WatchFolders(const std::filesystem::path& folder);
   void Rescan();
 

@@ -150,9 +150,7 @@ int main(int argc, char** argv) {
     warn("listening on " + options.listen.host + ": other machines can reach this music");
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
-  // Rescanned once the watches are set even after a first scan: a song added
-  // between that scan and the watch would otherwise stay unlisted.
-  keeper.Start(true);
+  keeper.Start();
 
   std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder
             << ", listening on http://" << where << std::endl;

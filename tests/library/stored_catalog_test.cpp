@@ -239,7 +239,7 @@ TEST_F(StoredCatalogTest, RequestsAreAnsweredWhileRescansReplaceTheCatalog) {
   ASSERT_GT(port, 0);
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(folder_.path(), *live, [](const std::string&) {});
-  keeper.Start(true);
+  keeper.Start();
   std::thread serving([&] { server.Serve(); });
 
   std::atomic<bool> done = false;
