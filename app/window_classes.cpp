@@ -1,27 +1,13 @@
 #include "app/window_classes.h"
-#include "app/picture_path.h"
+#include "base/app_identity.h"
+#include "base/picture_path.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
-#include "ui/shell/main_window.h"
-
-const char AppTitle[] = "Sonabri";
-const char AppId[] = "org.sonabri.Sonabri";
+#include "app/main_window.h"
 
 static const char ProgramIconPath[] = "./res/ico/sonabri_logoS.ico";
-static const char RegisterFailedText[] = "窗口类注册失败!";
-static const char FailureCaption[] = "错误!";
-
-void ShowStartupFailure(const char* text) {
-  MessageBoxA(nullptr, text, FailureCaption, MB_ICONWARNING);
-  PostQuitMessage(0);
-}
-
-void RegisterClassChecked(const WNDCLASSEXA& windowClass) {
-  if (RegisterClassExA(&windowClass) == 0) ShowStartupFailure(RegisterFailedText);
-}
-
 static HICON LoadProgramIcon() {
   return static_cast<HICON>(
       LoadImageA(nullptr, PicturePath(ProgramIconPath).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));

@@ -32,8 +32,13 @@ MediaSnapshot TakeMediaSnapshot() {
   if (Player.songId == 0) return s;
   s.title = ToUtf8(Player.title.c_str());
   s.artist = ToUtf8(Player.artist.c_str());
-  const QueuedSong* queued = CurrentQueuedSong();
-  if (queued && queued->songId == Player.songId) s.album = ToUtf8(queued->album.c_str());
+  // The queued song keeps the service's own UTF-8 texts, which GBK may have lost.
+  const Song* queued = CurrentQueuedSong();
+  if (queued && queued->id == Player.songId) {
+    if (!queued->title.empty()) s.title = queued->title;
+    if (!queued->artists.empty()) s.artist = FirstArtist(*queued);
+    s.album = queued->album;
+  }
   s.artUrl = Player.coverUrl;
   s.lengthUs = Player.lengthMs * 1000;
   s.positionUs = DevicePositionMs() * 1000;

@@ -12,9 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "app/window_classes.h"
+#include "base/app_identity.h"
 #include "desktop/media_controls.h"
 #include "desktop/media_snapshot.h"
+#include "player/player_events.h"
 
 namespace {
 
@@ -322,11 +323,13 @@ void StartMediaControls(HWND mainWindow) {
   TheBus->target = mainWindow;
   TheBus->running = true;
   TheBus->thread = std::thread(RunBus);
+  SetPlayerListener(PublishPlayerState);
   PublishPlayerState();
 }
 
 void StopMediaControls() {
   if (!TheBus) return;
+  SetPlayerListener(nullptr);
   g_main_context_invoke(TheBus->context, QuitLoop, nullptr);
   TheBus->thread.join();
   g_main_loop_unref(TheBus->loop);

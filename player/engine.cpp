@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "app/window_table.h"
-#include "desktop/media_controls.h"
+#include "base/window_table.h"
+#include "player/player_events.h"
 #include "platform/win32.h"
 #include "service/search.h"
 
@@ -59,14 +59,14 @@ void PlayerPlay() {
   }
   SendPlay(std::string("play ") + PlayerAlias);
   StartProgressTimer();
-  PublishPlayerState();
+  NotifyPlayerChanged();
 }
 
 void PlayerPause() {
   SendCommand(std::string("Pause ") + PlayerAlias);
   Player.playing = 0;
   KillTimer(ControlStrip(), ProgressTimer);
-  PublishPlayerState();
+  NotifyPlayerChanged();
 }
 
 void PlayerPlayFrom(int64_t fromMs) {
@@ -74,7 +74,7 @@ void PlayerPlayFrom(int64_t fromMs) {
   SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
            std::to_string(Player.lengthMs));
   StartProgressTimer();
-  PublishPlayerState(true);
+  NotifyPlayerChanged(true);
 }
 
 void PlayerSeek(int64_t toMs) {
@@ -88,7 +88,7 @@ void PlayerStop() {
   Player.stopped = 1;
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
-  PublishPlayerState();
+  NotifyPlayerChanged();
 }
 
 void PlayerTogglePause() {
@@ -114,7 +114,7 @@ void PlayerTick() {
   if (Player.playing == 0) KillTimer(ControlStrip(), ProgressTimer);
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
-  PublishPlayerState();
+  NotifyPlayerChanged();
 }
 
 void PlayerQueryPosition() {
@@ -133,5 +133,5 @@ int32_t PlayerGetVolume() {
 
 void PlayerSetVolume(int32_t level) {
   SendCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(level));
-  PublishPlayerState();
+  NotifyPlayerChanged();
 }

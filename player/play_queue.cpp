@@ -15,7 +15,7 @@ bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(
 // Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
 void PlayQueued(int32_t index, int tracedRow = 0) {
   PlayQueue.current = index;
-  StartSong(PlayQueue.songs[index].songId, tracedRow);
+  StartSong(PlayQueue.songs[index].id, tracedRow);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void PlayFromResults(int32_t key, int tracedRow) {
     const ResultRow& row = SearchResults[k];
     if (row.songId == 0) continue;
     if (k >= key && queue.current < 0) queue.current = static_cast<int32_t>(queue.songs.size());
-    queue.songs.push_back(QueuedSong{row.songId, row.album});
+    queue.songs.push_back(row.song);
   }
   if (queue.current < 0) return;
   PlayQueue = std::move(queue);
@@ -38,7 +38,7 @@ void PlayFromResults(int32_t key, int tracedRow) {
 bool HasNextSong() { return InQueue(PlayQueue.current + 1); }
 bool HasPreviousSong() { return InQueue(PlayQueue.current - 1); }
 
-const QueuedSong* CurrentQueuedSong() {
+const Song* CurrentQueuedSong() {
   return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
 }
 

@@ -3,17 +3,12 @@
 // move through the queue.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
-
-struct QueuedSong {
-  int64_t songId = 0;
-  std::string album;  // ANSI, as the result row showed it
-};
+#include "service/song.h"
 
 struct PlayQueueState {
-  std::vector<QueuedSong> songs;  // empty until the first double click or "play all"
-  int32_t current = -1;           // index of the song started last; -1 with no queue
+  std::vector<Song> songs;  // empty until the first double click or "play all"
+  int32_t current = -1;     // index of the song started last; -1 with no queue
 };
 
 extern PlayQueueState PlayQueue;
@@ -31,4 +26,4 @@ void PlayPreviousSong();
 void OnSongEnded();
 bool HasNextSong();
 bool HasPreviousSong();
-const QueuedSong* CurrentQueuedSong();
+const Song* CurrentQueuedSong();

@@ -4,13 +4,14 @@
 #include <set>
 #include <string>
 
-#include "app/app_messages.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
-#include "app/work_cursor.h"
-#include "desktop/media_controls.h"
+#include "base/app_messages.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
+#include "base/work_cursor.h"
+#include "player/player_events.h"
 #include "player/cover_fetch.h"
 #include "player/engine.h"
+#include "player/play_queue.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
 #include "service/request.h"
@@ -78,7 +79,7 @@ void FinishStart() {
   ReadStreamVolume();
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
   PlayerPlay();
-  PublishPlayerState();
+  NotifyPlayerChanged();
   TraceRow();
   EndStart();
 }
@@ -106,6 +107,12 @@ void AbandonStart() {
   if (Starting.stage == StartStage::Opening) AbandonedOpens.insert(Starting.device);
   TraceRow();
   EndStart();
+}
+
+// The search reply names no cover: the queued song takes the detail's.
+void KeepCoverUrl(const std::string& coverUrl) {
+  const Song* queued = CurrentQueuedSong();
+  if (queued && queued->id == Starting.songId) PlayQueue.songs[PlayQueue.current].coverUrl = coverUrl;
 }
 
 bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket && Starting.stage == stage; }
@@ -138,6 +145,7 @@ void OnSongDetail(WPARAM ticket, LPARAM reply) {
   Player.title = FromUtf8(detail.title.c_str());
   Player.artist = FromUtf8(detail.artist.c_str());
   Player.coverUrl = detail.coverUrl;
+  KeepCoverUrl(detail.coverUrl);
   if (detail.coverUrl.empty()) {
     Player.cover = PixelImage{};
     ReplaceStream();

@@ -4,6 +4,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/json.h"
+#include "service/settings.h"
 
 std::map<int32_t, ResultRow> SearchResults;
 int32_t ResultCount = 0;
@@ -17,24 +18,42 @@ const JsonValue* SongList(const rapidjson::Document& document) {
   return JsonArray(JsonMember(result, search_reply::songs));
 }
 
-std::string SongText(const JsonValue* value) {
-  return FromUtf8(JsonText(value, MaxSongTextCharacters).c_str());
+// A reply naming more artists than this keeps the first ones.
+constexpr size_t MaxArtistsKept = 16;
+
+std::string Utf8Text(const JsonValue* value) { return JsonText(value, MaxSongTextCharacters); }
+
+std::vector<std::string> ArtistNames(const JsonValue* song) {
+  std::vector<std::string> names;
+  const JsonValue* artists = JsonArray(JsonMember(song, search_reply::artists));
+  if (!artists) return names;
+  for (const JsonValue& artist : artists->GetArray()) {
+    if (names.size() == MaxArtistsKept) break;
+    names.push_back(Utf8Text(JsonMember(JsonObject(&artist), search_reply::name)));
+  }
+  return names;
 }
 
-std::string FirstArtistName(const JsonValue* song) {
-  const JsonValue* first = JsonObject(JsonFirstElement(JsonArray(JsonMember(song, search_reply::artists))));
-  return SongText(JsonMember(first, search_reply::name));
+Song ReadSong(const JsonValue& song) {
+  Song read;
+  read.id = JsonInteger(JsonMember(&song, search_reply::id));
+  read.service = ApiHostSetting();
+  read.title = Utf8Text(JsonMember(&song, search_reply::name));
+  read.artists = ArtistNames(&song);
+  read.album = Utf8Text(JsonMember(JsonObject(JsonMember(&song, search_reply::album)), search_reply::name));
+  read.durationMs = JsonInteger(JsonMember(&song, search_reply::duration));
+  return read;
 }
 
 // A song that is not an object still makes a row, with empty texts and zeros.
 void FillRow(ResultRow& row, int32_t position, const JsonValue& song) {
   row.number = position + 1;
-  row.title = SongText(JsonMember(&song, search_reply::name));
-  row.songId = JsonInteger(JsonMember(&song, search_reply::id));
-  row.artist = FirstArtistName(&song);
-  const JsonValue* album = JsonObject(JsonMember(&song, search_reply::album));
-  row.album = SongText(JsonMember(album, search_reply::name));
-  row.durationText = FormatClock(JsonInteger(JsonMember(&song, search_reply::duration)));
+  row.song = ReadSong(song);
+  row.title = FromUtf8(row.song.title.c_str());
+  row.songId = row.song.id;
+  row.artist = FromUtf8(FirstArtist(row.song).c_str());
+  row.album = FromUtf8(row.song.album.c_str());
+  row.durationText = FormatClock(row.song.durationMs);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include "platform/win32_types.h"
+#include "platform/win32.h"
+#include "service/song.h"
 
 struct ResultRow {
   HWND hwnd = nullptr;       // the row's window, made by the results page
@@ -14,6 +15,7 @@ struct ResultRow {
   std::string artist;        // ANSI, first artist
   std::string album;         // ANSI
   std::string durationText;  // FormatClock of the duration, e.g. 03:35
+  Song song;                 // the reply's song, whole and in UTF-8
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // the row in the page's client coordinates
 };
 

@@ -39,6 +39,8 @@ class MprisTest : public ::testing::Test {
   }
   void SetUp() override { Posted.clear(); }
 
+  static std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
   // A song as a double click on the second of three rows leaves it.
   static void PublishPlayingSong(int32_t playing) {
     Player = PlayerState{};
@@ -48,7 +50,8 @@ class MprisTest : public ::testing::Test {
     Player.lengthMs = 269000;
     Player.coverUrl = "http://127.0.0.1:9/cover/42.jpg";
     Player.playing = playing;
-    PlayQueue.songs = {{1, "a"}, {3000000042, "叶惠美"}, {3, "c"}};
+    PlayQueue.songs = {Song{.id = 1, .album = "a"}, Song{.id = 3000000042, .album = Utf8(u8"叶惠美")},
+                       Song{.id = 3, .album = "c"}};
     PlayQueue.current = 1;
     VolumeLevel = 250;
     PublishPlayerState();

@@ -1,6 +1,6 @@
 #include <map>
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
 

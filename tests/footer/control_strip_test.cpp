@@ -1,5 +1,5 @@
-#include "app/window_table.h"
-#include "player/control_strip.h"
+#include "base/window_table.h"
+#include "ui/footer/control_strip.h"
 #include "player/engine.h"
 #include "player_bar.h"
 #include "ui/shell/tooltip.h"

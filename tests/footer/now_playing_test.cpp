@@ -1,8 +1,8 @@
 #include <stb/stb_image_write.h>
 #include <cstring>
 #include <vector>
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/cover_image.h"
 #include "player/engine.h"
 #include "player_bar.h"

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "app/win_main.h"
-#include "app/window_table.h"
-#include "player/control_strip.h"
+#include "base/window_table.h"
+#include "ui/footer/control_strip.h"
 #include "player/engine.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/play_settings.h"

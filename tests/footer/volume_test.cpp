@@ -1,4 +1,4 @@
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"

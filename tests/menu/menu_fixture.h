@@ -3,9 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "app/window_classes.h"
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "ui/menu/left_menu.h"

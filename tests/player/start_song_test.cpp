@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "invalidation_log.h"
 #include "music_api_fixture.h"
 #include "platform/testing/testing.h"

@@ -2,7 +2,7 @@
 // engine makes it receive (progress timer ticks and paints) and, as the
 // strip does, hands the song start its messages.
 #pragma once
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "platform/win32.h"
 #include "player/engine.h"
 #include "player/start_song.h"

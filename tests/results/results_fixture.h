@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "app/win_main.h"
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "player/music_api_fixture.h"

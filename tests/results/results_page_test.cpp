@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "reference_text.h"
 #include "results_fixture.h"
 #include "ui/footer/footer.h"

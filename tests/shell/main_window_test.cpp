@@ -1,7 +1,7 @@
-#include "app/named_tools.h"
+#include "base/named_tools.h"
 #include "service/search.h"
 #include "shell_fixture.h"
-#include "ui/shell/main_window.h"
+#include "app/main_window.h"
 #include "ui/shell/tooltip.h"
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/display_scale.h"
-#include "app/named_tools.h"
+#include "base/display_scale.h"
+#include "base/named_tools.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 

@@ -3,9 +3,9 @@
 // own: CTest runs each test alone; a second start-up in one process is skipped.
 #pragma once
 #include <gtest/gtest.h>
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "app/win_main.h"
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 

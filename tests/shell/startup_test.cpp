@@ -1,5 +1,6 @@
 #include <string>
 #include "app/window_classes.h"
+#include "base/app_identity.h"
 #include "shell_fixture.h"
 #include "ui/shell/tooltip.h"
 

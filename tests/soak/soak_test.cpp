@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 #include "app/win_main.h"
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "library/scan.h"
 #include "library/service.h"
 #include "player/start_song.h"

@@ -1,7 +1,7 @@
 #include "ui/footer/footer.h"
 
-#include "app/window_table.h"
-#include "player/control_strip.h"
+#include "base/window_table.h"
+#include "ui/footer/control_strip.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/footer/now_playing.h"
 #include "ui/footer/play_settings.h"

@@ -1,7 +1,7 @@
 #include "ui/footer/footer_layout.h"
 
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 
 namespace {
 

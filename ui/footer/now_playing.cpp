@@ -1,7 +1,7 @@
 #include "ui/footer/now_playing.h"
 
 #include <utility>
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "player/engine.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "ui/footer/play_settings.h"
 
 #include <string>
-#include "app/cursor_signal.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/cursor_signal.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/footer.h"
-#include "ui/footer/paint_tools.h"
+#include "base/paint_tools.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SettingsHover[3] = {0, 0, 0};

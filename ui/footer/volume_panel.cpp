@@ -1,10 +1,10 @@
 #include "ui/footer/volume_panel.h"
 
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/footer.h"
-#include "ui/footer/paint_tools.h"
+#include "base/paint_tools.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
 

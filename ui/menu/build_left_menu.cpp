@@ -1,9 +1,9 @@
 #include "ui/menu/left_menu.h"
 
 #include <string>
-#include "app/display_scale.h"
-#include "app/picture_path.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/picture_path.h"
+#include "base/window_table.h"
 #include "ui/menu/menu_tables.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;

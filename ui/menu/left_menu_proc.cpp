@@ -1,6 +1,6 @@
 #include "ui/menu/left_menu.h"
 
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 
 static constexpr COLORREF BorderColor = RGB(224, 224, 224);
 static constexpr COLORREF TitleColor = RGB(153, 153, 153);

@@ -2,7 +2,7 @@
 // the one selection shared by both groups. Selection is visual only.
 #include "ui/menu/left_menu.h"
 
-#include "app/display_scale.h"
+#include "base/display_scale.h"
 #include "ui/menu/menu_tables.h"
 
 static constexpr COLORREF HighlightColor = RGB(246, 246, 247);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/named_tools.h"
-#include "app/display_scale.h"
-#include "app/picture_path.h"
+#include "base/named_tools.h"
+#include "base/display_scale.h"
+#include "base/picture_path.h"
 #include "player/play_queue.h"
 #include "service/search.h"
 #include "ui/results/results_page.h"

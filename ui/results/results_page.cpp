@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/app_messages.h"
-#include "app/named_tools.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/app_messages.h"
+#include "base/named_tools.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/play_queue.h"
 #include "service/search.h"
 #include "ui/results/run_search.h"

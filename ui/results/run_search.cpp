@@ -1,9 +1,9 @@
 #include "ui/results/run_search.h"
 
-#include "app/app_messages.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
-#include "app/work_cursor.h"
+#include "base/app_messages.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
+#include "base/work_cursor.h"
 #include "platform/win32.h"
 #include "service/request.h"
 #include "service/search.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/caption_buttons.h"
 #include <string>
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
 

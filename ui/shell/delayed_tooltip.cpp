@@ -1,6 +1,6 @@
 #include "ui/shell/delayed_tooltip.h"
 
-#include "app/window_table.h"
+#include "base/window_table.h"
 #include "ui/shell/tooltip.h"
 
 namespace {

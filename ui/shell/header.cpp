@@ -1,6 +1,6 @@
 #include "ui/shell/header.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "ui/shell/caption_buttons.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;

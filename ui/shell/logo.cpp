@@ -1,6 +1,6 @@
 #include <iterator>
-#include "app/display_scale.h"
-#include "app/window_classes.h"
+#include "base/display_scale.h"
+#include "base/app_identity.h"
 #include "ui/shell/header.h"
 
 static constexpr COLORREF LogoStrokeColor = RGB(236, 65, 65);

@@ -1,7 +1,8 @@
 #include "ui/shell/search_box.h"
 #include <cstring>
-#include "app/display_scale.h"
-#include "ui/results/run_search.h"
+#include "base/display_scale.h"
+#include "base/app_messages.h"
+#include "base/window_table.h"
 #include "ui/shell/header.h"
 
 static constexpr COLORREF SearchTextColor = RGB(255, 255, 255);
@@ -29,7 +30,8 @@ static bool SearchOnEnter(HWND edit) {
   std::string text(static_cast<size_t>(length) + 1, '\0');
   GetWindowTextA(edit, text.data(), length + 1);
   text.resize(std::strlen(text.c_str()));
-  RunSearch(KeywordFromBoxText(text));
+  const std::string keyword = KeywordFromBoxText(text);
+  SendMessageA(LookupWindow(MainWindowId), WM_RUN_SEARCH, 0, reinterpret_cast<LPARAM>(keyword.c_str()));
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/shell/tooltip.h"
-#include "app/display_scale.h"
-#include "app/window_classes.h"
-#include "app/window_table.h"
+#include "base/display_scale.h"
+#include "base/app_identity.h"
+#include "base/window_table.h"
 
 static constexpr COLORREF TooltipInkColor = RGB(77, 62, 64);
 static constexpr COLORREF TooltipFieldColor = RGB(255, 255, 255);

@@ -1,8 +1,9 @@
 // What the desktop's media controls ask of the player, on the GUI thread.
 #include <algorithm>
 
-#include "app/window_table.h"
-#include "desktop/media_controls.h"
+#include "base/window_table.h"
+#include "app/media_commands.h"
+#include "base/app_messages.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
 #include "ui/footer/volume_panel.h"

@@ -1,5 +1,5 @@
-#include "app/cursor_signal.h"
-#include "app/work_cursor.h"
+#include "base/cursor_signal.h"
+#include "base/work_cursor.h"
 
 void ApplyCursorSignal(WPARAM signal) {
   if (signal == 1) {

@@ -1,4 +1,4 @@
-#include "app/named_tools.h"
+#include "base/named_tools.h"
 
 std::map<std::string, HPEN> PenTable;
 std::map<std::string, HBRUSH> BrushTable;

@@ -1,15 +1,15 @@
-#include "player/control_strip.h"
+#include "ui/footer/control_strip.h"
 
 #include <algorithm>
 #include <string>
-#include "app/cursor_signal.h"
-#include "app/display_scale.h"
-#include "app/window_table.h"
+#include "base/cursor_signal.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
 #include "player/start_song.h"
 #include "service/search.h"
-#include "ui/footer/paint_tools.h"
+#include "base/paint_tools.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SeekHover = 0;

@@ -1,4 +1,4 @@
-#include "app/picture_path.h"
+#include "base/picture_path.h"
 
 #include <unistd.h>
 

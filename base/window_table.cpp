@@ -1,4 +1,4 @@
-#include "app/window_table.h"
+#include "base/window_table.h"
 
 std::map<int, HWND> WindowTable;
 

@@ -1,12 +1,14 @@
-#include "ui/shell/main_window.h"
-#include "app/display_scale.h"
-#include "app/named_tools.h"
-#include "app/window_table.h"
-#include "app/work_cursor.h"
-#include "desktop/media_controls.h"
+#include "app/main_window.h"
+#include "base/display_scale.h"
+#include "base/named_tools.h"
+#include "base/window_table.h"
+#include "base/work_cursor.h"
+#include "app/media_commands.h"
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
+#include "ui/results/run_search.h"
+#include "base/app_messages.h"
 
 // Unscaled on purpose: the grab border stays 8 pixels at any DPI.
 static constexpr int SizingBorder = 8;
@@ -174,6 +176,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_MEDIA_COMMAND:
       RunMediaCommand(wParam, lParam);
+      return 0;
+    case WM_RUN_SEARCH:
+      RunSearch(reinterpret_cast<const char*>(lParam));
       return 0;
     case WM_KEYDOWN:
       if (wParam != VK_SPACE) break;

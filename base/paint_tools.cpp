@@ -1,4 +1,4 @@
-#include "ui/footer/paint_tools.h"
+#include "base/paint_tools.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/work_cursor.h"
+#include "base/work_cursor.h"
 
 namespace {
 

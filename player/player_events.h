@@ -1,0 +1,10 @@
+// The player tells one listener, on the GUI thread, that its state changed:
+// it never calls the media controls or the windows itself.
+#pragma once
+
+// `seeked` when the position jumped within the song.
+using PlayerListener = void (*)(bool seeked);
+
+// One listener at a time; null for none.
+void SetPlayerListener(PlayerListener listener);
+void NotifyPlayerChanged(bool seeked = false);
