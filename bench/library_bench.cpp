@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "library/scan.h"
@@ -122,6 +123,45 @@ BENCHMARK_CAPTURE(BM_Search, chinese, "夜")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, two_words, "LOVE rain")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, artist_and_word, "林小雨 night")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, no_match, "xylophone")->Unit(benchmark::kMicrosecond);
+
+// A collection whose artists and albums are numbered ("Artist 17", "Album 203"):
+// one word of such a query is in nearly every song.
+library::Catalog MakeNumberedCatalog(int songs) {
+  std::mt19937 random(11);
+  library::Catalog catalog;
+  for (int i = 0; i < songs; ++i) {
+    library::Song song;
+    song.title = Phrase(random, 1 + int(random() % 4));
+    song.artists = {"Artist " + std::to_string(i % 1000)};
+    song.album = "Album " + std::to_string(i % 5000);
+    song.path = "/music/" + std::to_string(i) + ".mp3";
+    song.id = library::SongIdFromRelativePath(song.path.string());
+    song.durationMs = 200000;
+    catalog.Add(std::move(song));
+  }
+  return catalog;
+}
+
+void BM_SearchNumbered(benchmark::State& state, const char* keywords) {
+  static std::map<int64_t, std::shared_ptr<library::LiveCatalog>> catalogs;
+  auto& catalog = catalogs[state.range(0)];
+  if (!catalog) catalog = library::LiveCatalogOf(MakeNumberedCatalog(int(state.range(0))));
+  size_t matches = 0;
+  for (auto _ : state) {
+    library::SearchResult result = library::SearchSongs(*catalog, keywords, 30);
+    matches = result.matchCount;
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["matches"] = double(matches);
+}
+#define NUMBERED_QUERY(name, keywords) \
+  BENCHMARK_CAPTURE(BM_SearchNumbered, name, keywords)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond)
+NUMBERED_QUERY(artist_5, "Artist 5");
+NUMBERED_QUERY(album_20, "Album 20");
+NUMBERED_QUERY(artist_word, "artist");
+NUMBERED_QUERY(artist_and_title_word, "Artist 7 love");
+NUMBERED_QUERY(title_word, "night");
+NUMBERED_QUERY(no_match, "xylophone");
 
 void BM_MemoryPerSong(benchmark::State& state) {
   size_t bytesPerSong = 0;

@@ -117,6 +117,28 @@ TEST(IndexedSearchTest, GivesWhatAPassOverEverySongGives) {
   EXPECT_GT(EverySongChecked(songs, "林小雨 e", 1000).second, 5u);
 }
 
+// Numbered artists and albums put one word of a query in every song: such
+// queries walk the text for their rarest word instead of asking the word index.
+TEST(IndexedSearchTest, AWordInEverySongGivesWhatAPassOverEverySongGives) {
+  std::mt19937 random(5);
+  library::Catalog songs;
+  for (int i = 0; i < 3000; ++i) {
+    library::Song song = MakeSong(random, i);
+    song.artists = {"Artist " + std::to_string(i % 100)};
+    song.album = i % 7 == 0 ? "Live " + std::to_string(i % 50) : "Album " + std::to_string(i % 300);
+    songs.Add(std::move(song));
+  }
+  std::shared_ptr<library::LiveCatalog> catalog = library::LiveCatalogOf(songs);
+  for (const char* query :
+       {"Artist 5", "album 20", "artist", "ARTIST 7 love", "live 1", "album live", "7 rain"}) {
+    for (size_t limit : {size_t(12), size_t(5000)}) {
+      EXPECT_EQ(Indexed(*catalog, query, limit), EverySongChecked(songs, query, limit))
+          << query << " limit " << limit;
+    }
+  }
+  EXPECT_GT(EverySongChecked(songs, "Artist 5", 5000).second, 100u);
+}
+
 TEST(IndexedSearchTest, SongsStoredBeforeTheirWordsAreFoundBeforeAndAfter) {
   library::Catalog songs = MakeCatalog(300, 7);
   std::shared_ptr<library::CatalogStore> store = library::CatalogStore::InMemory();
