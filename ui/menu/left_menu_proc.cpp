@@ -47,36 +47,20 @@ static void PaintMyMusicTitle(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
+using MenuPainter = void (*)(HWND);
+static const MenuPainter MenuPainters[] = {PaintRightBorder, PaintNothing, PaintMyMusicTitle};
+
+void InstallLeftMenuProc(HWND hwnd, LeftMenuPart part) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(part));
+  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LeftMenuProc));
+}
+
+// The menu, its groups and the title differ only in what they paint, chosen by the
+// window's part (the "Lmenu" class leaves it 0: the menu itself).
 LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
-      PaintRightBorder(hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK MenuGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_PAINT:
-      PaintNothing(hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK MyMusicTitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_PAINT:
-      PaintMyMusicTitle(hwnd);
+      MenuPainters[GetWindowLongPtrA(hwnd, GWLP_USERDATA)](hwnd);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
