@@ -71,3 +71,36 @@ class ScopedToolRun {
   HDC hdc_;
   HGDIOBJ previous_;
 };
+
+// BeginPaint, and EndPaint at scope end. Declared first in a paint function, it
+// ends the paint after every guard declared below it has put its objects back.
+struct ScopedPaint {
+  explicit ScopedPaint(HWND window) : hwnd(window), hdc(BeginPaint(window, &ps)) {}
+  ~ScopedPaint() { EndPaint(hwnd, &ps); }
+  ScopedPaint(const ScopedPaint&) = delete;
+  ScopedPaint& operator=(const ScopedPaint&) = delete;
+
+  HWND hwnd;
+  PAINTSTRUCT ps{};
+  HDC hdc;
+};
+
+// Pens and brushes of one paint that change often: each Use* selects a new one
+// in place of the last one made here, which is deleted; at scope end the
+// context's own pen and brush come back and the last ones are deleted.
+struct PaintTools {
+  explicit PaintTools(HDC dc) : hdc(dc) {}
+  ~PaintTools();
+  PaintTools(const PaintTools&) = delete;
+  PaintTools& operator=(const PaintTools&) = delete;
+
+  HDC hdc;
+  HGDIOBJ firstPen = nullptr;
+  HGDIOBJ firstBrush = nullptr;
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+};
+
+void UsePen(PaintTools& tools, int width, COLORREF color);
+void UseNullPen(PaintTools& tools);
+void UseBrush(PaintTools& tools, COLORREF color);

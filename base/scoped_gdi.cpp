@@ -1,4 +1,4 @@
-#include "base/paint_tools.h"
+#include "base/scoped_gdi.h"
 
 namespace {
 
@@ -31,15 +31,13 @@ void UseBrush(PaintTools& tools, COLORREF color) {
   tools.brush = brush;
 }
 
-void EndTools(PaintTools& tools) {
-  if (tools.pen) {
-    SelectObject(tools.hdc, tools.firstPen);
-    DeleteObject(tools.pen);
-    tools.pen = nullptr;
+PaintTools::~PaintTools() {
+  if (pen) {
+    SelectObject(hdc, firstPen);
+    DeleteObject(pen);
   }
-  if (tools.brush) {
-    SelectObject(tools.hdc, tools.firstBrush);
-    DeleteObject(tools.brush);
-    tools.brush = nullptr;
+  if (brush) {
+    SelectObject(hdc, firstBrush);
+    DeleteObject(brush);
   }
 }
