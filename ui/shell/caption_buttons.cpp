@@ -50,14 +50,11 @@ static void DrawMiniModeGlyph(HDC hdc) {
 }
 
 static void PaintGlyph(HWND hwnd, int hovered, void (*drawGlyph)(HDC)) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  {
-    ScopedPen pen(CreatePen(PS_SOLID, ScaleStroke(1.0), hovered ? GlyphHoverColor : GlyphColor));
-    ScopedSelect selectPen(hdc, pen);
-    drawGlyph(hdc);
-  }
-  EndPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleStroke(1.0), hovered ? GlyphHoverColor : GlyphColor));
+  ScopedSelect selectPen(hdc, pen);
+  drawGlyph(hdc);
 }
 
 static void TrackHoverAndLeave(HWND hwnd) {

@@ -71,17 +71,14 @@ LRESULT CALLBACK SearchFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 static void PaintMagnifier(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  {
-    ScopedPen pen(CreatePen(PS_SOLID, ScaleInt(1), MagnifierColor));
-    ScopedSelect selectPen(hdc, pen);
-    ScopedSelect selectBrush(hdc, GetStockObject(NULL_BRUSH));
-    Ellipse(hdc, ScaleReal(5.333333), ScaleInt(6), ScaleReal(15.333333), ScaleInt(16));
-    MoveToEx(hdc, ScaleReal(13.55), ScaleReal(14.666), nullptr);
-    LineTo(hdc, ScaleReal(17.333333), ScaleInt(18));
-  }
-  EndPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleInt(1), MagnifierColor));
+  ScopedSelect selectPen(hdc, pen);
+  ScopedSelect selectBrush(hdc, GetStockObject(NULL_BRUSH));
+  Ellipse(hdc, ScaleReal(5.333333), ScaleInt(6), ScaleReal(15.333333), ScaleInt(16));
+  MoveToEx(hdc, ScaleReal(13.55), ScaleReal(14.666), nullptr);
+  LineTo(hdc, ScaleReal(17.333333), ScaleInt(18));
 }
 
 LRESULT CALLBACK MagnifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -65,21 +65,18 @@ void TooltipHide() {
 }
 
 static void PaintTooltip(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  {
-    ScopedPen pen(CreatePen(PS_SOLID, 1, TooltipInkColor));
-    ScopedSelect selectPen(hdc, pen);
-    Rectangle(hdc, 0, 0, client.right, client.bottom);
-    ScopedFont font(CreateFontA(ScaleReal(13.333333), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                                0, TooltipFontFace));
-    ScopedSelect selectFont(hdc, font);
-    SetTextColor(hdc, TooltipInkColor);
-    DrawTextW(hdc, TooltipText.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  }
-  EndPaint(hwnd, &ps);
+  ScopedPen pen(CreatePen(PS_SOLID, 1, TooltipInkColor));
+  ScopedSelect selectPen(hdc, pen);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  ScopedFont font(CreateFontA(ScaleReal(13.333333), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                              TooltipFontFace));
+  ScopedSelect selectFont(hdc, font);
+  SetTextColor(hdc, TooltipInkColor);
+  DrawTextW(hdc, TooltipText.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
