@@ -2,42 +2,40 @@
 
 namespace {
 
-void ReplacePen(PaintTools& tools, HPEN pen) {
-  HGDIOBJ previous = SelectObject(tools.hdc, pen);
-  if (tools.pen) {
-    DeleteObject(tools.pen);
+// Selects `made` in place of the last object made here, which is deleted, or at
+// the first call in place of the context's own, which is kept to come back.
+void Replace(HDC hdc, HGDIOBJ made, HGDIOBJ& last, HGDIOBJ& first) {
+  HGDIOBJ previous = SelectObject(hdc, made);
+  if (last) {
+    DeleteObject(last);
   } else {
-    tools.firstPen = previous;
+    first = previous;
   }
-  tools.pen = pen;
+  last = made;
+}
+
+void PutBack(HDC hdc, HGDIOBJ& last, HGDIOBJ first) {
+  if (!last) return;
+  SelectObject(hdc, first);
+  DeleteObject(last);
+  last = nullptr;
 }
 
 }  // namespace
 
 void UsePen(PaintTools& tools, int width, COLORREF color) {
-  ReplacePen(tools, CreatePen(PS_SOLID, width, color));
+  Replace(tools.hdc, CreatePen(PS_SOLID, width, color), tools.pen, tools.firstPen);
 }
 
-void UseNullPen(PaintTools& tools) { ReplacePen(tools, CreatePen(PS_NULL, 0, 0)); }
+void UseNullPen(PaintTools& tools) {
+  Replace(tools.hdc, CreatePen(PS_NULL, 0, 0), tools.pen, tools.firstPen);
+}
 
 void UseBrush(PaintTools& tools, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ previous = SelectObject(tools.hdc, brush);
-  if (tools.brush) {
-    DeleteObject(tools.brush);
-  } else {
-    tools.firstBrush = previous;
-  }
-  tools.brush = brush;
+  Replace(tools.hdc, CreateSolidBrush(color), tools.brush, tools.firstBrush);
 }
 
 PaintTools::~PaintTools() {
-  if (pen) {
-    SelectObject(hdc, firstPen);
-    DeleteObject(pen);
-  }
-  if (brush) {
-    SelectObject(hdc, firstBrush);
-    DeleteObject(brush);
-  }
+  PutBack(hdc, pen, firstPen);
+  PutBack(hdc, brush, firstBrush);
 }

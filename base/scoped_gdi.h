@@ -97,8 +97,8 @@ struct PaintTools {
   HDC hdc;
   HGDIOBJ firstPen = nullptr;
   HGDIOBJ firstBrush = nullptr;
-  HPEN pen = nullptr;
-  HBRUSH brush = nullptr;
+  HGDIOBJ pen = nullptr;  // the last ones made here
+  HGDIOBJ brush = nullptr;
 };
 
 void UsePen(PaintTools& tools, int width, COLORREF color);
