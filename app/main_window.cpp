@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "base/work_cursor.h"
 #include "app/media_commands.h"
@@ -81,33 +82,32 @@ static void DrawLine(HDC hdc, int x1, int y1, int x2, int y2) {
   LineTo(hdc, x2, y2);
 }
 
+static void FillBand(HDC hdc, int top, int w, int h) {
+  ScopedBrush brush(CreateSolidBrush(BandColor));
+  ScopedPen pen(CreatePen(PS_SOLID, 1, BandColor));
+  ScopedSelect selectBrush(hdc, brush);
+  ScopedSelect selectPen(hdc, pen);
+  Rectangle(hdc, 0, top, w, h);
+}
+
+static void DrawBandLine(HDC hdc, COLORREF color, int y, int w) {
+  ScopedPen pen(CreatePen(PS_SOLID, 1, color));
+  ScopedSelect selectPen(hdc, pen);
+  DrawLine(hdc, 0, y, w, y);
+}
+
 // The white player-bar band with its two top lines, and the three-line grip in the corner.
 static void PaintPlayerBand(HWND hwnd) {
   SIZE size = WindowSize(hwnd);
   int w = size.cx, h = size.cy;
   int bandTop = h - ScaleInt(PlayerBandHeight);
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  HBRUSH bandBrush = CreateSolidBrush(BandColor);
-  HPEN bandPen = CreatePen(PS_SOLID, 1, BandColor);
-  HPEN topPen = CreatePen(PS_SOLID, 1, BandTopLine);
-  HPEN secondPen = CreatePen(PS_SOLID, 1, BandSecondLine);
-  HGDIOBJ oldBrush = SelectObject(hdc, bandBrush);
-  HGDIOBJ oldPen = SelectObject(hdc, bandPen);
-  Rectangle(hdc, 0, bandTop, w, h);
-  SelectObject(hdc, topPen);
-  DrawLine(hdc, 0, bandTop, w, bandTop);
-  SelectObject(hdc, secondPen);
-  DrawLine(hdc, 0, bandTop + 1, w, bandTop + 1);
-  SelectObject(hdc, PenTable["1_gray_153"]);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  FillBand(hdc, bandTop, w, h);
+  DrawBandLine(hdc, BandTopLine, bandTop, w);
+  DrawBandLine(hdc, BandSecondLine, bandTop + 1, w);
+  ScopedSelect gripPen(hdc, PenTable["1_gray_153"]);
   for (int k : {12, 9, 6}) DrawLine(hdc, w - ScaleInt(k), h - ScaleInt(4), w - ScaleInt(4), h - ScaleInt(k));
-  SelectObject(hdc, oldBrush);
-  SelectObject(hdc, oldPen);
-  DeleteObject(bandBrush);
-  DeleteObject(bandPen);
-  DeleteObject(topPen);
-  DeleteObject(secondPen);
-  EndPaint(hwnd, &ps);
 }
 
 // Resizable from the right and bottom edges only, and not at all while maximised.

@@ -241,6 +241,23 @@ count_colour() {
   convert "$image" -crop "${w}x${h}+$x+$y" -depth 8 txt:- | grep -ci -- " $want" || true
 }
 
+# Result rows at 96 DPI: the page at (200,60) of the window; row n from y 152
+# on the page, 34 apart, read 28 in from its left. Odd rows are shaded.
+ODD_ROW="#FAFAFA"
+row_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1))); }
+row_x() { echo $((WX + 200 + 28)); }
+row_is() { colour_near "$(pixel_at "$(row_x)" "$(row_y "$1")")" "$2"; }
+
+# Searches for `keyword` from the search box (read_geometry first) and waits up
+# to `timeout` seconds for the first result row; false if none comes.
+search_and_wait_for_rows() {
+  local keyword=$1 timeout=${2:-15}
+  click $((WX + 296 + 60)) $((WY + 12 + 16))
+  type_text "$keyword"
+  key Return
+  wait_until "$timeout" row_is 1 "$ODD_ROW"
+}
+
 # Ends the player (SIGTERM) and waits for it.
 stop_app() {
   [ -n "$APP_PID" ] || return 0

@@ -45,6 +45,22 @@ bool WaitForMode(const std::string& alias, const std::string& mode, std::chrono:
   return false;
 }
 
+// Polls the position until it is past `ms`; returns the last position read.
+long WaitForPositionPast(const std::string& alias, long ms, std::chrono::milliseconds limit = 10000ms) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  long position = AskNumber("status " + alias + " position");
+  while (position <= ms && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    position = AskNumber("status " + alias + " position");
+  }
+  return position;
+}
+
+long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 class SoundDevice : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SONABRI_AUDIO_SINK", "fakesink sync=true", 1); }
@@ -74,43 +90,42 @@ TEST_F(SoundDevice, OpenDuringTheWarmUpWaitsForIt) {
 
 TEST_F(SoundDevice, PositionFollowsTheClockAndPauseHoldsIt) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+  auto played = std::chrono::steady_clock::now();
   ASSERT_EQ(Send("play now_mp3"), 0u);
-  std::this_thread::sleep_for(1200ms);
-  long playing = AskNumber("status now_mp3 position");
-  EXPECT_GT(playing, 700);
-  EXPECT_LT(playing, 2500);
+  long playing = WaitForPositionPast("now_mp3", 700);
+  EXPECT_GT(playing, 700) << "the position does not move while playing";
+  EXPECT_LE(playing, MsSince(played) + 100) << "the position runs ahead of the clock";
   EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
 
   ASSERT_EQ(Send("Pause now_mp3"), 0u);
   long paused = AskNumber("status now_mp3 position");
+  // What is tested is that nothing happens while time passes: no condition to wait for.
   std::this_thread::sleep_for(600ms);
   EXPECT_NEAR(AskNumber("status now_mp3 position"), paused, 30) << "the position moved while paused";
   EXPECT_EQ(Ask("status now_mp3 mode"), "paused");
 
+  auto resumedAt = std::chrono::steady_clock::now();
   ASSERT_EQ(Send("play now_mp3"), 0u);
-  std::this_thread::sleep_for(600ms);
-  long resumed = AskNumber("status now_mp3 position");
-  EXPECT_GT(resumed, paused + 300) << "play did not continue from the paused position";
-  EXPECT_LT(resumed, paused + 1500);
+  long resumed = WaitForPositionPast("now_mp3", paused + 300);
+  EXPECT_GT(resumed, paused + 300) << "play did not continue";
+  EXPECT_LE(resumed - paused, MsSince(resumedAt) + 100) << "play did not continue from the paused position";
 }
 
 TEST_F(SoundDevice, PlayFromSeeksAndToStopsThere) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
   ASSERT_EQ(Send("play now_mp3 from 5000 to 6000"), 0u);
   EXPECT_NEAR(AskNumber("status now_mp3 position"), 5000, 100) << "position right after the seek";
-  std::this_thread::sleep_for(400ms);
-  long early = AskNumber("status now_mp3 position");
-  EXPECT_GT(early, 5100);
-  EXPECT_LT(early, 6000);
+  long early = WaitForPositionPast("now_mp3", 5100);
+  EXPECT_GT(early, 5100) << "play from 5000 does not move";
+  EXPECT_LE(early, 6000);
 
   ASSERT_TRUE(WaitForMode("now_mp3", "stopped", 3000ms)) << "play did not stop at its 'to'";
   EXPECT_NEAR(AskNumber("status now_mp3 position"), 6000, 50);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // nothing may happen meanwhile: no condition to wait for
   EXPECT_NEAR(AskNumber("status now_mp3 position"), 6000, 50);
 
   ASSERT_EQ(Send("play now_mp3"), 0u) << "a plain play goes on from the stop";
-  std::this_thread::sleep_for(500ms);
-  EXPECT_GT(AskNumber("status now_mp3 position"), 6200);
+  EXPECT_GT(WaitForPositionPast("now_mp3", 6200), 6200);
 
   ASSERT_EQ(Send("play now_mp3 from 1000"), 0u) << "seeking backwards";
   EXPECT_NEAR(AskNumber("status now_mp3 position"), 1000, 100);
@@ -124,7 +139,7 @@ TEST_F(SoundDevice, EndOfStreamKeepsThePositionAtTheEnd) {
   EXPECT_EQ(AskNumber("status now_mp3 position"), length);
 
   ASSERT_EQ(Send("play now_mp3"), 0u);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // nothing may happen meanwhile: no condition to wait for
   EXPECT_EQ(AskNumber("status now_mp3 position"), length);
   EXPECT_EQ(Ask("status now_mp3 mode"), "stopped");
 
@@ -154,9 +169,8 @@ TEST_F(SoundDevice, AliasInUseIsRefusedAndTheFirstStreamPlaysOn) {
   EXPECT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), MCIERR_DUPLICATE_ALIAS);
   EXPECT_EQ(Send(OpenCommand(server.Url("/missing.mp3"), "NOW_MP3")), MCIERR_DUPLICATE_ALIAS)
       << "aliases are compared without case";
-  std::this_thread::sleep_for(500ms);
+  EXPECT_GT(WaitForPositionPast("now_mp3", 3300), 3300) << "the first stream stopped playing";
   EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
-  EXPECT_GT(AskNumber("status now_mp3 position"), 3300);
   EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
 }
 
@@ -216,7 +230,7 @@ TEST_F(SoundDevice, ConnectionDroppedMidStreamStopsTheSound) {
   EXPECT_NEAR(AskNumber("status now_mp3 position"), kSongMs * 2 / 5, 300)
       << "the sound should play what arrived and stop where the connection broke";
   long stoppedAt = AskNumber("status now_mp3 position");
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // nothing may happen meanwhile: no condition to wait for
   EXPECT_EQ(AskNumber("status now_mp3 position"), stoppedAt);
   EXPECT_NEAR(AskNumber("status now_mp3 length"), kSongMs, 100);
   EXPECT_EQ(Ask("status now_mp3 volume"), "1000");
@@ -332,13 +346,14 @@ namespace {
 TEST_F(SoundDevice, ServerWithoutRangesRefusesSeeksAndPlaysOn) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/norange.mp3"))), 0u);
   ASSERT_EQ(Send("play now_mp3"), 0u);
-  std::this_thread::sleep_for(300ms);
+  long started = WaitForPositionPast("now_mp3", 100);
+  ASSERT_GT(started, 100) << "the stream does not play";
   EXPECT_EQ(Send("play now_mp3 from 6000"), MCIERR_HARDWARE);
-  EXPECT_LT(AskNumber("status now_mp3 position"), 1000) << "a refused seek reports its target";
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(Ask("status now_mp3 mode"), "playing") << "the stream went silent after a refused seek";
-  long playing = AskNumber("status now_mp3 position");
-  EXPECT_GT(playing, 200);
+  long refused = AskNumber("status now_mp3 position");
+  EXPECT_LT(refused, started + 1000) << "a refused seek reports its target";
+  long playing = WaitForPositionPast("now_mp3", refused + 200);
+  EXPECT_GT(playing, refused + 200) << "the stream went silent after a refused seek";
+  EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
 
   EXPECT_EQ(Send("play now_mp3 from 4000"), MCIERR_HARDWARE) << "a second seek is refused at once";
   EXPECT_NEAR(AskNumber("status now_mp3 position"), playing, 300) << "a refused seek moved the stream";

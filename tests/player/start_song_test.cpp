@@ -155,10 +155,20 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   EXPECT_EQ(Player.elapsedText, "00:00");
   EXPECT_GT(VolumeLevel, 0) << "the new stream's volume was not read";
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // The position follows the clock: it moves, and never ahead of the time played.
+  const auto played = std::chrono::steady_clock::now();
   PlayerQueryPosition();
-  EXPECT_GT(Player.positionMs, 500) << "the song does not play";
-  EXPECT_LT(Player.positionMs, 3000);
+  const int64_t start = Player.positionMs;
+  EXPECT_TRUE(platform_testing::PumpUntil(
+      [] {
+        PlayerQueryPosition();
+        return Player.positionMs > 500;
+      },
+      10000))
+      << "the song does not play";
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - played);
+  EXPECT_LE(Player.positionMs - start, elapsed.count() + 100) << "the position runs ahead of the clock";
 }
 
 // A second start closes the first stream before opening its own; the new

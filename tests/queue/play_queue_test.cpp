@@ -2,9 +2,8 @@
 // was double-clicked in is what previous and next walk through.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <thread>
 
 #include "queue_fixture.h"
 
@@ -144,15 +143,33 @@ TEST_F(QueueTest, AnEndedSongStartsTheNextAndTheLastStopsAtItsEnd) {
   EXPECT_EQ(Player.playing, 1);
 }
 
+// Waits until the device's notification that the stream played to its end is
+// queued, dispatching only the notifications before it (the seek's superseded play).
+bool EndNotifyQueued(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  MSG msg;
+  for (;;) {
+    if (PeekMessageA(&msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_NOREMOVE) && msg.message == MM_MCINOTIFY) {
+      if (msg.wParam == MCI_NOTIFY_SUCCESSFUL) return true;
+      PeekMessageA(&msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE);
+      DispatchMessageA(&msg);
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A seek back while the end's notification is on its way keeps the song.
 TEST_F(QueueTest, AnEndHeardAfterASeekBackIsIgnored) {
   ListSongs(2, 1000, 2);
   DoubleClickRow(1);
   PlayerSeek(1900);
-  usleep(600000);  // the stream ends; its notification waits in the queue
+  ASSERT_TRUE(EndNotifyQueued(std::chrono::seconds(10))) << "the stream did not end";
   PlayerSeek(0);
-  platform_testing::PumpUntil([] { return Player.songId != 1000; }, 800);
+  platform_testing::PumpMessages();  // the end is heard now, after the seek
   EXPECT_EQ(Player.songId, 1000) << "the stale end of the first song skipped it";
+  EXPECT_FALSE(SongStarting()) << "the stale end of the first song started another";
   EXPECT_EQ(Player.playing, 1);
 }
 

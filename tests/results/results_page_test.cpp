@@ -214,6 +214,26 @@ TEST_F(ResultsTest, VolumePanelStaysInFrontOfThePage) {
   platform_testing::PumpMessages();
 }
 
+// The busiest paints, in every look they have: each pill hovered, each row
+// hovered, a thousand times over. What a paint makes is gone when it ends.
+TEST_F(ResultsTest, AThousandHoverPaintsLeaveNoDrawingObjectBehind) {
+  Search(12);
+  ParkMouse();
+  const int live = platform_testing::LiveGdiObjects();
+  for (int i = 0; i < 1000; ++i) {
+    const int spot = i % 14;
+    if (spot == 0) {
+      MoveMouseTo(Page(), 28 + 50, 68 + 17);  // the play pill
+    } else if (spot == 1) {
+      MoveMouseTo(Page(), 28 + 140 + 70, 68 + 17);  // the download pill
+    } else {
+      MoveMouseTo(Row(spot - 1), 300, 17);
+    }
+  }
+  ParkMouse();
+  EXPECT_EQ(platform_testing::LiveGdiObjects(), live);
+}
+
 TEST_F(ResultsTest, RepaintsLeaveNoDrawingObjectsBehind) {
   Search(12);
   const int live = platform_testing::LiveGdiObjects();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "base/scoped_gdi.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 
@@ -88,6 +89,68 @@ TEST_F(ToolCanvas, SelectToolDeletesWhatItReplacesAndIgnoresUnknownKinds) {
   EXPECT_EQ(SelectTool(hdc, 4, 1, 0, 0, 0), 0);
   EXPECT_EQ(SelectTool(hdc, 0, 1, 0, 0, 0), 0);
   EXPECT_EQ(platform_testing::LiveGdiObjects(), live) << "an unknown kind creates and deletes nothing";
+}
+
+void Across(HDC hdc, int y) {
+  MoveToEx(hdc, 0, y, nullptr);
+  LineTo(hdc, 20, y);
+}
+
+// Each scoped helper draws with what it selected, and once its scope ends the
+// context draws with its own pen and brush again and nothing it made is left.
+TEST_F(ToolCanvas, ScopedHelpersPutBackWhatTheySelectedAndDeleteWhatTheyMade) {
+  constexpr COLORREF Own = RGB(10, 20, 30), OwnFill = RGB(0, 200, 0), Made = RGB(200, 0, 0);
+  ScopedPen ownPen(CreatePen(PS_SOLID, 1, Own));
+  ScopedBrush ownBrush(CreateSolidBrush(OwnFill));
+  ScopedSelect selectPen(hdc, ownPen);
+  ScopedSelect selectBrush(hdc, ownBrush);
+  const int live = platform_testing::LiveGdiObjects();
+  struct Case {
+    const char* what;
+    void (*scope)(HDC hdc, int y);
+  } cases[] = {
+      {"ScopedPen and ScopedSelect",
+       [](HDC hdc, int y) {
+         ScopedPen pen(CreatePen(PS_SOLID, 1, Made));
+         ScopedSelect select(hdc, pen);
+         Across(hdc, y);
+       }},
+      {"ScopedToolRun",
+       [](HDC hdc, int y) {
+         ScopedToolRun run(hdc, CreatePen(PS_NULL, 0, 0));
+         SelectTool(hdc, ToolSolidPen, 3, 1, 2, 3);
+         SelectTool(hdc, ToolSolidPen, 1, 200, 0, 0);
+         Across(hdc, y);
+       }},
+      {"PaintTools",
+       [](HDC hdc, int y) {
+         PaintTools tools{hdc};
+         UseBrush(tools, RGB(1, 2, 3));
+         UseNullPen(tools);
+         UsePen(tools, 1, Made);
+         Across(hdc, y);
+       }},
+      {"ScopedMemoryDc and ScopedBitmap",
+       [](HDC hdc, int y) {
+         const char red[4] = {0, 0, static_cast<char>(200), 0};  // one pixel, blue green red alpha
+         ScopedBitmap bitmap(CreateBitmap(1, 1, 4, 8, red));
+         ScopedMemoryDc memory(hdc);
+         ScopedSelect select(memory, bitmap);
+         StretchBlt(hdc, 0, y, 20, 1, memory, 0, 0, 1, 1, SRCCOPY);
+       }},
+  };
+  int y = 0;
+  for (const Case& c : cases) {
+    c.scope(hdc, y);
+    EXPECT_EQ(platform_testing::WindowPixel(window, 5, y), Made) << c.what << " did not draw with its own";
+    EXPECT_EQ(platform_testing::LiveGdiObjects(), live) << c.what << " left an object behind";
+    Across(hdc, y + 1);
+    EXPECT_EQ(platform_testing::WindowPixel(window, 5, y + 1), Own) << c.what << " did not put the pen back";
+    Rectangle(hdc, 0, y + 2, 20, y + 5);
+    EXPECT_EQ(platform_testing::WindowPixel(window, 5, y + 3), OwnFill)
+        << c.what << " did not put the brush back";
+    y += 5;
+  }
 }
 
 TEST_F(ToolCanvas, NamedToolsAreCreatedOnceWithTheirColours) {

@@ -1,5 +1,6 @@
 #include "ui/footer/footer.h"
 
+#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "ui/footer/control_strip.h"
 #include "ui/footer/footer_layout.h"
@@ -26,17 +27,14 @@ void CreatePanel(HWND mainWindow, int id, const char16_t* name, DWORD style, WND
 }
 
 void PaintFooterBorder(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  HPEN pen = CreatePen(PS_SOLID, 1, FooterBorderColor);
-  HGDIOBJ previous = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, 1, FooterBorderColor));
+  ScopedSelect selectPen(hdc, pen);
   MoveToEx(hdc, 0, 0, nullptr);
   LineTo(hdc, client.right, 0);
-  SelectObject(hdc, previous);
-  DeleteObject(pen);
-  EndPaint(hwnd, &paint);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "player/play_queue.h"
 #include "player/start_song.h"
 #include "service/search.h"
-#include "base/paint_tools.h"
+#include "base/scoped_gdi.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SeekHover = 0;
@@ -101,8 +101,8 @@ int FillWidth(int barWidth) {
 }
 
 void PaintProgress(HDC hdc, PaintTools& tools, int width) {
-  HFONT font = StripFont(ScaleInt(TimeFontHeight), TimeFontWeight);
-  HGDIOBJ previousFont = SelectObject(hdc, font);
+  ScopedFont font(StripFont(ScaleInt(TimeFontHeight), TimeFontWeight));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TimeColor);
   RECT elapsedRect{0, ScaleInt(TimeTop), ScaleInt(TimeWidth), ScaleInt(TimeBottom)};
   DrawTextA(hdc, Player.elapsedText.c_str(), -1, &elapsedRect, DT_SINGLELINE | DT_VCENTER);
@@ -123,8 +123,6 @@ void PaintProgress(HDC hdc, PaintTools& tools, int width) {
     Ellipse(hdc, ScaleReal(KnobLeft) + fill, ScaleReal(KnobTop), ScaleReal(KnobRight) + fill,
             ScaleReal(KnobBottom));
   }
-  SelectObject(hdc, previousFont);
-  DeleteObject(font);
 }
 
 COLORREF ButtonColorOf(int i) { return StripHover[i] ? ButtonHoverColor : ButtonColor; }
@@ -170,17 +168,15 @@ void PaintNext(HDC hdc, PaintTools& tools, int left) {
 
 void PaintLyrics(HDC hdc, int left) {
   SetTextColor(hdc, ButtonColorOf(4));
-  HFONT font = StripFont(ScaleReal(LyricsFontHeight), LyricsFontWeight);
-  HGDIOBJ previousFont = SelectObject(hdc, font);
+  ScopedFont font(StripFont(ScaleReal(LyricsFontHeight), LyricsFontWeight));
+  ScopedSelect selectFont(hdc, font);
   RECT cell{left, 0, left + ScaleInt(CellSide), ScaleInt(CellSide)};
   DrawTextA(hdc, "词", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SelectObject(hdc, previousFont);
-  DeleteObject(font);
 }
 
 void PaintStrip(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
   PaintTools tools{hdc};
@@ -194,8 +190,6 @@ void PaintStrip(HWND hwnd) {
   PaintPlayPause(hdc, tools, CellLeft(2));
   PaintNext(hdc, tools, CellLeft(3));
   PaintLyrics(hdc, CellLeft(4));
-  EndTools(tools);
-  EndPaint(hwnd, &paint);
 }
 
 // --- mouse ---

@@ -2,6 +2,7 @@
 
 #include <utility>
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "player/engine.h"
 
 namespace {
@@ -16,38 +17,32 @@ constexpr int ArtistTop = 23, ArtistBottom = 38, ArtistFontHeight = 16;
 constexpr int NowPlayingFontWeight = 500;
 
 void DrawCover(HDC hdc, const PixelImage& image) {
-  HBITMAP bitmap = CoverBitmapFromPixels(image);
-  HDC memoryDc = CreateCompatibleDC(hdc);
-  HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+  ScopedBitmap bitmap(CoverBitmapFromPixels(image));
+  ScopedMemoryDc memoryDc(hdc);
+  ScopedSelect selectBitmap(memoryDc, bitmap);
   BITMAP info{};
   GetObjectA(bitmap, sizeof(info), &info);
   SetStretchBltMode(hdc, HALFTONE);
   StretchBlt(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), memoryDc, 0, 0, info.bmWidth, info.bmHeight,
              SRCCOPY);
-  SelectObject(memoryDc, previous);
-  DeleteDC(memoryDc);
-  DeleteObject(bitmap);
 }
 
 void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight) {
-  HFONT font = CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                           "Microsoft YaHei");
-  HGDIOBJ previous = SelectObject(hdc, font);
+  ScopedFont font(CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                              "Microsoft YaHei"));
+  ScopedSelect selectFont(hdc, font);
   DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
-  SelectObject(hdc, previous);
-  DeleteObject(font);
 }
 
-// Cover square with its frame, then the title above the artist. Returns the
-// pen left selected (the frame's black pen), for the caller to delete.
-HPEN PaintSong(HDC hdc, int width, int height) {
+// Cover square with its frame, then the title above the artist.
+void PaintSong(HDC hdc, int width, int height) {
   SetTextColor(hdc, NowPlayingTextColor);
-  HBRUSH background = CreateSolidBrush(NowPlayingBackground);
-  HGDIOBJ previousBrush = SelectObject(hdc, background);
+  ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
+  ScopedSelect selectBrush(hdc, background);
   Rectangle(hdc, 0, 0, width, height);
 
-  HPEN framePen = CreatePen(PS_SOLID, 1, CoverFrameColor);
-  SelectObject(hdc, framePen);
+  ScopedPen framePen(CreatePen(PS_SOLID, 1, CoverFrameColor));
+  ScopedSelect selectPen(hdc, framePen);
   RoundRect(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), ScaleInt(CoverCorner),
             ScaleInt(CoverCorner));
   // A cover that could not be decoded (or was refused) leaves the frame as the picture's place.
@@ -60,30 +55,19 @@ HPEN PaintSong(HDC hdc, int width, int height) {
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
   DrawLine(hdc, Player.artist, artistRect, ScaleInt(ArtistFontHeight));
-
-  SelectObject(hdc, previousBrush);
-  DeleteObject(background);
-  return framePen;
 }
 
 void PaintNowPlaying(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  HPEN whitePen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-  HGDIOBJ previousPen = SelectObject(hdc, whitePen);
-  HPEN framePen = nullptr;
+  ScopedPen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
+  ScopedSelect selectPen(hdc, whitePen);
   // Before the first song the panel draws nothing at all.
   if (!Player.title.empty()) {
-    framePen = PaintSong(hdc, client.right, client.bottom);
+    PaintSong(hdc, client.right, client.bottom);
   }
-  SelectObject(hdc, previousPen);
-  DeleteObject(whitePen);
-  if (framePen) {
-    DeleteObject(framePen);
-  }
-  EndPaint(hwnd, &paint);
 }
 
 }  // namespace

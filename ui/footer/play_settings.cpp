@@ -6,7 +6,7 @@
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/footer.h"
-#include "base/paint_tools.h"
+#include "base/scoped_gdi.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SettingsHover[3] = {0, 0, 0};
@@ -121,8 +121,8 @@ void PaintSpeaker(HDC hdc, PaintTools& tools, IconOrigin o) {
 }
 
 void PaintSettings(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
   PaintTools tools{hdc};
@@ -132,8 +132,6 @@ void PaintSettings(HWND hwnd) {
   PaintPlaylist(hdc, tools, IconOrigin{IconLeft(0), ScaleInt(IconInset)});
   PaintListenTogether(hdc, tools, IconOrigin{IconLeft(1), ScaleInt(IconInset)});
   PaintSpeaker(hdc, tools, IconOrigin{IconLeft(2), ScaleInt(IconInset)});
-  EndTools(tools);
-  EndPaint(hwnd, &paint);
 }
 
 // --- mouse ---

@@ -4,7 +4,7 @@
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/footer.h"
-#include "base/paint_tools.h"
+#include "base/scoped_gdi.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
 
@@ -28,8 +28,8 @@ int PanelHeight(HWND hwnd) {
 }
 
 void PaintVolume(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = client.right, h = client.bottom, m = ScaleInt(SliderMargin);
@@ -44,8 +44,6 @@ void PaintVolume(HWND hwnd) {
   RoundRect(hdc, m, h - fill - m, w - m, h - m, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
   Ellipse(hdc, m - ScaleInt(KnobOverhang), h - fill - m - ScaleInt(KnobOverhang),
           w - m + ScaleInt(KnobOverhang), h - fill - m + ScaleInt(KnobBelow));
-  EndTools(tools);
-  EndPaint(hwnd, &paint);
 }
 
 // The cursor came up from the speaker: the slider now owns the hover.

@@ -32,10 +32,6 @@ static HWND CreateChild(LPCWSTR className, LPCWSTR name, HWND parent, int x, int
                          reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), instance, nullptr);
 }
 
-static void Subclass(HWND hwnd, WNDPROC proc) {
-  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-}
-
 static RECT WindowRectOf(HWND hwnd) {
   RECT rect = {};
   GetWindowRect(hwnd, &rect);
@@ -57,7 +53,7 @@ static void CreateButtons(std::map<int32_t, MenuItem>& table, LPCWSTR className,
 static void BuildMainGroup(HWND scroll, int groupWidth) {
   HWND group = CreateChild(u"STATIC", u"主功能菜单", scroll, ScaleInt(GroupInset), ScaleInt(GroupInset),
                            groupWidth, 0);
-  Subclass(group, MenuGroupProc);
+  InstallLeftMenuProc(group, MenuPartGroup);
   MenuGroups[1].hwnd = group;
   for (const char* text : MainMenuLabels) {
     std::string label = text;
@@ -72,9 +68,9 @@ static void BuildMyMusicGroup(HWND scroll, int groupWidth) {
   HWND group = CreateChild(u"STATIC", u"我的音乐功能菜单", scroll, ScaleInt(GroupInset),
                            ScaleInt(GroupInset) + MenuGroups[1].height, groupWidth, 0);
   MenuGroups[2].hwnd = group;
-  Subclass(group, MenuGroupProc);
+  InstallLeftMenuProc(group, MenuPartGroup);
   HWND title = CreateChild(u"STATIC", u"我的音乐标题", group, 0, 0, groupWidth, ScaleInt(TitleHeight));
-  Subclass(title, MyMusicTitleProc);
+  InstallLeftMenuProc(title, MenuPartTitle);
   for (const MyMusicEntry& entry : MyMusicEntries) {
     std::string label = entry.label;
     AddMyMusicItem(label, PicturePath(entry.iconPath).c_str());

@@ -1,6 +1,7 @@
 #include "ui/menu/left_menu.h"
 
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 
 static constexpr COLORREF BorderColor = RGB(224, 224, 224);
 static constexpr COLORREF TitleColor = RGB(153, 153, 153);
@@ -11,72 +12,46 @@ static const char TitleText[] = "我的音乐";
 
 // The 1-pixel line along the right edge, from top to bottom of the client area.
 static void PaintRightBorder(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  HPEN pen = CreatePen(PS_SOLID, 1, BorderColor);
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, 1, BorderColor));
+  ScopedSelect selectPen(hdc, pen);
   MoveToEx(hdc, client.right - 1, 0, nullptr);
   LineTo(hdc, client.right - 1, client.bottom);
-  SelectObject(hdc, oldPen);
-  DeleteObject(pen);
-  EndPaint(hwnd, &ps);
 }
 
-static void PaintNothing(HWND hwnd) {
-  PAINTSTRUCT ps;
-  BeginPaint(hwnd, &ps);
-  EndPaint(hwnd, &ps);
-}
+static void PaintNothing(HWND hwnd) { ScopedPaint paint(hwnd); }
 
 static void PaintMyMusicTitle(HWND hwnd) {
-  HFONT font = CreateFontA(ScaleInt(TitleFontHeight), 0, 0, 0, TitleFontWeight, FALSE, FALSE, FALSE,
-                           DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  HGDIOBJ oldFont = SelectObject(hdc, font);
+  ScopedFont font(CreateFontA(ScaleInt(TitleFontHeight), 0, 0, 0, TitleFontWeight, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei"));
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TitleColor);
   SetBkMode(hdc, TRANSPARENT);
   RECT text;
   GetClientRect(hwnd, &text);
   text.left = ScaleReal(TitleLeft);
   DrawTextA(hdc, TitleText, -1, &text, DT_SINGLELINE | DT_VCENTER);
-  SelectObject(hdc, oldFont);
-  DeleteObject(font);
-  EndPaint(hwnd, &ps);
 }
 
+using MenuPainter = void (*)(HWND);
+static const MenuPainter MenuPainters[] = {PaintRightBorder, PaintNothing, PaintMyMusicTitle};
+
+void InstallLeftMenuProc(HWND hwnd, LeftMenuPart part) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(part));
+  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LeftMenuProc));
+}
+
+// The menu, its groups and the title differ only in what they paint, chosen by the
+// window's part (the "Lmenu" class leaves it 0: the menu itself).
 LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
-      PaintRightBorder(hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK MenuGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_PAINT:
-      PaintNothing(hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK MyMusicTitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_PAINT:
-      PaintMyMusicTitle(hwnd);
+      MenuPainters[GetWindowLongPtrA(hwnd, GWLP_USERDATA)](hwnd);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

@@ -3,6 +3,7 @@
 #include "ui/menu/left_menu.h"
 
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "ui/menu/menu_tables.h"
 
 static constexpr COLORREF HighlightColor = RGB(246, 246, 247);
@@ -35,11 +36,9 @@ static const ButtonLook MyMusicLook = {&MyMusicItems, &MainMenuItems,    30,
 static MenuItem& RecordOf(const ButtonLook& look, HWND hwnd) { return (*look.ownTable)[GetDlgCtrlID(hwnd)]; }
 
 static void DrawHighlight(HDC hdc, int width, int height) {
-  HBRUSH brush = CreateSolidBrush(HighlightColor);
-  HGDIOBJ oldBrush = SelectObject(hdc, brush);
+  ScopedBrush brush(CreateSolidBrush(HighlightColor));
+  ScopedSelect selectBrush(hdc, brush);
   RoundRect(hdc, 0, 0, width, height, ScaleInt(HighlightCorner), ScaleInt(HighlightCorner));
-  SelectObject(hdc, oldBrush);
-  DeleteObject(brush);
 }
 
 // The icon box: 8 px from the left, 11 px from top and bottom (scaled), 15 pixels wide at 96 DPI.
@@ -50,26 +49,22 @@ static void DrawIcon(HDC hdc, HENHMETAFILE icon, int height) {
 
 static void PaintButton(const ButtonLook& look, HWND hwnd) {
   MenuItem& item = RecordOf(look, hwnd);
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  HPEN pen = CreatePen(PS_SOLID, 1, HighlightColor);
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, 1, HighlightColor));
+  ScopedSelect selectPen(hdc, pen);
   if (item.selected || item.hovered) DrawHighlight(hdc, client.right, client.bottom);
-  HFONT font = CreateFontA(ScaleReal(look.fontHeight(item.selected)), 0, 0, 0, look.fontWeight(item.selected),
-                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
-  HGDIOBJ oldFont = SelectObject(hdc, font);
+  ScopedFont font(CreateFontA(ScaleReal(look.fontHeight(item.selected)), 0, 0, 0,
+                              look.fontWeight(item.selected), FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0,
+                              0, FontFace));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, LabelColor);
   SetBkMode(hdc, TRANSPARENT);
   RECT label = {ScaleReal(look.labelLeft), 0, client.right, client.bottom};
   DrawTextA(hdc, item.label.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER);
   if (look.hasIcon && item.icon) DrawIcon(hdc, item.icon, client.bottom);
-  SelectObject(hdc, oldPen);
-  SelectObject(hdc, oldFont);
-  DeleteObject(pen);
-  DeleteObject(font);
-  EndPaint(hwnd, &ps);
 }
 
 static void StartHover(const ButtonLook& look, HWND hwnd) {

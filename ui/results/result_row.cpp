@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/named_tools.h"
+#include "base/scoped_gdi.h"
 #include "base/display_scale.h"
 #include "base/picture_path.h"
 #include "player/play_queue.h"
@@ -92,33 +93,30 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
   }
 }
 
+void DrawRow(HWND hwnd, HDC hdc) {
+  // The download glyph's SelectTool calls replace (and delete) this null pen.
+  ScopedToolRun pens(hdc, CreatePen(PS_NULL, 0, 0));
+  const int n = GetDlgCtrlID(hwnd);
+  if (n > ResultCount) return;
+  const ResultRow& row = SearchResults[n - 1];
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const BYTE* rgb = row.hovered == 1 ? HoverRgb : (n % 2 == 1 ? OddRgb : EvenRgb);
+  ScopedBrush brush(CreateSolidBrush(RGB(rgb[0], rgb[1], rgb[2])));
+  ScopedSelect selectBrush(hdc, brush);
+  SetBkColor(hdc, RGB(rgb[0], rgb[1], rgb[2]));
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+
+  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace));
+  ScopedSelect selectFont(hdc, font);
+  SetTextColor(hdc, TextColor);
+  DrawColumns(hdc, row, client.bottom);
+}
+
 void PaintRow(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  HPEN nullPen = CreatePen(PS_NULL, 0, 0);
-  HGDIOBJ originalPen = SelectObject(hdc, nullPen);
-  const int n = GetDlgCtrlID(hwnd);
-  if (n <= ResultCount) {
-    const ResultRow& row = SearchResults[n - 1];
-    RECT client;
-    GetClientRect(hwnd, &client);
-    const BYTE* rgb = row.hovered == 1 ? HoverRgb : (n % 2 == 1 ? OddRgb : EvenRgb);
-    HBRUSH brush = CreateSolidBrush(RGB(rgb[0], rgb[1], rgb[2]));
-    HGDIOBJ originalBrush = SelectObject(hdc, brush);
-    SetBkColor(hdc, RGB(rgb[0], rgb[1], rgb[2]));
-    Rectangle(hdc, 0, 0, client.right, client.bottom);
-
-    HFONT font = CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
-    HGDIOBJ originalFont = SelectObject(hdc, font);
-    SetTextColor(hdc, TextColor);
-    DrawColumns(hdc, row, client.bottom);
-    SelectObject(hdc, originalFont);
-    DeleteObject(font);
-    SelectObject(hdc, originalBrush);
-    DeleteObject(brush);
-  }
-  // SelectTool may have replaced (and deleted) the null pen made above.
-  DeleteObject(SelectObject(hdc, originalPen));
+  DrawRow(hwnd, hdc);
   EndPaint(hwnd, &ps);
 }
 

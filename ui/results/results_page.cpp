@@ -4,6 +4,7 @@
 
 #include "base/app_messages.h"
 #include "base/named_tools.h"
+#include "base/scoped_gdi.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/play_queue.h"
@@ -44,42 +45,40 @@ void DrawLine(HDC hdc, int x0, int y0, int x1, int y1) {
 
 void DrawTitle(HDC hdc, int pageWidth) {
   const int m = Margin();
-  HFONT font = PageFont(ScaleInt(24), 800);
-  HGDIOBJ previous = SelectObject(hdc, font);
+  ScopedFont font(PageFont(ScaleInt(24), 800));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TitleColor);
   const std::string title = "搜索 " + SearchKeyword;
   RECT rect = {m, m - ScaleInt(8), pageWidth - m, m + ScaleInt(16)};
   // The keyword is shown as typed: an "&" in it is a plain character.
   DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, TextFlags | DT_NOPREFIX);
-  SelectObject(hdc, previous);
-  DeleteObject(font);
 }
 
 // The red pill: face, label, play triangle, separator and plus sign.
 void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
   const COLORREF face = PlayAllHover ? PlayAllHoverRed : AccentRed;
-  HBRUSH faceBrush = CreateSolidBrush(face);
-  HGDIOBJ previousBrush = SelectObject(hdc, faceBrush);
-  SetBkColor(hdc, face);
-  RoundRect(hdc, m, top, m + b, ButtonBottom(), ScaleInt(32), ScaleInt(32));
-
-  HGDIOBJ previousFont = SelectObject(hdc, buttonFont);
-  SetTextColor(hdc, White);
-  RECT label = {m, top, m + b, ButtonBottom()};
-  DrawTextA(hdc, "播放全部", -1, &label, TextFlags | DT_CENTER);
-  SelectObject(hdc, previousFont);
-
-  HBRUSH whiteBrush = CreateSolidBrush(White);
-  SelectObject(hdc, whiteBrush);
-  DeleteObject(faceBrush);
-  SetPolyFillMode(hdc, WINDING);
-  const POINT triangle[3] = {{m + ScaleReal(22.0), top + ScaleReal(10.0)},
-                             {m + ScaleReal(22.0), top + ScaleReal(24.0)},
-                             {m + ScaleReal(32.0), top + ScaleReal(17.0)}};
-  Polygon(hdc, triangle, 3);
-  SelectObject(hdc, previousBrush);
-  DeleteObject(whiteBrush);
+  {
+    ScopedBrush faceBrush(CreateSolidBrush(face));
+    ScopedSelect selectFace(hdc, faceBrush);
+    SetBkColor(hdc, face);
+    RoundRect(hdc, m, top, m + b, ButtonBottom(), ScaleInt(32), ScaleInt(32));
+  }
+  {
+    ScopedSelect selectFont(hdc, buttonFont);
+    SetTextColor(hdc, White);
+    RECT label = {m, top, m + b, ButtonBottom()};
+    DrawTextA(hdc, "播放全部", -1, &label, TextFlags | DT_CENTER);
+  }
+  {
+    ScopedBrush whiteBrush(CreateSolidBrush(White));
+    ScopedSelect selectWhite(hdc, whiteBrush);
+    SetPolyFillMode(hdc, WINDING);
+    const POINT triangle[3] = {{m + ScaleReal(22.0), top + ScaleReal(10.0)},
+                               {m + ScaleReal(22.0), top + ScaleReal(24.0)},
+                               {m + ScaleReal(32.0), top + ScaleReal(17.0)}};
+    Polygon(hdc, triangle, 3);
+  }
 
   SelectTool(hdc, ToolSolidPen, 1, 242, 85, 85);
   DrawLine(hdc, m + ScaleInt(105), top, m + ScaleInt(105), top + ScaleInt(34));
@@ -91,17 +90,18 @@ void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
 // The white pill: face, label and the bowl-and-arrow download picture.
 void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
-  HGDIOBJ previousBrush = SelectObject(hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
+  ScopedSelect selectFace(hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
   SetBkColor(hdc, DownloadAllHover ? DownloadHoverGrey : White);
   SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 217, 217, 217);
   RoundRect(hdc, m + b + ScaleInt(10), top, m + b + ScaleInt(140), ButtonBottom(), ScaleInt(32),
             ScaleInt(32));
 
-  HGDIOBJ previousFont = SelectObject(hdc, buttonFont);
-  SetTextColor(hdc, DownloadInk);
-  RECT label = {m + b + ScaleInt(30), top, m + b + ScaleInt(140), ButtonBottom()};
-  DrawTextA(hdc, "下载全部", -1, &label, TextFlags | DT_CENTER);
-  SelectObject(hdc, previousFont);
+  {
+    ScopedSelect selectFont(hdc, buttonFont);
+    SetTextColor(hdc, DownloadInk);
+    RECT label = {m + b + ScaleInt(30), top, m + b + ScaleInt(140), ButtonBottom()};
+    DrawTextA(hdc, "下载全部", -1, &label, TextFlags | DT_CENTER);
+  }
 
   const int x0 = m + b + ScaleInt(10), y0 = top;
   SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 89, 89, 89);
@@ -114,7 +114,6 @@ void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
   LineTo(hdc, x1, y0 + ScaleInt(19));
   LineTo(hdc, m + b + ScaleInt(11) + ScaleInt(21), y0 + ScaleInt(16));
   DrawLine(hdc, x1, y0 + ScaleInt(19), m + b + ScaleInt(11) + ScaleInt(27), y0 + ScaleInt(16));
-  SelectObject(hdc, previousBrush);
 }
 
 void ComputeColumnWidths(int pageWidth) {
@@ -127,8 +126,8 @@ void ComputeColumnWidths(int pageWidth) {
 }
 
 void DrawColumnTitles(HDC hdc) {
-  HFONT font = PageFont(ScaleInt(18), 500);
-  HGDIOBJ previous = SelectObject(hdc, font);
+  ScopedFont font(PageFont(ScaleInt(18), 500));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, ColumnTitleColor);
   SetBkColor(hdc, White);
   const int top = Margin() + ScaleInt(90);
@@ -138,8 +137,21 @@ void DrawColumnTitles(HDC hdc) {
     if (ColumnTitles[i] != nullptr) DrawTextA(hdc, ColumnTitles[i], -1, &rect, TextFlags);
     x += ColumnWidths[i];
   }
-  SelectObject(hdc, previous);
-  DeleteObject(font);
+}
+
+void DrawPage(HDC hdc, int pageWidth) {
+  // The buttons' SelectTool calls replace (and delete) this pen and each other's.
+  ScopedToolRun pens(hdc, CreatePen(PS_SOLID, 1, AccentRed));
+  DrawTitle(hdc, pageWidth);
+  {
+    ScopedFont buttonFont(PageFont(ScaleInt(20), 500));
+    DrawPlayAllButton(hdc, buttonFont);
+    DrawDownloadAllButton(hdc, buttonFont);
+  }
+  ScopedSelect blackPen(hdc, PenTable["1_black"]);
+  ScopedSelect whiteBrush(hdc, BrushTable["white_1"]);
+  ComputeColumnWidths(pageWidth);
+  DrawColumnTitles(hdc);
 }
 
 void PaintPage(HWND hwnd) {
@@ -147,25 +159,7 @@ void PaintPage(HWND hwnd) {
   HDC hdc = BeginPaint(hwnd, &ps);
   RECT client;
   GetClientRect(hwnd, &client);
-  const int pageWidth = client.right - client.left;
-
-  HPEN accentPen = CreatePen(PS_SOLID, 1, AccentRed);
-  HGDIOBJ originalPen = SelectObject(hdc, accentPen);
-  DrawTitle(hdc, pageWidth);
-  HFONT buttonFont = PageFont(ScaleInt(20), 500);
-  DrawPlayAllButton(hdc, buttonFont);
-  DrawDownloadAllButton(hdc, buttonFont);
-  DeleteObject(buttonFont);
-
-  // SelectTool deleted the pens it replaced; the last one goes when the named pen comes in.
-  HGDIOBJ lastPen = SelectObject(hdc, PenTable["1_black"]);
-  DeleteObject(lastPen);
-  HGDIOBJ originalBrush = SelectObject(hdc, BrushTable["white_1"]);
-  ComputeColumnWidths(pageWidth);
-  DrawColumnTitles(hdc);
-
-  SelectObject(hdc, originalPen);
-  SelectObject(hdc, originalBrush);
+  DrawPage(hdc, client.right - client.left);
   EndPaint(hwnd, &ps);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/shell/caption_buttons.h"
 #include <string>
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
@@ -49,14 +50,11 @@ static void DrawMiniModeGlyph(HDC hdc) {
 }
 
 static void PaintGlyph(HWND hwnd, int hovered, void (*drawGlyph)(HDC)) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  HPEN pen = CreatePen(PS_SOLID, ScaleStroke(1.0), hovered ? GlyphHoverColor : GlyphColor);
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleStroke(1.0), hovered ? GlyphHoverColor : GlyphColor));
+  ScopedSelect selectPen(hdc, pen);
   drawGlyph(hdc);
-  SelectObject(hdc, oldPen);
-  DeleteObject(pen);
-  EndPaint(hwnd, &ps);
 }
 
 static void TrackHoverAndLeave(HWND hwnd) {

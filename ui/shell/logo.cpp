@@ -1,5 +1,6 @@
 #include <iterator>
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/app_identity.h"
 #include "ui/shell/header.h"
 
@@ -17,19 +18,25 @@ static constexpr struct {
     {18.9, 23.4}, {13.8, 21.9}, {11.0, 17.2}, {12.4, 12.2}, {16.0, 9.5},
 };
 
-static void DrawEmblem(HDC hdc, HPEN nullPen, HPEN strokePen) {
-  SelectObject(hdc, nullPen);
-  SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-  Ellipse(hdc, ScaleReal(5), ScaleReal(3), ScaleReal(31), ScaleReal(29));
-  SelectObject(hdc, GetStockObject(NULL_BRUSH));
-  SelectObject(hdc, strokePen);
+// A white disc without outline, and the stroke over it.
+static void DrawEmblem(HDC hdc) {
+  {
+    ScopedPen nullPen(CreatePen(PS_NULL, 0, 0));
+    ScopedSelect selectPen(hdc, nullPen);
+    ScopedSelect selectBrush(hdc, GetStockObject(WHITE_BRUSH));
+    Ellipse(hdc, ScaleReal(5), ScaleReal(3), ScaleReal(31), ScaleReal(29));
+  }
+  ScopedPen strokePen(CreatePen(PS_SOLID, ScaleInt(2), LogoStrokeColor));
+  ScopedSelect selectPen(hdc, strokePen);
   MoveToEx(hdc, ScaleReal(EmblemStroke[0].x), ScaleReal(EmblemStroke[0].y), nullptr);
   for (size_t i = 1; i < std::size(EmblemStroke); ++i)
     LineTo(hdc, ScaleReal(EmblemStroke[i].x), ScaleReal(EmblemStroke[i].y));
 }
 
-static void DrawProductName(HWND hwnd, HDC hdc, HFONT font) {
-  SelectObject(hdc, font);
+static void DrawProductName(HWND hwnd, HDC hdc) {
+  ScopedFont font(CreateFontA(ScaleReal(18), ScaleReal(9.2), 0, 0, LogoFontWeight, 0, 0, 0, DEFAULT_CHARSET,
+                              0, 0, 0, 0, LogoFontFace));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, LogoTextColor);
   SetBkMode(hdc, TRANSPARENT);
   RECT textRect;
@@ -41,21 +48,8 @@ static void DrawProductName(HWND hwnd, HDC hdc, HFONT font) {
 static void PaintLogo(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  HPEN nullPen = CreatePen(PS_NULL, 0, 0);
-  HPEN strokePen = CreatePen(PS_SOLID, ScaleInt(2), LogoStrokeColor);
-  HFONT font = CreateFontA(ScaleReal(18), ScaleReal(9.2), 0, 0, LogoFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0,
-                           0, 0, 0, LogoFontFace);
-  HGDIOBJ oldPen = SelectObject(hdc, nullPen);
-  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-  HGDIOBJ oldFont = SelectObject(hdc, font);
-  DrawEmblem(hdc, nullPen, strokePen);
-  DrawProductName(hwnd, hdc, font);
-  SelectObject(hdc, oldFont);
-  SelectObject(hdc, oldBrush);
-  SelectObject(hdc, oldPen);
-  DeleteObject(font);
-  DeleteObject(strokePen);
-  DeleteObject(nullPen);
+  DrawEmblem(hdc);
+  DrawProductName(hwnd, hdc);
   EndPaint(hwnd, &ps);
 }
 

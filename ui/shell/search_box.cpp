@@ -1,6 +1,7 @@
 #include "ui/shell/search_box.h"
 #include <cstring>
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/app_messages.h"
 #include "base/window_table.h"
 #include "ui/shell/header.h"
@@ -70,18 +71,14 @@ LRESULT CALLBACK SearchFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 static void PaintMagnifier(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  HPEN pen = CreatePen(PS_SOLID, ScaleInt(1), MagnifierColor);
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
-  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleInt(1), MagnifierColor));
+  ScopedSelect selectPen(hdc, pen);
+  ScopedSelect selectBrush(hdc, GetStockObject(NULL_BRUSH));
   Ellipse(hdc, ScaleReal(5.333333), ScaleInt(6), ScaleReal(15.333333), ScaleInt(16));
   MoveToEx(hdc, ScaleReal(13.55), ScaleReal(14.666), nullptr);
   LineTo(hdc, ScaleReal(17.333333), ScaleInt(18));
-  SelectObject(hdc, oldBrush);
-  SelectObject(hdc, oldPen);
-  DeleteObject(pen);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK MagnifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

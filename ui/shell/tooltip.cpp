@@ -1,5 +1,6 @@
 #include "ui/shell/tooltip.h"
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/app_identity.h"
 #include "base/window_table.h"
 
@@ -64,23 +65,18 @@ void TooltipHide() {
 }
 
 static void PaintTooltip(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  HPEN pen = CreatePen(PS_SOLID, 1, TooltipInkColor);
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, 1, TooltipInkColor));
+  ScopedSelect selectPen(hdc, pen);
   Rectangle(hdc, 0, 0, client.right, client.bottom);
-  HFONT font = CreateFontA(ScaleReal(13.333333), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                           TooltipFontFace);
-  HGDIOBJ oldFont = SelectObject(hdc, font);
+  ScopedFont font(CreateFontA(ScaleReal(13.333333), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                              TooltipFontFace));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TooltipInkColor);
   DrawTextW(hdc, TooltipText.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SelectObject(hdc, oldFont);
-  SelectObject(hdc, oldPen);
-  DeleteObject(font);
-  DeleteObject(pen);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

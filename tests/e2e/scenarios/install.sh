@@ -117,14 +117,7 @@ scenario_menu_launch_serves_the_music_folder() {
   wait_until 20 service_answers || fail "no music service answers on $address (see app.log)"
   local service
   service=$(pgrep -P "$APP_PID" -x sonabri-library) || fail "the service is not the player's child"
-  local before after
-  before=$(count_colour "$(screenshot before)" $((WX + 200)) $((WY + 60)) 822 543 "#FFFFFF")
-  click $((WX + 296 + 60)) $((WY + 12 + 16))
-  type_text "love"
-  key Return
-  sleep 1
-  after=$(count_colour "$(screenshot rows)" $((WX + 200)) $((WY + 60)) 822 543 "#FFFFFF")
-  [ "$after" -ne "$before" ] || fail "a search for \"love\" listed nothing"
+  search_and_wait_for_rows "love" || fail "a search for \"love\" listed nothing"
   [ "$(curl -s "http://$address/search?limit=12&keywords=love" | grep -o '"duration"' | wc -l)" -ge 3 ] ||
     fail "the service does not serve the songs of the music folder"
   stop_app

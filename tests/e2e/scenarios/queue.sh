@@ -152,14 +152,15 @@ scenario_playerctl_agrees_with_the_window() {
   expect_mpris 0.400000 volume
   # Position: a jump to 5 s fills about a quarter of the bar (356 pixels for about 19 s).
   mpris position 5
-  sleep 0.3
-  local position
-  position=$(mpris position)
-  awk -v p="$position" 'BEGIN { exit !(p >= 5 && p < 7) }' || fail "position $position after a jump to 5 s"
+  position_after_jump() { awk -v p="$(mpris position)" 'BEGIN { exit !(p >= 5 && p < 7) }'; }
+  wait_until 5 position_after_jump || fail "position $(mpris position) after a jump to 5 s"
   mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.3
-  expect_pixel $((SX + 32 + 80)) $((SY + 38)) "#FF3434" "bar after a jump to 5 s"
-  expect_pixel $((SX + 32 + 200)) $((SY + 38)) "#CECECE" "bar after a jump to 5 s"
+  bar_after_jump() {
+    colour_near "$(pixel_at $((SX + 32 + 80)) $((SY + 38)))" "#FF3434" 0 &&
+      colour_near "$(pixel_at $((SX + 32 + 200)) $((SY + 38)))" "#CECECE" 0
+  }
+  wait_until 5 bar_after_jump || fail "bar after a jump to 5 s: $(pixel_at $((SX + 32 + 80)) $((SY + 38))) at 80," \
+    "$(pixel_at $((SX + 32 + 200)) $((SY + 38))) at 200, expected #FF3434 and #CECECE"
 
   mpris stop
   expect_mpris Stopped status

@@ -113,15 +113,7 @@ scenario_enter_searches_the_music_service() {
   start_app
   wait_for_window
   read_geometry
-  local page_white_before page_white_after
-  page_white_before=$(count_colour "$(screenshot before)" $((WX + 200)) $((WY + 60)) 822 543 "#FFFFFF")
-  click $((WX + 296 + 60)) $((WY + 12 + 16))
-  type_text "love"
-  key Return
-  sleep 1
-  page_white_after=$(count_colour "$(screenshot results)" $((WX + 200)) $((WY + 60)) 822 543 "#FFFFFF")
-  [ $((page_white_before - page_white_after)) -ge 5000 ] ||
-    fail "no results page after Enter ($page_white_before white pixels before, $page_white_after after)"
+  search_and_wait_for_rows "love" || fail "no result rows after Enter"
   app_running || fail "the player ended during the search"
 }
 
