@@ -195,6 +195,11 @@ bool CatalogStore::inMemory() {
   return inMemory_;
 }
 
+void CatalogStore::Interrupt() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (sqlite3* db : all_) sqlite3_interrupt(db);
+}
+
 bool CatalogStore::KeepInMemory(const std::string& problem, const WarningSink& warn) {
   if (inMemory()) return true;  // in memory already: the change failed there
   sqlite3* memory = OpenFile(":memory:");

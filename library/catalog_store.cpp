@@ -177,6 +177,9 @@ int64_t CatalogStore::Generation() {
 
 namespace {
 
+// A change stopped by Interrupt() is rolled back, not a reason to leave the file.
+const std::string kInterrupted = "interrupted";
+
 // One transaction; on failure `problem` says why.
 bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChanges& changes,
            std::string& problem) {
@@ -204,7 +207,7 @@ bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChange
   }
   ok = ok && Exec(db, "UPDATE meta SET value = value + 1 WHERE key = 'generation'") && Exec(db, "COMMIT");
   if (!ok) {
-    problem = sqlite3_errmsg(db);
+    problem = sqlite3_errcode(db) == SQLITE_INTERRUPT ? kInterrupted : sqlite3_errmsg(db);
     Exec(db, "ROLLBACK");
   }
   Exec(db, "PRAGMA cache_size=-512");
@@ -228,9 +231,9 @@ bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) 
       Lease lease(*this);
       if (Store(lease.db(), read, changes, problem)) return true;
     }
-    if (attempt == 0 && !KeepInMemory(problem, warn)) break;
+    if (attempt == 0 && (problem == kInterrupted || !KeepInMemory(problem, warn))) break;
   }
-  warn("cannot store the catalog: " + problem);
+  if (problem != kInterrupted) warn("cannot store the catalog: " + problem);
   return false;
 }
 
@@ -255,16 +258,16 @@ bool CatalogStore::BuildWords(const WarningSink& warn) {
                      "UPDATE meta SET value = 1 WHERE key = 'words';") &&
                 Exec(db, "COMMIT");
       if (!ok) {
-        problem = sqlite3_errmsg(db);
+        problem = sqlite3_errcode(db) == SQLITE_INTERRUPT ? kInterrupted : sqlite3_errmsg(db);
         Exec(db, "ROLLBACK");
       }
       Exec(db, "PRAGMA cache_size=-512");
       sqlite3_db_release_memory(db);
       if (ok) return true;
     }
-    if (attempt == 0 && !KeepInMemory(problem, warn)) break;
+    if (attempt == 0 && (problem == kInterrupted || !KeepInMemory(problem, warn))) break;
   }
-  warn("cannot index the catalog's words: " + problem);
+  if (problem != kInterrupted) warn("cannot index the catalog's words: " + problem);
   return false;
 }
 

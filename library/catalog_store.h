@@ -50,6 +50,8 @@ class CatalogStore {
   // the word index may be left behind, then built in one go.
   void SuspendWords();
   bool BuildWords(const WarningSink& warn);
+  // From any thread, at exit: a change being stored is rolled back at once.
+  void Interrupt();
 
   bool inMemory();
 

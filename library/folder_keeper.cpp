@@ -49,11 +49,14 @@ void FolderKeeper::Stop() {
   uint64_t one = 1;
   if (write(wake_, &one, sizeof one) < 0) {
   }
+  // Indexing the words of a large first scan takes seconds: rolled back, it
+  // is done at the next start.
+  if (thread_.joinable()) live_.store().Interrupt();
   if (thread_.joinable()) thread_.join();
 }
 
 void FolderKeeper::Run() {
-  if (!live_.Index()->wordsIndexed) {
+  if (!live_.Index()->wordsIndexed && !stopping_) {
     live_.store().BuildWords(warn_);
     live_.Refresh();
   }

@@ -11,6 +11,9 @@
 #include <chrono>
 
 #include "library/catalog_store.h"
+#include "library/folder_keeper.h"
+#include "library/scan.h"
+#include "library/service.h"
 #include "library_fixture.h"
 
 namespace library_test {
@@ -129,6 +132,64 @@ TEST(UnwritableCatalogTest, AReadOnlyDiskServesTheStoredSongsAndThoseAddedLater)
   kill(program.pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(10), 0);
   EXPECT_EQ(Occurrences(program.Warnings(), "in memory"), 1) << program.Warnings();
+}
+
+// In one process, so a ThreadSanitizer build sees requests reading the
+// catalog while a rescan moves it from the file into memory.
+TEST(UnwritableCatalogTest, RequestsAreAnsweredWhileTheCatalogMovesIntoMemory) {
+  SmallDisk disk("4m");
+  if (!disk.mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): the read-only disk is not tried";
+  TempDir folder;
+  MakeSongs(folder.path(), 0, 20);
+  auto quiet = [](const std::string&) {};
+  std::string error;
+  {
+    std::unique_ptr<library::CatalogStore> store =
+        library::CatalogStore::Open(disk.path() / "songs.db", quiet);
+    std::optional<library::FolderChanges> scanned =
+        library::ScanFolderChanges(folder.path(), quiet, error, {});
+    ASSERT_TRUE(scanned) << error;
+    ASSERT_TRUE(store->Apply(*scanned, quiet));
+  }
+  if (!disk.MakeReadOnly())
+    GTEST_SKIP() << "cannot make the tmpfs read-only: the read-only disk is not tried";
+  std::shared_ptr<library::CatalogStore> store = library::CatalogStore::Open(disk.path() / "songs.db", quiet);
+  ASSERT_FALSE(store->inMemory());
+  auto live = std::make_shared<library::LiveCatalog>(store);
+  library::MusicServer server;
+  int port = server.Bind("127.0.0.1", 0);
+  ASSERT_GT(port, 0);
+  library::InstallRoutes(server, live);
+  std::thread serving([&] { server.Serve(); });
+  std::atomic<bool> done = false;
+  std::atomic<int> unanswered = 0, answered = 0;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 3; ++c) {
+    clients.emplace_back([&] {
+      while (!done) {
+        if (SongCount(port) < 20) ++unanswered;
+        ++answered;
+      }
+    });
+  }
+  std::vector<std::string> warnings;
+  library::FolderKeeper keeper(folder.path(), *live,
+                               [&](const std::string& text) { warnings.push_back(text); });
+  MakeSongs(folder.path(), 20, 25);
+  keeper.Start();
+  int count = CountWhen(port, 25);
+  done = true;
+  for (std::thread& client : clients) client.join();
+  keeper.Stop();
+  server.Stop();
+  serving.join();
+  EXPECT_EQ(count, 25);
+  EXPECT_TRUE(store->inMemory());
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_GT(answered, 0);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("in memory"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
