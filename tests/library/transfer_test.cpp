@@ -82,6 +82,25 @@ TEST(SlowReaderTest, SearchesAndDetailsAnswerWhileTenClientsReadSongsSlowly) {
   EXPECT_EQ(streaming, 10) << "slow readers kept other songs from starting";
 }
 
+// Searches and media sent together on one connection are answered in order,
+// though different threads write them.
+TEST(SlowReaderTest, RequestsSentTogetherAreAnsweredInOrder) {
+  TempDir folder;
+  MakeSong(folder.path() / "song.mp3", {"Song", {"Band"}, "Common"}, 1);
+  RunningService service(folder.path());
+  std::string media = MediaTarget(service.IdOfTitle("Song"));
+  std::string search = "/search?keywords=song";
+  RawConnection connection(service.port());
+  connection.Send(Request(service.port(), search) + Request(service.port(), media, "Range: bytes=0-9\r\n") +
+                  Request(service.port(), search) + Request(service.port(), media, "Connection: close\r\n"));
+  std::string answers = connection.Receive(10000);
+  std::vector<int> statuses;
+  for (size_t at = answers.find("HTTP/1.1 "); at != std::string::npos; at = answers.find("HTTP/1.1 ", at + 1))
+    statuses.push_back(StatusOf(answers.substr(at)));
+  EXPECT_EQ(statuses, (std::vector<int>{200, 206, 200, 200}));
+  EXPECT_TRUE(answers.ends_with(ReadFile(folder.path() / "song.mp3")));
+}
+
 struct Answer {
   int status = 0;
   std::string head;
