@@ -3,13 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace library {
 
 namespace {
+
+constexpr long long kProgressCheckMs = 500;
 
 // Runs each accepted connection's task on the accepting thread at once: the
 // task only admits the connection to the waiting room.
@@ -70,7 +74,7 @@ class ConnectionStream : public httplib::Stream {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!Wait(POLLOUT, int(limits_.ioTime.count()))) return -1;
+        if (!WaitForRoom()) return -1;
       } else {
         return -1;
       }
@@ -102,6 +106,32 @@ class ConnectionStream : public httplib::Stream {
       ready = poll(&watched, 1, milliseconds);
     } while (ready < 0 && errno == EINTR);
     return ready > 0 && (watched.revents & events);
+  }
+
+  // Room to write, as long as the client keeps taking bytes. A full send
+  // buffer reports room only once a third of it has drained, which takes a
+  // client reading a song at 20 KB/s longer than a write may wait.
+  bool WaitForRoom() const {
+    auto deadline = Clock::now() + limits_.ioTime;
+    int queued = Queued();
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd watched{connection_.fd, POLLOUT, 0};
+      int ready = poll(&watched, 1, int(std::min<long long>(left, kProgressCheckMs)));
+      if (ready > 0) return true;  // room, or an error the next send reports
+      if (ready < 0 && errno != EINTR) return false;
+      if (int now = Queued(); now < queued) {
+        queued = now;
+        deadline = Clock::now() + limits_.ioTime;
+      }
+    }
+  }
+
+  // Bytes sent and not yet taken by the client.
+  int Queued() const {
+    int bytes = 0;
+    return ioctl(connection_.fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
   }
 
   Connection& connection_;

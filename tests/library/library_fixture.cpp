@@ -194,6 +194,12 @@ RawConnection::RawConnection(int port, int receiveBuffer) {
   connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
+int RawConnection::localPort() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  return getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? ntohs(address.sin_port) : -1;
+}
+
 RawConnection::~RawConnection() {
   if (fd_ >= 0) close(fd_);
 }

@@ -116,6 +116,7 @@ class RawConnection {
   std::string ReceiveSome(size_t bytes, int milliseconds);
   // True once a receive found the connection closed or reset.
   bool closed() const { return closed_; }
+  int localPort() const;
 
  private:
   int fd_ = -1;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 
 #include "library_fixture.h"
 
@@ -80,6 +81,43 @@ TEST(SlowReaderTest, SearchesAndDetailsAnswerWhileTenClientsReadSongsSlowly) {
   EXPECT_GE(detail, 0) << "the detail was not answered within 10 s";
   EXPECT_LT(detail, 3.0);
   EXPECT_EQ(streaming, 10) << "slow readers kept other songs from starting";
+}
+
+// The state of the service's end of a loopback connection, from
+// /proc/net/tcp: "01" while established.
+std::string ServiceEndState(int servicePort, int clientPort) {
+  char local[16], remote[16];
+  std::snprintf(local, sizeof local, ":%04X ", servicePort);
+  std::snprintf(remote, sizeof remote, ":%04X ", clientPort);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  while (std::getline(table, line)) {
+    size_t at = line.find(local);
+    if (at != std::string::npos && line.compare(at + 5, 1, " ") == 0 && line.find(remote, at + 6) == at + 14)
+      return line.substr(at + 20, 2);
+  }
+  return "";
+}
+
+// A client that takes its bytes slowly but steadily is served for as long as
+// it reads, however long the service's buffer for it stays full.
+TEST(SlowReaderTest, AClientReadingSteadilyIsNotCutOff) {
+  TempDir folder;
+  MakeSong(folder.path() / "long.mp3", {"Long", {"Band"}, "Common"}, kLongSongSeconds);
+  library::ConnectionLimits limits;
+  limits.ioTime = 1000ms;
+  RunningService service(folder.path(), limits);
+  RawConnection connection(service.port(), 4096);
+  connection.Send(Request(service.port(), MediaTarget(service.IdOfTitle("Long"))));
+  size_t received = 0;
+  for (auto until = Clock::now() + 3 * limits.ioTime; Clock::now() < until && !connection.closed();) {
+    received += connection.ReceiveSome(2048, 100).size();  // 20 KB/s
+    std::this_thread::sleep_for(100ms);
+  }
+  std::string state = ServiceEndState(service.port(), connection.localPort());
+  std::printf("read %zu bytes in 3 s; the service's end is in state %s\n", received, state.c_str());
+  EXPECT_GT(received, 40u * 1024);
+  EXPECT_EQ(state, "01") << "the service gave up on a client that kept reading";
 }
 
 // Searches and media sent together on one connection are answered in order,
