@@ -1,5 +1,6 @@
 // Opening the catalog file: making it ours, setting aside one that is not,
 // and the connections requests read it through.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -189,16 +190,61 @@ CatalogStore::~CatalogStore() {
   for (sqlite3* db : all_) sqlite3_close(db);
 }
 
+bool CatalogStore::inMemory() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inMemory_;
+}
+
+void CatalogStore::Interrupt() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (sqlite3* db : all_) sqlite3_interrupt(db);
+}
+
+bool CatalogStore::KeepInMemory(const std::string& problem, const WarningSink& warn) {
+  if (inMemory()) return true;  // in memory already: the change failed there
+  sqlite3* memory = OpenFile(":memory:");
+  sqlite3* file = Acquire();
+  sqlite3_backup* backup = memory ? sqlite3_backup_init(memory, "main", file, "main") : nullptr;
+  bool copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+  copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+  Release(file);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!copied || inMemory_) {
+    lock.unlock();
+    sqlite3_close(memory);
+    return inMemory();
+  }
+  // The file's idle connections go now, the leased ones when released.
+  inMemory_ = true;
+  for (sqlite3* db : idle_) {
+    all_.erase(std::find(all_.begin(), all_.end(), db));
+    sqlite3_close(db);
+  }
+  idle_ = {memory};
+  all_.push_back(memory);
+  kept_ = memory;
+  lock.unlock();
+  released_.notify_all();
+  warn("cannot store the catalog in " + file_.string() + " (" + problem +
+       "): the songs are kept in memory, and the folder scanned anew at the next start");
+  return true;
+}
+
 sqlite3* CatalogStore::Acquire() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (idle_.empty() && !inMemory_) {
     lock.unlock();
     sqlite3* db = OpenFile(file_);
     lock.lock();
-    if (db) {
+    if (db && !inMemory_) {
       Configure(db);
       all_.push_back(db);
       return db;
+    }
+    if (db) {
+      lock.unlock();
+      sqlite3_close(db);
+      lock.lock();
     }
   }
   released_.wait(lock, [this] { return !idle_.empty(); });
@@ -210,6 +256,12 @@ sqlite3* CatalogStore::Acquire() {
 void CatalogStore::Release(sqlite3* db) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A connection to the file, once the catalog is kept in memory.
+    if (kept_ && db != kept_) {
+      all_.erase(std::find(all_.begin(), all_.end(), db));
+      sqlite3_close(db);
+      return;
+    }
     idle_.push_back(db);
   }
   released_.notify_one();

@@ -175,16 +175,14 @@ int64_t CatalogStore::Generation() {
              : -1;
 }
 
-bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) {
-  if (changes.empty()) return true;
-  // Rows go in in id order: appended to the table rather than spread over it.
-  std::vector<const Song*> read;
-  read.reserve(changes.read.size());
-  for (const Song& song : changes.read) read.push_back(&song);
-  std::sort(read.begin(), read.end(), [](const Song* a, const Song* b) { return a->id < b->id; });
+namespace {
 
-  Lease lease(*this);
-  sqlite3* db = lease.db();
+// A change stopped by Interrupt() is rolled back, not a reason to leave the file.
+const std::string kInterrupted = "interrupted";
+
+// One transaction; on failure `problem` says why.
+bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChanges& changes,
+           std::string& problem) {
   // Many rows in one go touch many pages: a larger cache for the while.
   Exec(db, "PRAGMA cache_size=-16384");
   bool ok = Exec(db, "BEGIN IMMEDIATE");
@@ -209,12 +207,34 @@ bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) 
   }
   ok = ok && Exec(db, "UPDATE meta SET value = value + 1 WHERE key = 'generation'") && Exec(db, "COMMIT");
   if (!ok) {
-    warn(std::string("cannot store the catalog: ") + sqlite3_errmsg(db));
+    problem = sqlite3_errcode(db) == SQLITE_INTERRUPT ? kInterrupted : sqlite3_errmsg(db);
     Exec(db, "ROLLBACK");
   }
   Exec(db, "PRAGMA cache_size=-512");
   sqlite3_db_release_memory(db);
   return ok;
+}
+
+}  // namespace
+
+bool CatalogStore::Apply(const FolderChanges& changes, const WarningSink& warn) {
+  if (changes.empty()) return true;
+  // Rows go in in id order: appended to the table rather than spread over it.
+  std::vector<const Song*> read;
+  read.reserve(changes.read.size());
+  for (const Song& song : changes.read) read.push_back(&song);
+  std::sort(read.begin(), read.end(), [](const Song* a, const Song* b) { return a->id < b->id; });
+
+  std::string problem;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    {
+      Lease lease(*this);
+      if (Store(lease.db(), read, changes, problem)) return true;
+    }
+    if (attempt == 0 && (problem == kInterrupted || !KeepInMemory(problem, warn))) break;
+  }
+  if (problem != kInterrupted) warn("cannot store the catalog: " + problem);
+  return false;
 }
 
 void CatalogStore::SuspendWords() {
@@ -223,24 +243,32 @@ void CatalogStore::SuspendWords() {
 }
 
 bool CatalogStore::BuildWords(const WarningSink& warn) {
-  Lease lease(*this);
-  sqlite3* db = lease.db();
-  Exec(db, "PRAGMA cache_size=-16384");
-  bool ok = Exec(db, "BEGIN IMMEDIATE") &&
-            Exec(db,
-                 "INSERT INTO words(rowid, folded) SELECT id, folded FROM songs"
-                 " WHERE (SELECT value FROM meta WHERE key = 'words') = 0;"
-                 "UPDATE meta SET value = value + 1 WHERE key = 'generation'"
-                 " AND (SELECT value FROM meta WHERE key = 'words') = 0;"
-                 "UPDATE meta SET value = 1 WHERE key = 'words';") &&
-            Exec(db, "COMMIT");
-  if (!ok) {
-    warn(std::string("cannot index the catalog's words: ") + sqlite3_errmsg(db));
-    Exec(db, "ROLLBACK");
+  std::string problem;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    {
+      Lease lease(*this);
+      sqlite3* db = lease.db();
+      Exec(db, "PRAGMA cache_size=-16384");
+      bool ok = Exec(db, "BEGIN IMMEDIATE") &&
+                Exec(db,
+                     "INSERT INTO words(rowid, folded) SELECT id, folded FROM songs"
+                     " WHERE (SELECT value FROM meta WHERE key = 'words') = 0;"
+                     "UPDATE meta SET value = value + 1 WHERE key = 'generation'"
+                     " AND (SELECT value FROM meta WHERE key = 'words') = 0;"
+                     "UPDATE meta SET value = 1 WHERE key = 'words';") &&
+                Exec(db, "COMMIT");
+      if (!ok) {
+        problem = sqlite3_errcode(db) == SQLITE_INTERRUPT ? kInterrupted : sqlite3_errmsg(db);
+        Exec(db, "ROLLBACK");
+      }
+      Exec(db, "PRAGMA cache_size=-512");
+      sqlite3_db_release_memory(db);
+      if (ok) return true;
+    }
+    if (attempt == 0 && (problem == kInterrupted || !KeepInMemory(problem, warn))) break;
   }
-  Exec(db, "PRAGMA cache_size=-512");
-  sqlite3_db_release_memory(db);
-  return ok;
+  if (problem != kInterrupted) warn("cannot index the catalog's words: " + problem);
+  return false;
 }
 
 }  // namespace library

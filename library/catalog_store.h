@@ -42,26 +42,33 @@ class CatalogStore {
   // Bumped by every change, whichever service sharing the file made it.
   int64_t Generation();
 
-  // False, with a warning, if it cannot.
+  // False, with a warning, if it cannot. When the file takes no more (a full
+  // or read-only disk), its songs are copied into memory, with one warning,
+  // and this and every later change are kept there.
   bool Apply(const FolderChanges& changes, const WarningSink& warn);
   // A first scan is stored faster without its words: while no song is stored
   // the word index may be left behind, then built in one go.
   void SuspendWords();
   bool BuildWords(const WarningSink& warn);
+  // From any thread, at exit: a change being stored is rolled back at once.
+  void Interrupt();
 
-  bool inMemory() const { return inMemory_; }
+  bool inMemory();
 
  private:
   class Lease;
   CatalogStore(std::filesystem::path file, sqlite3* db, bool inMemory);
   sqlite3* Acquire();
   void Release(sqlite3* db);
+  // False if the file could not even be read.
+  bool KeepInMemory(const std::string& problem, const WarningSink& warn);
 
   std::filesystem::path file_;
-  bool inMemory_;
   // Connections not in use. A file is read through one connection per
   // thread at a time; a catalog in memory has just one, taken in turn.
   std::mutex mutex_;
+  bool inMemory_;
+  sqlite3* kept_ = nullptr;  // the catalog in memory once the file took no more
   std::condition_variable released_;
   std::vector<sqlite3*> idle_;
   std::vector<sqlite3*> all_;

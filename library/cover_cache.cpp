@@ -52,21 +52,25 @@ ServedCover CoverCache::Get(const Song& song) {
   static const ServedCover placeholder{"image/png",
                                        std::make_shared<const std::string>(PlaceholderCoverPng())};
   if (song.coverExt.empty()) return placeholder;
-  if (std::optional<ServedCover> kept = Find(song.id)) return *kept;
+  if (std::optional<ServedCover> kept = Find(song)) return *kept;
   std::lock_guard<std::mutex> loading(loading_);
-  if (std::optional<ServedCover> kept = Find(song.id)) return *kept;  // loaded while this one waited
+  if (std::optional<ServedCover> kept = Find(song)) return *kept;  // loaded while this one waited
   std::optional<CoverPicture> picture = ReadCoverPicture(song);
   if (picture) picture = FitCover(std::move(*picture));
   // A refused picture is kept as the placeholder: it is not read again.
   ServedCover cover = picture ? ServedCover{picture->type.mime,
                                             std::make_shared<const std::string>(std::move(picture->bytes))}
                               : placeholder;
-  Keep(song.id, cover);
+  Keep(song, cover);
   return cover;
 }
 
 void CoverCache::Forget(uint64_t songId) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Drop(songId);
+}
+
+void CoverCache::Drop(uint64_t songId) {
   auto it = entries_.find(songId);
   if (it == entries_.end()) return;
   used_ -= it->second.cover.bytes->size();
@@ -74,26 +78,27 @@ void CoverCache::Forget(uint64_t songId) {
   entries_.erase(it);
 }
 
-std::optional<ServedCover> CoverCache::Find(uint64_t songId) {
+std::optional<ServedCover> CoverCache::Find(const Song& song) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = entries_.find(songId);
-  if (it == entries_.end()) return std::nullopt;
+  auto it = entries_.find(song.id);
+  if (it == entries_.end() || !(it->second.stamp == StampOf(song))) return std::nullopt;
   recent_.splice(recent_.begin(), recent_, it->second.place);
   return it->second.cover;
 }
 
-void CoverCache::Keep(uint64_t songId, const ServedCover& cover) {
+void CoverCache::Keep(const Song& song, const ServedCover& cover) {
   size_t size = cover.bytes->size();
   if (size > budget_ / 4) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  Drop(song.id);  // read from a file since changed
   while (used_ + size > budget_ && !recent_.empty()) {
     auto oldest = entries_.find(recent_.back());
     used_ -= oldest->second.cover.bytes->size();
     entries_.erase(oldest);
     recent_.pop_back();
   }
-  recent_.push_front(songId);
-  entries_[songId] = Entry{cover, recent_.begin()};
+  recent_.push_front(song.id);
+  entries_[song.id] = Entry{cover, StampOf(song), recent_.begin()};
   used_ += size;
 }
 

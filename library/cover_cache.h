@@ -1,6 +1,7 @@
 // Covers as served. An embedded picture is served as it is up to a size, a
 // larger one scaled down to a JPEG, one too large to decode replaced by the
-// placeholder. Covers served lately are kept, so asking again reads no file.
+// placeholder. Covers served lately are kept, so asking again reads no file,
+// until the song's file is another or has changed.
 #pragma once
 #include <list>
 #include <memory>
@@ -34,8 +35,17 @@ class CoverCache {
   void Forget(uint64_t songId);
 
  private:
-  std::optional<ServedCover> Find(uint64_t songId);
-  void Keep(uint64_t songId, const ServedCover& cover);
+  // The file a cover was read from: a song whose file differs is read again.
+  struct Stamp {
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(const Song& song) { return {song.inode, song.size, song.modifiedNs}; }
+  std::optional<ServedCover> Find(const Song& song);
+  void Keep(const Song& song, const ServedCover& cover);
+  void Drop(uint64_t songId);  // under mutex_
 
   size_t budget_;
   size_t used_ = 0;
@@ -44,6 +54,7 @@ class CoverCache {
   std::list<uint64_t> recent_;  // most recently served first
   struct Entry {
     ServedCover cover;
+    Stamp stamp;
     std::list<uint64_t>::iterator place;
   };
   std::unordered_map<uint64_t, Entry> entries_;

@@ -25,12 +25,6 @@ bool Readable(int fd, int milliseconds) {
   return poll(&watched, 1, milliseconds) > 0;
 }
 
-void Drain(int fd) {
-  alignas(inotify_event) char buffer[16 * 1024];
-  while (read(fd, buffer, sizeof buffer) > 0) {
-  }
-}
-
 }  // namespace
 
 FolderKeeper::FolderKeeper(fs::path folder, LiveCatalog& live, WarningSink warn)
@@ -55,11 +49,14 @@ void FolderKeeper::Stop() {
   uint64_t one = 1;
   if (write(wake_, &one, sizeof one) < 0) {
   }
+  // Indexing the words of a large first scan takes seconds: rolled back, it
+  // is done at the next start.
+  if (thread_.joinable()) live_.store().Interrupt();
   if (thread_.joinable()) thread_.join();
 }
 
 void FolderKeeper::Run() {
-  if (!live_.Index()->wordsIndexed) {
+  if (!live_.Index()->wordsIndexed && !stopping_) {
     live_.store().BuildWords(warn_);
     live_.Refresh();
   }
@@ -73,7 +70,7 @@ void FolderKeeper::Run() {
     // the scan sees every change, the event queue overflowing included.
     int waited = 0;
     do {
-      Drain(inotify_);
+      TakeEvents();
       waited += kQuietMs;
     } while (!stopping_ && waited < kLongestWaitMs && Readable(inotify_, kQuietMs));
     if (stopping_) break;
@@ -84,7 +81,8 @@ void FolderKeeper::Run() {
 
 void FolderKeeper::WatchFolders(const fs::path& folder) {
   if (inotify_ < 0 || stopping_) return;
-  if (inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
+  int watch = inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
+  if (watch < 0) {
     if (errno == ENOSPC && !warnedLimit_) {
       warnedLimit_ = true;
       warn_(
@@ -93,10 +91,47 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
     }
     return;
   }
+  watched_[watch] = folder;  // a folder moved within keeps its watch, under its new path
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->is_directory(typeError) && !it->is_symlink(typeError)) WatchFolders(it->path());
+  }
+}
+
+void FolderKeeper::TakeEvents() {
+  alignas(inotify_event) char buffer[16 * 1024];
+  ssize_t got;
+  while ((got = read(inotify_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += ssize_t(sizeof(inotify_event) + event->len);
+      auto folder = watched_.find(event->wd);
+      if (event->mask & IN_IGNORED) {
+        if (folder != watched_.end()) watched_.erase(folder);
+      } else if ((event->mask & IN_MOVED_FROM) && (event->mask & IN_ISDIR) && folder != watched_.end()) {
+        // Moved out, its changes are none of ours; moved within, the next
+        // walk watches it again.
+        Unwatch(folder->second / event->name);
+      } else if (event->mask & IN_Q_OVERFLOW) {
+        // Moves may have been lost: every watch is set again.
+        for (const auto& [watch, path] : watched_) inotify_rm_watch(inotify_, watch);
+        watched_.clear();
+      }
+    }
+  }
+}
+
+void FolderKeeper::Unwatch(const fs::path& folder) {
+  const std::string& gone = folder.native();
+  for (auto it = watched_.begin(); it != watched_.end();) {
+    const std::string& path = it->second.native();
+    if (path.starts_with(gone) && (path.size() == gone.size() || path[gone.size()] == '/')) {
+      inotify_rm_watch(inotify_, it->first);
+      it = watched_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

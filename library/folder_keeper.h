@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <unordered_map>
 
 #include "library/live_catalog.h"
 #include "library/scan.h"
@@ -27,6 +28,9 @@ class FolderKeeper {
  private:
   void Run();
   void WatchFolders(const std::filesystem::path& folder);
+  // Reads the events that came; drops the watches of folders moved away.
+  void TakeEvents();
+  void Unwatch(const std::filesystem::path& folder);
   void Rescan();
 
   std::filesystem::path folder_;
@@ -35,6 +39,7 @@ class FolderKeeper {
   int inotify_ = -1;
   int wake_ = -1;
   bool warnedLimit_ = false;
+  std::unordered_map<int, std::filesystem::path> watched_;  // by watch descriptor
   std::atomic<bool> stopping_ = false;
   std::atomic<int> rescans_ = 0;
   std::thread thread_;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,15 +82,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
-// SIGINT and SIGTERM are blocked in every thread and taken here.
-std::thread StartSignalWatcher(library::MusicServer& server) {
-  return std::thread([&server] {
+// SIGINT and SIGTERM are blocked in every thread and taken here: they stop a
+// first scan between two stored batches, or the serving.
+std::thread StartSignalWatcher(library::MusicServer& server, std::atomic<bool>& stopping) {
+  return std::thread([&server, &stopping] {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    stopping = true;
     server.Stop();
   });
 }
@@ -113,6 +116,26 @@ int main(int argc, char** argv) {
     std::cerr << "sonabri-library: " << error << "\n";
     return kExitUsage;
   }
+  // The port first: a service started on a port already served gives up
+  // before it scans or stores anything.
+  library::MusicServer server;
+  int port = server.Bind(options.listen.host, options.listen.port);
+  std::string where = library::HostAndPort(options.listen.host, port);
+  if (port < 0) {
+    std::cerr << "sonabri-library: cannot listen on "
+              << library::HostAndPort(options.listen.host, options.listen.port) << "\n";
+    return kExitFailure;
+  }
+  if (!library::IsLoopbackHost(options.listen.host))
+    warn("listening on " + options.listen.host + ": other machines can reach this music");
+  std::atomic<bool> stopping = false;
+  std::thread watcher = StartSignalWatcher(server, stopping);
+  auto finish = [&watcher](int status) {
+    pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher if no signal came
+    watcher.join();
+    return status;
+  };
+
   // The stored catalog is served at once and brought up to date behind it;
   // without one the folder is scanned first.
   std::shared_ptr<library::CatalogStore> store = library::CatalogStore::Open(
@@ -124,11 +147,12 @@ int main(int argc, char** argv) {
   if (!stored) {
     store->SuspendWords();  // indexed behind the first answers
     std::optional<library::FolderChanges> scanned =
-        library::ScanFolderChanges(options.musicFolder, warn, error, store->Files(), nullptr,
+        library::ScanFolderChanges(options.musicFolder, warn, error, store->Files(), &stopping,
                                    [&](const library::FolderChanges& part) { store->Apply(part, warn); });
+    if (stopping) return finish(0);  // the batches stored so far stay: a restart goes on from them
     if (!scanned) {
       std::cerr << "sonabri-library: " << error << "\n";
-      return kExitUsage;
+      return finish(kExitUsage);
     }
     store->Apply(*scanned, warn);
     live->Refresh();
@@ -138,16 +162,6 @@ int main(int argc, char** argv) {
   }
   size_t songCount = live->Index()->songs.size();
 
-  library::MusicServer server;
-  int port = server.Bind(options.listen.host, options.listen.port);
-  std::string where = library::HostAndPort(options.listen.host, port);
-  if (port < 0) {
-    std::cerr << "sonabri-library: cannot listen on "
-              << library::HostAndPort(options.listen.host, options.listen.port) << "\n";
-    return kExitFailure;
-  }
-  if (!library::IsLoopbackHost(options.listen.host))
-    warn("listening on " + options.listen.host + ": other machines can reach this music");
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
   keeper.Start();
@@ -155,9 +169,6 @@ int main(int argc, char** argv) {
   std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder
             << ", listening on http://" << where << std::endl;
 
-  std::thread watcher = StartSignalWatcher(server);
   bool served = server.Serve();
-  pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher if no signal came
-  watcher.join();
-  return served ? 0 : kExitFailure;
+  return finish(served ? 0 : kExitFailure);
 }

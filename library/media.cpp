@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "library/replies.h"
@@ -16,6 +17,29 @@ constexpr size_t kStreamChunk = 64 * 1024;
 void FailJson(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
   res.set_content(ErrorReply(status, message), "application/json; charset=utf-8");
+}
+
+// A strong validator of the file as listed: another file at the path, or
+// this one changed, has another.
+std::string EntityTag(const Song& song) {
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx\"", (unsigned long long)song.inode,
+                (unsigned long long)song.size, (unsigned long long)song.modifiedNs);
+  return tag;
+}
+
+// Whether an If-Match list names `tag`.
+bool Names(const std::string& list, const std::string& tag) {
+  if (list == "*") return true;
+  for (size_t from = 0; from <= list.size();) {
+    size_t end = std::min(list.find(',', from), list.size());
+    size_t first = list.find_first_not_of(' ', from);
+    size_t last = list.find_last_not_of(' ', end - 1);
+    if (first < end && last != std::string::npos && list.compare(first, last - first + 1, tag) == 0)
+      return true;
+    from = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -34,11 +58,21 @@ std::optional<ByteSpan> ResolveRange(const httplib::Range& range, size_t size) {
   return ByteSpan{first, last};
 }
 
-void ServeMediaFile(const Song& song, const httplib::Ranges& ranges, httplib::Response& res) {
+void ServeMediaFile(const Song& song, const httplib::Request& req, const httplib::Ranges& asked,
+                    httplib::Response& res) {
   std::shared_ptr<OpenFile> file = OpenSongFile(song);
   if (!file) return FailJson(res, 404, "the song's file is no longer there");
   size_t size = size_t(file->size);
   res.set_header("Accept-Ranges", "bytes");
+  std::string tag = EntityTag(song);
+  res.set_header("ETag", tag);
+  // A resume that names the validator it began with is never served the
+  // bytes of a changed file: refused (If-Match) or sent the whole file (If-Range).
+  if (req.has_header("If-Match") && !Names(req.get_header_value("If-Match"), tag))
+    return FailJson(res, 412, "the song's file has changed since");
+  const httplib::Ranges whole;
+  const httplib::Ranges& ranges =
+      !req.has_header("If-Range") || req.get_header_value("If-Range") == tag ? asked : whole;
   if (size == 0 && ranges.empty()) return res.set_content("", "audio/mpeg");
 
   ByteSpan span{0, size - 1};
@@ -59,7 +93,9 @@ void ServeMediaFile(const Song& song, const httplib::Ranges& ranges, httplib::Re
       length, "audio/mpeg", [file, start](size_t offset, size_t wanted, httplib::DataSink& sink) {
         char buffer[kStreamChunk];
         ssize_t got = pread(file->fd, buffer, std::min(wanted, kStreamChunk), off_t(start + offset));
-        if (got <= 0) return false;  // the file shrank since: end the answer
+        // A file changed since the answer began is not the one announced: the
+        // answer ends short of its length, which its client reads as an error.
+        if (got <= 0 || !file->Unchanged()) return false;
         return sink.write(buffer, size_t(got));
       });
 }

@@ -63,9 +63,10 @@ struct ToRead {
 };
 
 // Tag reading is most of a first scan: the files are shared by two threads.
-void ReadTags(const std::vector<std::pair<std::string, fs::path>>& named, std::vector<ToRead>& files) {
+void ReadTags(const std::vector<std::pair<std::string, fs::path>>& named, std::vector<ToRead>& files,
+              const std::atomic<bool>* cancel) {
   auto read = [&](size_t from) {
-    for (size_t k = from; k < files.size(); k += 2)
+    for (size_t k = from; k < files.size() && !(cancel && *cancel); k += 2)
       files[k].tags = ReadSongTags(named[files[k].index].second, files[k].problem);
   };
   if (files.size() < 2) return read(0);
@@ -153,7 +154,11 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       }
       toRead.push_back({i, info, same == known.end() ? nullptr : &same->second});
     }
-    ReadTags(named, toRead);
+    ReadTags(named, toRead, cancel);
+    if (cancel && *cancel) {
+      error = "the scan was stopped";
+      return std::nullopt;
+    }
     for (ToRead& file : toRead) {
       auto& [relative, path] = named[file.index];
       if (!file.tags) {

@@ -3,13 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace library {
 
 namespace {
+
+constexpr long long kProgressCheckMs = 500;
 
 // Runs each accepted connection's task on the accepting thread at once: the
 // task only admits the connection to the waiting room.
@@ -70,7 +74,7 @@ class ConnectionStream : public httplib::Stream {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!Wait(POLLOUT, int(limits_.ioTime.count()))) return -1;
+        if (!WaitForRoom()) return -1;
       } else {
         return -1;
       }
@@ -104,25 +108,74 @@ class ConnectionStream : public httplib::Stream {
     return ready > 0 && (watched.revents & events);
   }
 
+  // Room to write, as long as the client keeps taking bytes. A full send
+  // buffer reports room only once a third of it has drained, which takes a
+  // client reading a song at 20 KB/s longer than a write may wait.
+  bool WaitForRoom() const {
+    auto deadline = Clock::now() + limits_.ioTime;
+    int queued = Queued();
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd watched{connection_.fd, POLLOUT, 0};
+      int ready = poll(&watched, 1, int(std::min<long long>(left, kProgressCheckMs)));
+      if (ready > 0) return true;  // room, or an error the next send reports
+      if (ready < 0 && errno != EINTR) return false;
+      if (int now = Queued(); now < queued) {
+        queued = now;
+        deadline = Clock::now() + limits_.ioTime;
+      }
+    }
+  }
+
+  // Bytes sent and not yet taken by the client.
+  int Queued() const {
+    int bytes = 0;
+    return ioctl(connection_.fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+  }
+
   Connection& connection_;
   const ConnectionLimits& limits_;
   Clock::time_point readDeadline_;
   size_t taken_ = 0;
 };
 
+// Media and covers: answers a client may take minutes to read.
+bool IsTransfer(const std::string& received) {
+  size_t target = received.find(' ');
+  if (target == std::string::npos) return false;
+  std::string_view rest = std::string_view(received).substr(target + 1);
+  return rest.starts_with("/song/media/") || rest.starts_with("/cover/");
+}
+
+// cpp-httplib sets SO_REUSEPORT, which lets a second service listen on a port
+// this one serves and take half its connections. SO_REUSEADDR alone lets a
+// restart bind at once and refuses a port another socket listens on.
+void ReuseAddressOnly(socket_t sock) {
+  int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
+
 }  // namespace
 
 MusicServer::MusicServer(const ConnectionLimits& limits, int workers)
     : limits_(limits), room_(limits, [this](ConnectionPtr connection) { Enqueue(std::move(connection)); }) {
   new_task_queue = [] { return new AdmitAtOnce; };
+  set_socket_options(ReuseAddressOnly);
   // Our routes take no bodies; a small one is read, a larger one refused.
   set_payload_max_length(64 * 1024);
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(false); });
 }
 
 MusicServer::~MusicServer() {
   Stop();
   for (std::thread& worker : workers_) worker.join();
+  std::vector<std::thread> transferers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    transferers.swap(transferers_);
+  }
+  for (std::thread& transferer : transferers) transferer.join();
 }
 
 int MusicServer::Bind(const std::string& host, int port) {
@@ -151,6 +204,7 @@ void MusicServer::Stop() {
     for (int fd : answering_) shutdown(fd, SHUT_RDWR);
   }
   wakeWorkers_.notify_all();
+  wakeTransferers_.notify_all();
   // stop() acts only on a server that has begun to accept.
   while (serving_ && !is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   stop();
@@ -167,49 +221,59 @@ bool MusicServer::process_and_close_socket(socket_t sock) {
 }
 
 void MusicServer::Enqueue(ConnectionPtr connection) {
+  bool transfer = IsTransfer(connection->received);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
-    ready_.push_back(std::move(connection));
+    (transfer ? transfers_ : ready_).push_back(std::move(connection));
+    if (transfer && transfers_.size() > idleTransferers_ && transferers_.size() < limits_.maxTransfers)
+      transferers_.emplace_back([this] { Work(true); });
   }
-  wakeWorkers_.notify_one();
+  (transfer ? wakeTransferers_ : wakeWorkers_).notify_one();
 }
 
-void MusicServer::Work() {
+void MusicServer::Work(bool transfers) {
+  std::deque<ConnectionPtr>& queue = transfers ? transfers_ : ready_;
+  std::condition_variable& wake = transfers ? wakeTransferers_ : wakeWorkers_;
   while (true) {
     ConnectionPtr connection;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wakeWorkers_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+      if (transfers) ++idleTransferers_;
+      wake.wait(lock, [&] { return stopping_ || !queue.empty(); });
+      if (transfers) --idleTransferers_;
       if (stopping_) {
-        ready_.clear();
+        queue.clear();
         return;
       }
-      connection = std::move(ready_.front());
-      ready_.pop_front();
+      connection = std::move(queue.front());
+      queue.pop_front();
       answering_.insert(connection->fd);
     }
-    bool keep = Answer(*connection);
+    AfterAnswer after = Answer(*connection, transfers);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       answering_.erase(connection->fd);
-      if (stopping_) keep = false;
+      if (stopping_) after = AfterAnswer::kClose;
     }
-    if (keep) room_.Admit(std::move(connection));
+    if (after == AfterAnswer::kWait) room_.Admit(std::move(connection));
+    if (after == AfterAnswer::kNext) Enqueue(std::move(connection));
   }
 }
 
-bool MusicServer::Answer(Connection& connection) {
-  // Requests that came together are answered together.
+MusicServer::AfterAnswer MusicServer::Answer(Connection& connection, bool transfers) {
+  // Requests that came together are answered together while they are of
+  // this worker's kind; the next of the other kind is handed on.
   do {
     ConnectionStream stream(connection, limits_);
     bool last = ++connection.requests >= limits_.maxRequestsPerConnection;
     bool closed = false;
     bool answered = process_request(stream, last, closed, nullptr);
     connection.received.erase(0, stream.consumed());
-    if (!answered || closed || last) return false;
-  } while (HeaderEnd(connection.received, 0) != std::string::npos);
-  return true;
+    if (!answered || closed || last) return AfterAnswer::kClose;
+    if (HeaderEnd(connection.received, 0) == std::string::npos) return AfterAnswer::kWait;
+  } while (IsTransfer(connection.received) == transfers);
+  return AfterAnswer::kNext;
 }
 
 }  // namespace library

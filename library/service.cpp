@@ -81,7 +81,7 @@ void HandleMedia(CatalogStore& catalog, const httplib::Request& req, const httpl
   if (!id) return Fail(res, 400, "id must be a song id followed by .mp3");
   std::optional<Song> song = catalog.Find(*id);
   if (!song) return Fail(res, 404, "no song with id " + std::to_string(*id));
-  ServeMediaFile(*song, ranges, res);
+  ServeMediaFile(*song, req, ranges, res);
 }
 
 std::string StatusMessage(int status) {

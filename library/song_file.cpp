@@ -6,8 +6,21 @@
 
 namespace library {
 
+namespace {
+
+int64_t ModifiedNs(const struct stat& info) {
+  return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 OpenFile::~OpenFile() {
   if (fd >= 0) close(fd);
+}
+
+bool OpenFile::Unchanged() const {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && uint64_t(info.st_size) == size && ModifiedNs(info) == modifiedNs;
 }
 
 std::shared_ptr<OpenFile> OpenSongFile(const Song& song) {
@@ -16,7 +29,10 @@ std::shared_ptr<OpenFile> OpenSongFile(const Song& song) {
   struct stat info {};
   if (file->fd < 0 || fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   if (uint64_t(info.st_dev) != song.device || uint64_t(info.st_ino) != song.inode) return nullptr;
+  // Changed where it is: not the song listed until a rescan has read it again.
+  if (uint64_t(info.st_size) != song.size || ModifiedNs(info) != song.modifiedNs) return nullptr;
   file->size = uint64_t(info.st_size);
+  file->modifiedNs = song.modifiedNs;
   return file;
 }
 

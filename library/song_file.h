@@ -12,13 +12,17 @@ struct OpenFile {
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
+  // False once the file's size or modification time is not what it was when opened.
+  bool Unchanged() const;
   int fd;
   uint64_t size = 0;
+  int64_t modifiedNs = 0;
 };
 
 // The song's file, opened without following a symbolic link and without
 // blocking, if it is still the regular file the scan found (same device and
-// inode); nothing otherwise.
+// inode) and unchanged since (same size and modification time); nothing
+// otherwise.
 std::shared_ptr<OpenFile> OpenSongFile(const Song& song);
 
 }  // namespace library

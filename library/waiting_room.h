@@ -22,6 +22,7 @@ struct ConnectionLimits {
   size_t maxHeaderLines = 100;
   size_t maxConnections = 512;
   int maxRequestsPerConnection = 100;
+  size_t maxTransfers = 64;  // media and covers written at once; more wait their turn
 };
 
 struct Connection {

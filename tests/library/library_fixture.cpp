@@ -184,13 +184,20 @@ int PortFromBanner(const std::string& line) {
   return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 1);
 }
 
-RawConnection::RawConnection(int port) {
+RawConnection::RawConnection(int port, int receiveBuffer) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(uint16_t(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+int RawConnection::localPort() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  return getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? ntohs(address.sin_port) : -1;
 }
 
 RawConnection::~RawConnection() {
@@ -207,19 +214,25 @@ bool RawConnection::Send(const std::string& bytes) {
   return true;
 }
 
-std::string RawConnection::Receive(int milliseconds) {
+std::string RawConnection::Receive(int milliseconds) { return ReceiveSome(SIZE_MAX, milliseconds); }
+
+std::string RawConnection::ReceiveSome(size_t bytes, int milliseconds) {
   std::string answer;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (true) {
+  while (answer.size() < bytes) {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd watched{fd_, POLLIN, 0};
     if (left.count() <= 0 || poll(&watched, 1, int(left.count())) <= 0) return answer;
     char buffer[4096];
-    ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-    if (got <= 0) return answer;
+    ssize_t got = recv(fd_, buffer, std::min(sizeof buffer, bytes - answer.size()), 0);
+    if (got <= 0) {
+      closed_ = true;
+      return answer;
+    }
     answer.append(buffer, size_t(got));
   }
+  return answer;
 }
 
 int StatusOf(const std::string& answer) {

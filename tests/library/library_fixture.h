@@ -102,7 +102,9 @@ int PortFromBanner(const std::string& line);
 // A plain TCP connection to the service, for requests an HTTP client would not send.
 class RawConnection {
  public:
-  explicit RawConnection(int port);
+  // A `receiveBuffer` in bytes makes a client that reads slowly hold the
+  // service's writes back at once.
+  explicit RawConnection(int port, int receiveBuffer = 0);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   bool connected() const { return connected_; }
@@ -110,10 +112,16 @@ class RawConnection {
   bool Send(const std::string& bytes);
   // What the service sends until it closes the connection or `milliseconds` pass.
   std::string Receive(int milliseconds);
+  // What comes until at least `bytes` have, the connection closes or `milliseconds` pass.
+  std::string ReceiveSome(size_t bytes, int milliseconds);
+  // True once a receive found the connection closed or reset.
+  bool closed() const { return closed_; }
+  int localPort() const;
 
  private:
   int fd_ = -1;
   bool connected_ = false;
+  bool closed_ = false;
 };
 
 // The status of an HTTP answer ("HTTP/1.1 431 ..."), or 0.
