@@ -5,6 +5,7 @@
 #include "base/app_identity.h"
 #include "base/window_table.h"
 #include "desktop/media_controls.h"
+#include "player/my_music.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -64,6 +65,7 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failed main window leaves a quit request pending; nothing is built after it.
   if (!StartUp(instance)) return 0;
+  OpenMyMusic();
   StartMediaControls(WindowTable[MainWindowId]);
   const int exitCode = RunMessageLoop();
   StopMediaControls();
