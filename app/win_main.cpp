@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "app/page_routing.h"
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "base/window_table.h"
@@ -66,6 +67,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failed main window leaves a quit request pending; nothing is built after it.
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
+  SetMyMusicListener(MyMusicChanged);
   StartMediaControls(WindowTable[MainWindowId]);
   const int exitCode = RunMessageLoop();
   StopMediaControls();

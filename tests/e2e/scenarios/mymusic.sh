@@ -1,0 +1,45 @@
+# The "我的音乐" pages against the real player and service: a heart survives
+# a restart and plays from its page. The store lives in the scenario's own
+# XDG data folder.
+
+LOVE_IDS=(7349760061554990 4011087001211964 5739011254502875)
+
+start_mymusic() {
+  export XDG_DATA_HOME="$E2E_WORK/data"
+  start_app XDG_DATA_HOME="$XDG_DATA_HOME"
+  wait_for_window
+  read_geometry
+}
+
+search_love() {
+  click $((WX + 370)) $((WY + 28))
+  type_text love
+  key Return
+  sleep 0.5
+}
+
+row_centre_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1) + 17)); }
+started_songs() { grep -E '^[0-9]+$' "$E2E_WORK/app.log" || true; }
+last_started_is() { [ "$(started_songs | tail -n1)" = "$1" ]; }
+
+scenario_a_heart_survives_a_restart_and_plays_from_its_page() {
+  start_display
+  start_service
+  start_mymusic
+  search_love
+  double_click $((WX + 500)) "$(row_centre_y 2)"
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second row did not start"
+  screenshot results-before-heart >/dev/null
+  key ctrl+l
+  # The row's heart fills with the header's red.
+  wait_until 5 expect_pixel_quiet $((WX + 321)) "$(row_centre_y 2)" "#EC4141" ||
+    fail "the playing song's heart did not turn red in its row"
+  screenshot results-hearted >/dev/null
+  stop_app
+  start_mymusic
+  click $((WX + 80)) $((WY + 60 + HEARTS_ENTRY_Y))
+  sleep 0.5
+  screenshot hearts-page >/dev/null
+  double_click $((WX + 500)) "$(row_centre_y 1)"
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the hearted song did not play from 我喜欢的音乐"
+}

@@ -1,0 +1,52 @@
+// The entries this version does not offer: the entry's name and one line saying so.
+#include <string>
+
+#include "base/display_scale.h"
+#include "base/paint_tools.h"
+#include "ui/mymusic/my_music_pages.h"
+#include "ui/mymusic/page_frame.h"
+
+namespace {
+
+constexpr char NotOfferedLine[] = "此版本暂不提供这项功能。";
+constexpr COLORREF LineColor = RGB(145, 145, 146);
+std::string EntryName;
+
+void PaintNotOffered(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintTools tools{hdc};
+  UseNullPen(tools);
+  UseBrush(tools, RGB(255, 255, 255));
+  Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
+  EndTools(tools);
+  SetBkMode(hdc, TRANSPARENT);
+  DrawPageTitle(hdc, EntryName, client.right);
+  HFONT font =
+      CreateFontA(ScaleInt(18), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  HGDIOBJ previous = SelectObject(hdc, font);
+  SetTextColor(hdc, LineColor);
+  RECT line = {ScaleInt(28), ScaleInt(68), client.right - ScaleInt(28), ScaleInt(102)};
+  DrawTextA(hdc, NotOfferedLine, -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(hdc, previous);
+  DeleteObject(font);
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+void SetNotOfferedEntry(HWND page, const std::string& name) {
+  EntryName = name;
+  InvalidateRect(page, nullptr, TRUE);
+}
+
+LRESULT CALLBACK NotOfferedPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintNotOffered(hwnd);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
