@@ -4,12 +4,20 @@
 
 LOVE_IDS=(7349760061554990 4011087001211964 5739011254502875)
 
+# Places in the main window: the menu's entries, the heart of a row.
+HEARTS_ENTRY_Y=316
+RECENT_ENTRY_Y=394
+FM_ENTRY_Y=244
+HEART_X=321
+
 start_mymusic() {
   export XDG_DATA_HOME="$E2E_WORK/data"
-  start_app XDG_DATA_HOME="$XDG_DATA_HOME"
+  start_app
   wait_for_window
   read_geometry
 }
+
+heart_is_red() { colour_near "$(pixel_at $((WX + HEART_X)) "$1")" "#EC4141" 30; }
 
 search_love() {
   click $((WX + 370)) $((WY + 28))
@@ -32,13 +40,13 @@ scenario_a_heart_survives_a_restart_and_plays_from_its_page() {
   screenshot results-before-heart >/dev/null
   key ctrl+l
   # The row's heart fills with the header's red.
-  wait_until 5 expect_pixel_quiet $((WX + 321)) "$(row_centre_y 2)" "#EC4141" ||
+  wait_until 5 heart_is_red "$(row_centre_y 2)" ||
     fail "the playing song's heart did not turn red in its row"
   screenshot results-hearted >/dev/null
   stop_app
   start_mymusic
-  click $((WX + 80)) $((WY + 60 + HEARTS_ENTRY_Y))
-  sleep 0.5
+  click $((WX + 80)) $((WY + HEARTS_ENTRY_Y))
+  wait_until 5 heart_is_red "$(row_centre_y 1)" || fail "我喜欢的音乐 does not list the hearted song after a restart"
   screenshot hearts-page >/dev/null
   double_click $((WX + 500)) "$(row_centre_y 1)"
   wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the hearted song did not play from 我喜欢的音乐"
