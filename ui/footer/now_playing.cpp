@@ -2,7 +2,10 @@
 
 #include <utility>
 #include "base/display_scale.h"
+#include "base/app_messages.h"
+#include "base/window_table.h"
 #include "player/engine.h"
+#include "ui/footer/now_playing_heart.h"
 
 namespace {
 
@@ -29,11 +32,12 @@ void DrawCover(HDC hdc, const PixelImage& image) {
   DeleteObject(bitmap);
 }
 
-void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight) {
+void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool withHeart = false) {
   HFONT font = CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                            "Microsoft YaHei");
   HGDIOBJ previous = SelectObject(hdc, font);
   DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
+  if (withHeart) DrawNowPlayingHeart(hdc, text.c_str(), rect);
   SelectObject(hdc, previous);
   DeleteObject(font);
 }
@@ -56,7 +60,7 @@ HPEN PaintSong(HDC hdc, int width, int height) {
   }
 
   RECT titleRect{ScaleInt(TextLeft), ScaleInt(TitleTop), width - ScaleInt(TextLeft), ScaleInt(TitleBottom)};
-  DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight));
+  DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight), true);
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
   DrawLine(hdc, Player.artist, artistRect, ScaleInt(ArtistFontHeight));
@@ -102,6 +106,14 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_PAINT:
       PaintNowPlaying(hwnd);
       return 0;
+    case WM_LBUTTONDOWN:
+      if (!Player.title.empty() && IsOnNowPlayingHeart(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+        SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_CURRENT_HEART, 0, 0);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (SetNowPlayingHeartCursor(hwnd)) return TRUE;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
