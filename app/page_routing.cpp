@@ -24,6 +24,7 @@ struct PageClass {
 constexpr PageClass PageClasses[] = {
     {HeartsPage, HeartsPageId, "HeartsPage"},
     {RecentPage, RecentPageId, "RecentPage"},
+    {FmPage, FmPageId, "FmPage"},
 };
 
 int ShownPageId = 0;

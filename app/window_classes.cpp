@@ -46,6 +46,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "WhiteBackgroundClass", ResultsPageProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "HeartsPage", HeartsPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "RecentPage", RecentPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
 }

@@ -15,6 +15,8 @@ constexpr UINT WM_SHOW_PAGE = WM_APP + 5;
 constexpr UINT WM_TOGGLE_CURRENT_HEART = WM_APP + 6;
 // Sent to each page by the main window: hearts, dislikes or recent plays changed.
 constexpr UINT WM_MYMUSIC_CHANGED = WM_APP + 7;
+constexpr UINT WM_FM_REPLY = WM_APP + 8;  // to the FM page: an HttpReply of /personal_fm
+constexpr UINT WM_FM_COVER = WM_APP + 9;  // to the FM page: the large cover, a PixelImage
 
 // The pages of the content area, one per entry of the left menu: the main
 // entries by their place (1 to 5), the "我的音乐" ones by 10 + their place.

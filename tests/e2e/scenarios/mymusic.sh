@@ -51,3 +51,20 @@ scenario_a_heart_survives_a_restart_and_plays_from_its_page() {
   double_click $((WX + 500)) "$(row_centre_y 1)"
   wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the hearted song did not play from 我喜欢的音乐"
 }
+
+# Three demo songs of about 20 s each play one after another without a touch.
+scenario_fm_plays_three_songs_in_a_row_by_itself() {
+  start_display
+  start_service
+  start_mymusic
+  click $((WX + 80)) $((WY + FM_ENTRY_Y))
+  sleep 0.5
+  screenshot fm-before >/dev/null
+  click $((WX + 200 + 300 + 70)) $((WY + 60 + 230 + 17))  # "播放私人FM"
+  count_started() { [ "$(started_songs | sort -u | wc -l)" -ge "$1" ]; }
+  wait_until 15 count_started 1 || fail "FM did not start a song"
+  screenshot fm-playing >/dev/null
+  wait_until 90 count_started 3 || fail "FM played $(started_songs | sort -u | wc -l) songs on its own, expected 3"
+  [ "$(started_songs | wc -l)" -eq "$(started_songs | sort -u | wc -l)" ] ||
+    fail "FM played a song twice: $(started_songs | tr '\n' ' ')"
+}
