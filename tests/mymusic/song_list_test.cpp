@@ -134,7 +134,7 @@ TEST_F(SongListTest, TheBarWidensUnderThePointerAndDrags) {
   const int thumbMiddle = (narrow.top + narrow.bottom) / 2;
   const int wideOnlyX = Width - 9;  // inside the wide bar, left of the narrow one
   ASSERT_LT(wideOnlyX, narrow.left);
-  EXPECT_EQ(WindowPixel(list, wideOnlyX, thumbMiddle), OddRow);
+  EXPECT_EQ(WindowPixel(list, wideOnlyX, thumbMiddle), EvenRow) << "the right margin, with the bar narrow";
 
   MouseMove(Width - 4, thumbMiddle);
   PumpMessages();

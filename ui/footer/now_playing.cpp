@@ -36,7 +36,9 @@ void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool 
   HFONT font = CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                            "Microsoft YaHei");
   HGDIOBJ previous = SelectObject(hdc, font);
-  DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
+  // A long title leaves room for the heart after it.
+  if (withHeart) rect.right -= NowPlayingHeartRoom();
+  DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | (withHeart ? DT_END_ELLIPSIS : 0));
   if (withHeart) DrawNowPlayingHeart(hdc, text.c_str(), rect);
   SelectObject(hdc, previous);
   DeleteObject(font);

@@ -25,11 +25,13 @@ void DrawNowPlayingHeart(HDC hdc, const char* title, const RECT& titleRect) {
   SIZE text = {};
   GetTextExtentPoint32A(hdc, title, static_cast<int>(std::strlen(title)), &text);
   const int side = ScaleInt(HeartSide);
-  const int left = std::min<int>(titleRect.left + text.cx + ScaleInt(HeartGap), titleRect.right - side);
+  const int left = std::min<int>(titleRect.left + text.cx, titleRect.right) + ScaleInt(HeartGap);
   const int top = (titleRect.top + titleRect.bottom - side) / 2;
   HeartPlace = {left, top, left + side, top + side};
   DrawHeartGlyph(hdc, HeartPlace, CurrentHearted());
 }
+
+int NowPlayingHeartRoom() { return ScaleInt(HeartGap + HeartSide); }
 
 bool IsOnNowPlayingHeart(int x, int y) {
   RECT near = HeartPlace;

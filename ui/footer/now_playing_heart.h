@@ -6,5 +6,7 @@
 // Drawn right after the title's text in `titleRect` (the title's font selected).
 void DrawNowPlayingHeart(HDC hdc, const char* title, const RECT& titleRect);
 bool IsOnNowPlayingHeart(int x, int y);
+// The width the heart takes after the title.
+int NowPlayingHeartRoom();
 // WM_SETCURSOR of the panel: the hand over the heart; false elsewhere.
 bool SetNowPlayingHeartCursor(HWND panel);

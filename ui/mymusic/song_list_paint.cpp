@@ -21,7 +21,7 @@ constexpr COLORREF EvenColor = RGB(255, 255, 255);
 constexpr COLORREF ThumbColor = RGB(210, 210, 210);
 constexpr COLORREF ThumbHotColor = RGB(170, 170, 170);
 constexpr COLORREF TrackHotColor = RGB(245, 245, 245);
-constexpr int BarWidth = 6, BarHotWidth = 10, MinThumb = 30;
+constexpr int BarWidth = 6, BarHotWidth = 10, MinThumb = 30, RightMargin = 28;
 constexpr UINT CellFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
 
 // Fixed columns at 96 DPI: blank, number, heart, download, ..., duration, last.
@@ -35,7 +35,8 @@ struct Columns {
 Columns ColumnsFor(int listWidth) {
   int fixed = 0;
   for (int w : FixedWidths) fixed += ScaleInt(w);
-  const int free = std::max(0, listWidth - ScaleInt(BarHotWidth) - fixed);
+  // The page's right margin holds the scroll bar, as the results page keeps one.
+  const int free = std::max(0, listWidth - ScaleInt(RightMargin) - fixed);
   const int widths[9] = {ScaleInt(40),       ScaleInt(40),       ScaleInt(40),
                          ScaleInt(40),       int(free * 0.5195), int(free * 0.2225),
                          int(free * 0.2579), ScaleInt(80),       ScaleInt(130)};
@@ -79,7 +80,7 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
                         : index % 2 == 0        ? OddColor
                                                 : EvenColor;
   UseBrush(tools, face);
-  Rectangle(hdc, 0, top, width + 1, top + SongListRowHeight() + 1);
+  Rectangle(hdc, 0, top, width - ScaleInt(RightMargin) + 1, top + SongListRowHeight() + 1);
   DrawCell(hdc, TwoDigits(index + 1), c.left[1], c.width[1], top, NumberColor);
   const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
                       top + SongListRowHeight() - ScaleInt(7)};
