@@ -136,3 +136,35 @@ TEST_F(PagesTest, RecentPageClearsOnlyAfterAskingAndShowsWhen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row menu on 最近播放: 播放, 下一首播放, 喜欢, 下载 (greyed), 从列表中删除.
+TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
+  Song kept, removed;
+  kept.id = 44;
+  removed.id = 55;
+  RecordHeard(kept);
+  RecordHeard(removed);
+  ClickEntry(MyMusicItems[3]);
+  HWND list = ListOn(RecentPageId);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(SongLists[list].rows.size(), 2u);
+
+  auto rightClickFirstRow = [&](std::initializer_list<int> keys) {
+    const POINT at = ScreenPoint(list, 400, 17);
+    platform_testing::MouseMove(at.x, at.y);
+    platform_testing::MouseDown(at.x, at.y, 3);
+    platform_testing::MouseUp(at.x, at.y, 3);
+    for (int key : keys) platform_testing::PressKey(key);
+    platform_testing::PumpMessages();
+  };
+  rightClickFirstRow({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // 喜欢
+  EXPECT_TRUE(SongHearted(removed));
+  rightClickFirstRow({VK_UP, VK_RETURN});  // from the bottom: 从列表中删除, past the greyed 下载
+  ASSERT_EQ(SongLists[list].rows.size(), 1u);
+  EXPECT_EQ(SongLists[list].rows[0].song.id, 44);
+  EXPECT_TRUE(SongHearted(removed)) << "removing a play keeps its heart";
+}
+
+}  // namespace

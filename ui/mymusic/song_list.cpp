@@ -283,6 +283,7 @@ LRESULT CALLBACK SongListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       OnDoubleClick(hwnd, list, x, y);
       return 0;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:  // a quick second right click opens the menu again
       OnContextMenu(hwnd, list, y);
       return 0;
     case WM_SETCURSOR:

@@ -165,6 +165,7 @@ LRESULT CALLBACK ResultRowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       OnRowPress(hwnd, GET_X_LPARAM(lParam));
       return 0;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:  // a quick second right click opens the menu again
       OnRowMenu(hwnd);
       return 0;
     case WM_SETCURSOR:
