@@ -5,6 +5,7 @@
 #include "base/window_table.h"
 #include "base/work_cursor.h"
 #include "app/media_commands.h"
+#include "app/page_routing.h"
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
@@ -74,6 +75,8 @@ void LayoutMainWindow(HWND hwnd) {
   MoveFooterPanel(VolumePanelId, size);
   PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
              h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
+  LayoutContentPages(ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
+                     h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
   LayoutRows();
 }
 
@@ -146,6 +149,15 @@ static void TakeKeyboard(HWND hwnd) {
 
 static constexpr LPARAM KeyRepeatBit = LPARAM{1} << 30;
 
+// Ctrl+L hearts the current song; the list keys go to the page in view.
+static bool OnShortcutKey(WPARAM key) {
+  if (key == 'L' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    ToggleCurrentHeart();
+    return true;
+  }
+  return RouteListKey(key);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
@@ -179,8 +191,16 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_RUN_SEARCH:
       RunSearch(reinterpret_cast<const char*>(lParam));
+      ShowSearchResults();
+      return 0;
+    case WM_SHOW_PAGE:
+      ShowPage(wParam);
+      return 0;
+    case WM_TOGGLE_CURRENT_HEART:
+      ToggleCurrentHeart();
       return 0;
     case WM_KEYDOWN:
+      if (OnShortcutKey(wParam)) return 0;
       if (wParam != VK_SPACE) break;
       if (!(lParam & KeyRepeatBit)) PlayerTogglePause();
       return 0;

@@ -5,6 +5,7 @@
 #include "app/media_commands.h"
 #include "base/app_messages.h"
 #include "player/engine.h"
+#include "player/personal_fm.h"
 #include "player/play_queue.h"
 #include "ui/footer/volume_panel.h"
 
@@ -58,7 +59,12 @@ void RunMediaCommand(WPARAM command, LPARAM argument) {
       if (HaveSong()) PlayerStop();
       break;
     case MediaNext:
-      PlayNextSong();
+      // While FM plays, next is FM's: it asks for more when none is left.
+      if (FmPlaying()) {
+        FmNext();
+      } else {
+        PlayNextSong();
+      }
       break;
     case MediaPrevious:
       PlayPreviousSong();

@@ -1,10 +1,12 @@
 #include "app/win_main.h"
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "app/page_routing.h"
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "base/window_table.h"
 #include "desktop/media_controls.h"
+#include "player/my_music.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -64,6 +66,8 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failed main window leaves a quit request pending; nothing is built after it.
   if (!StartUp(instance)) return 0;
+  OpenMyMusic();
+  SetMyMusicListener(MyMusicChanged);
   StartMediaControls(WindowTable[MainWindowId]);
   const int exitCode = RunMessageLoop();
   StopMediaControls();

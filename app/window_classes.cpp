@@ -3,6 +3,8 @@
 #include "base/picture_path.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
+#include "ui/mymusic/my_music_pages.h"
+#include "ui/mymusic/song_list.h"
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
 #include "app/main_window.h"
@@ -42,4 +44,9 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "Edit_out_class", SearchFrameProc, 0, RGB(227, 62, 62)));
   RegisterClassChecked(MakeClass(instance, "myOP_Btn_Class", ButtonGroupProc, 0, RGB(236, 65, 65)));
   RegisterClassChecked(MakeClass(instance, "WhiteBackgroundClass", ResultsPageProc, 0, RGB(255, 255, 255)));
+  RegisterClassChecked(MakeClass(instance, "HeartsPage", HeartsPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "RecentPage", RecentPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
 }

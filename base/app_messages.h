@@ -9,6 +9,30 @@ constexpr UINT WM_SONG_DETAIL = WM_APP + 2;   // to the control strip: an HttpRe
 constexpr UINT WM_SONG_COVER = WM_APP + 3;    // to the control strip: a PixelImage
 // Sent, not posted, to the main window by the search box: lParam the keyword (ANSI).
 constexpr UINT WM_RUN_SEARCH = WM_APP + 4;
+// Posted to the main window by the left menu: wParam the PageId of the entry chosen.
+constexpr UINT WM_SHOW_PAGE = WM_APP + 5;
+// Sent to the main window by the now-playing panel (and Ctrl+L): the current song's heart.
+constexpr UINT WM_TOGGLE_CURRENT_HEART = WM_APP + 6;
+// Sent to each page by the main window: hearts, dislikes or recent plays changed.
+constexpr UINT WM_MYMUSIC_CHANGED = WM_APP + 7;
+constexpr UINT WM_FM_REPLY = WM_APP + 8;  // to the FM page: an HttpReply of /personal_fm
+constexpr UINT WM_FM_COVER = WM_APP + 9;  // to the FM page: the large cover, a PixelImage
+
+// The pages of the content area, one per entry of the left menu: the main
+// entries by their place (1 to 5), the "我的音乐" ones by 10 + their place.
+enum PageId : WPARAM {
+  DiscoverPage = 1,
+  BlogPage,
+  VideoPage,
+  FollowPage,
+  FmPage,
+  HeartsPage = 11,
+  LocalPage,
+  RecentPage,
+  CloudPage,
+  PodcastPage,
+  CollectPage,
+};
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument

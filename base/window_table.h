@@ -3,7 +3,7 @@
 #include <map>
 #include "platform/win32.h"
 
-// The ids every window part agrees on; no window uses 4 or anything above 11.
+// The ids every window part agrees on; no window uses 4; 12 and above are the pages of the content area.
 enum WindowId {
   MainWindowId = 1,
   HeaderId = 2,
@@ -15,6 +15,10 @@ enum WindowId {
   ControlStripId = 9,
   VolumePanelId = 10,
   ResultsPageId = 11,
+  HeartsPageId = 12,
+  RecentPageId = 13,
+  FmPageId = 14,
+  NotOfferedPageId = 15,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

@@ -90,6 +90,20 @@ std::string SearchReply(const SearchResult& result) {
   return buffer.GetString();
 }
 
+std::string FmReply(const std::vector<Song>& songs) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  json.Key("data");
+  json.StartArray();
+  for (const Song& song : songs) WriteSearchSong(json, song);
+  json.EndArray();
+  json.Key("code");
+  json.Int(200);
+  json.EndObject();
+  return buffer.GetString();
+}
+
 std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);

@@ -14,6 +14,8 @@ std::string SearchReply(const SearchResult& result);
 
 // {"songs":[{"id","name","ar":[{"id","name"}],"al":{"id","name","picUrl"},"dt"}],"code":200};
 // cover addresses start with `linkBase` ("http://host:port").
+// {"data": [songs as the search reply gives them], "code": 200}
+std::string FmReply(const std::vector<Song>& songs);
 std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase);
 
 // {"code":status,"msg":message}

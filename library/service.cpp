@@ -6,6 +6,7 @@
 
 #include "library/cover_cache.h"
 #include "library/media.h"
+#include "library/personal_fm.h"
 #include "library/picture.h"
 #include "library/replies.h"
 #include "library/request_params.h"
@@ -131,6 +132,7 @@ void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> l
     TakeRanges(req);
     HandleSearch(*live, req, res);
   });
+  InstallFmRoute(server, live);
   server.Get("/song/detail", [live](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
     HandleDetail(live->store(), req, res);

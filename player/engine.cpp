@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/window_table.h"
+#include "player/my_music.h"
 #include "player/player_events.h"
 #include "platform/win32.h"
 #include "service/search.h"
@@ -35,6 +36,7 @@ void StartProgressTimer() {
   if (Player.playing != 0) return;
   Player.playing = 1;
   SetTimer(ControlStrip(), ProgressTimer, ProgressTimerPeriodMs, nullptr);
+  NoteListeningResumed();
 }
 
 }  // namespace
@@ -112,6 +114,7 @@ bool IsEndOfSong(WPARAM why, LPARAM device) {
 
 void PlayerTick() {
   if (Player.playing == 0) KillTimer(ControlStrip(), ProgressTimer);
+  if (Player.playing == 1) NoteListeningTick();
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
   NotifyPlayerChanged();

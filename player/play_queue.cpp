@@ -47,7 +47,7 @@ void PlayNextSong() {
 }
 
 void PlayPreviousSong() {
-  if (!CurrentQueuedSong()) return;
+  if (!CurrentQueuedSong() || PlayQueue.fm) return;
   PlayerQueryPosition();
   if (Player.positionMs > RestartAfterMs) {
     PlayerSeek(0);

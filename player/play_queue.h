@@ -9,6 +9,7 @@
 struct PlayQueueState {
   std::vector<Song> songs;  // empty until the first double click or "play all"
   int32_t current = -1;     // index of the song started last; -1 with no queue
+  bool fm = false;          // the queue is the personal FM's songs, refilled as they play
 };
 
 extern PlayQueueState PlayQueue;

@@ -18,6 +18,12 @@ constexpr char album[] = "album";
 constexpr char duration[] = "duration";  // milliseconds
 }  // namespace search_reply
 
+// Personal FM: ApiGet(PersonalFmPath). Reply: {"data": [songs in the search reply's shape]}
+constexpr char PersonalFmPath[] = "/personal_fm";
+namespace fm_reply {
+constexpr char data[] = "data";
+}  // namespace fm_reply
+
 // Song detail: ApiGet(SongDetailPath(id)).
 // Reply: {"songs": [{"name", "al": {"picUrl"}, "ar": [{"name"}]}]}
 constexpr char SongDetailPathPrefix[] = "/song/detail?ids=";

@@ -64,6 +64,19 @@ std::string TwoDigits(int64_t value) {
   return text;
 }
 
+std::vector<Song> ReadFmSongs(const std::string& replyText) {
+  rapidjson::Document document;
+  ParseJson(replyText, document);
+  std::vector<Song> songs;
+  const JsonValue* data = JsonArray(JsonMember(&document, fm_reply::data));
+  if (!data) return songs;
+  for (const JsonValue& song : data->GetArray()) {
+    if (songs.size() == size_t(MaxResultRows)) break;
+    if (JsonObject(&song)) songs.push_back(ReadSong(song));
+  }
+  return songs;
+}
+
 std::string SearchPath(const char* keyword) { return SearchPathPrefix + UrlEncode(ToUtf8(keyword)); }
 
 int32_t FillResults(const std::string& replyText) {

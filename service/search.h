@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 #include "platform/win32.h"
 #include "service/song.h"
 
@@ -26,7 +27,10 @@ extern std::map<int32_t, ResultRow> SearchResults;  // key = 0-based position; o
 extern int32_t ResultCount;                         // songs in the latest reply (at most MaxResultRows)
 extern std::string SearchKeyword;                   // ANSI, as typed
 
-std::string SearchPath(const char* keyword);        // "/search?limit=12&keywords=" + encoded UTF-8 keyword
+std::string SearchPath(const char* keyword);
+// The songs of a /personal_fm reply (root."data"), read as search songs; at most MaxResultRows.
+std::vector<Song> ReadFmSongs(
+    const std::string& replyText);                  // "/search?limit=12&keywords=" + encoded UTF-8 keyword
 int32_t FillResults(const std::string& replyText);  // rows 0..n-1 and ResultCount from a reply
 int32_t FetchResults(const std::string& keyword);   // SearchKeyword, request, FillResults
 // Milliseconds as minutes:seconds, minutes never wrapped: 215000 gives "03:35".

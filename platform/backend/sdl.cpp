@@ -265,6 +265,15 @@ bool Convert(const SDL_Event& ev, Event* out) {
       *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp,
                         ev.button.windowID, ev.button.x, ev.button.y, ev.button.button);
       return out->button != 0;
+    case SDL_MOUSEWHEEL: {
+      if (ev.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      *out = Event{EventType::MouseWheel};
+      out->window = SDL_GetWindowFromID(ev.wheel.windowID);
+      const float notches =
+          ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.preciseY : ev.wheel.preciseY;
+      out->wheel = static_cast<int>(notches * 120.0f);
+      return out->wheel != 0;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       *out = Event{ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp};

@@ -53,6 +53,13 @@ void MouseMove(int x, int y) { InjectMouse(EventType::MouseMove, x, y, 0); }
 void MouseDown(int x, int y, int button) { InjectMouse(EventType::MouseDown, x, y, button); }
 void MouseUp(int x, int y, int button) { InjectMouse(EventType::MouseUp, x, y, button); }
 
+void Wheel(int x, int y, int delta) {
+  MouseMove(x, y);
+  Event e{EventType::MouseWheel};
+  e.wheel = delta;
+  backend::headless::Inject(std::move(e));
+}
+
 void Click(int x, int y) {
   MouseMove(x, y);
   MouseDown(x, y);

@@ -30,6 +30,7 @@ void AddSystemClasses() {
             LoadCursorA(nullptr, IDC_ARROW), nullptr});
   AddClass({"EDIT", CS_DBLCLKS | CS_PARENTDC, EditProc, nullptr, nullptr, nullptr,
             LoadCursorA(nullptr, IDC_IBEAM), nullptr});
+  AddClass({"#32768", 0, PopupMenuProc, nullptr, nullptr, nullptr, LoadCursorA(nullptr, IDC_ARROW), nullptr});
 }
 
 ClassTable& ClassesWithSystem() {

@@ -156,6 +156,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      // Unhandled, the wheel goes on to the parent, as on Win32.
+      if (HWND parent = GetParent(hwnd)) return SendMessageA(parent, msg, wParam, lParam);
+      return 0;
     case WM_SETCURSOR:
       return user::SetCursorFor(w, wParam, lParam);
     case WM_SYSCOMMAND:

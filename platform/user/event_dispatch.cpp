@@ -78,6 +78,9 @@ void Handle(const backend::Event& e) {
     case backend::EventType::MouseUp:
       OnMouseButton(e);
       break;
+    case backend::EventType::MouseWheel:
+      OnMouseWheel(e);
+      break;
     case backend::EventType::MouseLeave:
       OnMouseLeave();
       break;

@@ -200,6 +200,15 @@ void OnMouseButton(const backend::Event& e) {
   QueueMouseMessage(target, msg, hit, at);
 }
 
+void OnMouseWheel(const backend::Event& e) {
+  if (MovingOrSizing()) return;
+  LRESULT hit = HTNOWHERE;
+  HWND target = Target(Mouse().cursor, &hit);
+  if (!target) return;
+  const WPARAM wParam = MAKEWPARAM(MouseKeyFlags(), static_cast<WORD>(static_cast<short>(e.wheel)));
+  QueueInput(target, WM_MOUSEWHEEL, wParam, MAKELPARAM(Mouse().cursor.x, Mouse().cursor.y));
+}
+
 void OnMouseLeave() {
   if (!Find(Mouse().capture) && !MovingOrSizing()) UpdateTracking(nullptr, backend::Current().now());
 }

@@ -121,6 +121,7 @@ start_service() {
 }
 
 # Starts the player on the sdl backend from the project root (it reads res/ there),
+# with the user's store in the scenario's own data folder unless XDG_DATA_HOME says otherwise,
 # on the scenario's private session bus if it started one, else on none; or
 # APP_PROGRAM from APP_DIR. Extra arguments are VAR=value settings for this start only.
 start_app() {
@@ -129,6 +130,7 @@ start_app() {
   : "${SONABRI_API_HOST:=127.0.0.1:9}" "${SONABRI_MEDIA_BASE:=http://127.0.0.1:9}"
   (cd "${APP_DIR:-$E2E_ROOT}" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
       SONABRI_MEDIA_BASE="$SONABRI_MEDIA_BASE" SONABRI_AUDIO_SINK="${SONABRI_AUDIO_SINK:-fakesink sync=true}" \
+      XDG_DATA_HOME="${XDG_DATA_HOME:-$E2E_WORK/data}" \
       DBUS_SESSION_BUS_ADDRESS="${BUS_PID:+$DBUS_SESSION_BUS_ADDRESS}" \
       "$@" "$program" >"$E2E_WORK/app.log" 2>&1) &
   APP_PID=$!

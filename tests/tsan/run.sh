@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
 # own and runs them: posting from work items, MCI's notify, song starts and
-# searches superseding each other, the queue on ends of songs, the media
+# searches superseding each other, the queue on ends of songs, personal FM's refills, the media
 # controls' bus thread, the real player closed by a signal, and the music
 # service's rescans under requests.
 #   run.sh BUILD_DIR
@@ -13,7 +13,7 @@ flags="-fsanitize=thread -g -O1"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build" -j2 --target platform_tests mci_tests player_tests results_tests \
-  queue_tests desktop_tests sonabri library_tests >/dev/null
+  queue_tests desktop_tests mymusic_tests sonabri library_tests >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 cd "$root"
@@ -43,6 +43,7 @@ run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*'
+run mymusic_tests 'PersonalFmTest.*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*'
 
 # The player on a real display with its signal watcher and bus thread running,

@@ -6,6 +6,7 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/engine.h"
+#include "player/my_music.h"
 #include "player/play_queue.h"
 #include "player/start_song.h"
 #include "service/search.h"
@@ -301,7 +302,9 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case MM_MCINOTIFY:
       // An open's notify belongs to the song start; only a play's can end a song.
       if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
-      if (IsEndOfSong(wParam, lParam)) OnSongEnded();
+      if (!IsEndOfSong(wParam, lParam)) return 0;
+      NoteSongPlayedOut();
+      OnSongEnded();
       return 0;
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);

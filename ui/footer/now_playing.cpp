@@ -3,7 +3,10 @@
 #include <utility>
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
+#include "base/app_messages.h"
+#include "base/window_table.h"
 #include "player/engine.h"
+#include "ui/footer/now_playing_heart.h"
 
 namespace {
 
@@ -27,11 +30,14 @@ void DrawCover(HDC hdc, const PixelImage& image) {
              SRCCOPY);
 }
 
-void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight) {
+void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool withHeart = false) {
   ScopedFont font(CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                               "Microsoft YaHei"));
   ScopedSelect selectFont(hdc, font);
-  DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
+  // A long title leaves room for the heart after it.
+  if (withHeart) rect.right -= NowPlayingHeartRoom();
+  DrawTextA(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | (withHeart ? DT_END_ELLIPSIS : 0));
+  if (withHeart) DrawNowPlayingHeart(hdc, text.c_str(), rect);
 }
 
 // Cover square with its frame, then the title above the artist.
@@ -51,7 +57,7 @@ void PaintSong(HDC hdc, int width, int height) {
   }
 
   RECT titleRect{ScaleInt(TextLeft), ScaleInt(TitleTop), width - ScaleInt(TextLeft), ScaleInt(TitleBottom)};
-  DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight));
+  DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight), true);
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
   DrawLine(hdc, Player.artist, artistRect, ScaleInt(ArtistFontHeight));
@@ -86,6 +92,14 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_PAINT:
       PaintNowPlaying(hwnd);
       return 0;
+    case WM_LBUTTONDOWN:
+      if (!Player.title.empty() && IsOnNowPlayingHeart(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+        SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_CURRENT_HEART, 0, 0);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (SetNowPlayingHeartCursor(hwnd)) return TRUE;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

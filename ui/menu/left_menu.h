@@ -3,6 +3,8 @@
 #include "platform/win32.h"
 
 int BuildLeftMenu(HINSTANCE instance, HWND mainWindow);
+// Selects the entry of a page (a PageId) and no other, as a click would, without asking for the page.
+void SelectMenuEntry(WPARAM page);
 LRESULT CALLBACK MainIndexButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "MainIndex_Btn"
 LRESULT CALLBACK MyMusicButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);    // "myMusicItem_Btn"
 

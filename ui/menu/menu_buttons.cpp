@@ -1,6 +1,9 @@
 // The two button classes of the left menu: label, icon, hover highlight and
-// the one selection shared by both groups. Selection is visual only.
+// the one selection shared by both groups; selecting asks the main window for the entry's page.
 #include "ui/menu/left_menu.h"
+
+#include "base/app_messages.h"
+#include "base/window_table.h"
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
@@ -99,6 +102,9 @@ static void Select(const ButtonLook& look, HWND hwnd) {
   MenuItem& item = RecordOf(look, hwnd);
   item.selected = 1;
   InvalidateRect(item.hwnd, nullptr, TRUE);
+  // The main window opens the entry's page: the main entries are pages 1 to 5, "我的音乐" 11 to 16.
+  const WPARAM page = static_cast<WPARAM>(item.id) + (look.ownTable == &MyMusicItems ? 10 : 0);
+  PostMessageA(LookupWindow(MainWindowId), WM_SHOW_PAGE, page, 0);
 }
 
 // What both classes answer alike; false for a message the class leaves to DefWindowProcA.

@@ -8,12 +8,15 @@
 #include "base/picture_path.h"
 #include "player/play_queue.h"
 #include "service/search.h"
+#include "player/my_music.h"
+#include "ui/results/result_row_input.h"
 #include "ui/results/results_page.h"
+#include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/heart_glyph.h"
 
 namespace {
 
 constexpr char FontFace[] = "Microsoft YaHei";
-constexpr char HeartPicture[] = "./res/emf/heart_grey.emf";
 constexpr char PopularityPlaceholder[] = "----------";
 constexpr COLORREF TextColor = RGB(50, 50, 50);
 constexpr COLORREF NumberColor = RGB(200, 200, 200);
@@ -31,13 +34,10 @@ void DrawCell(HDC hdc, const std::string& text, RECT rect, UINT extraFlags = 0) 
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rect, TextFlags | extraFlags);
 }
 
-void DrawHeart(HDC hdc, const RECT& textRect, int height) {
-  HENHMETAFILE heart = GetEnhMetaFileA(PicturePath(HeartPicture).c_str());
-  if (heart == nullptr) return;
+void DrawHeart(HDC hdc, const RECT& textRect, int height, const Song& song) {
   RECT target = {textRect.left - ScaleInt(2), ScaleInt(7), textRect.right - ScaleInt(1),
                  height - ScaleInt(7)};
-  PlayEnhMetaFile(hdc, heart, &target);
-  DeleteEnhMetaFile(heart);
+  DrawHeartGlyph(hdc, target, SongHearted(song));
 }
 
 // A tray with a downward arrow; x is the column's left edge.
@@ -66,7 +66,7 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
         SetTextColor(hdc, TextColor);
         break;
       case 2:
-        DrawHeart(hdc, text, height);
+        DrawHeart(hdc, text, height, row.song);
         break;
       case 3:
         DrawDownloadGlyph(hdc, x);
@@ -157,6 +157,20 @@ LRESULT CALLBACK ResultRowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_MOUSEMOVE:
       TrackRowMouse(hwnd);
+      OnRowIconHover(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnRowPress(hwnd, GET_X_LPARAM(lParam));
+      return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:  // a quick second right click opens the menu again
+      OnRowMenu(hwnd);
+      return 0;
+    case WM_SETCURSOR:
+      if (OnRowSetCursor(hwnd, wParam, lParam)) return TRUE;
+      break;
+    case WM_TIMER:
+      if (wParam == TooltipTimer) OnRowTooltipTimer(hwnd);
       return 0;
     case WM_LBUTTONDBLCLK:
       PlayRow(hwnd);

@@ -9,6 +9,7 @@
 #include "base/window_table.h"
 #include "player/play_queue.h"
 #include "service/search.h"
+#include "ui/results/results_keys.h"
 #include "ui/results/run_search.h"
 
 namespace {
@@ -214,6 +215,11 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_LBUTTONDOWN:
       OnPageClick(lParam);
+      return 0;
+    case WM_KEYDOWN:
+      OnResultsKey(wParam);
+      return 0;
+    case WM_MYMUSIC_CHANGED:
       return 0;
     case WM_SEARCH_REPLY:
       ApplySearchReply(wParam, lParam);

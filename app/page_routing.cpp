@@ -1,0 +1,130 @@
+#include "app/page_routing.h"
+
+#include <string>
+
+#include "base/app_messages.h"
+#include "base/display_scale.h"
+#include "base/window_table.h"
+#include "player/engine.h"
+#include "player/my_music.h"
+#include "player/play_queue.h"
+#include "ui/menu/left_menu.h"
+#include "ui/menu/menu_tables.h"
+#include "ui/mymusic/my_music_pages.h"
+
+namespace {
+
+constexpr int ContentPages[] = {ResultsPageId, HeartsPageId, RecentPageId, FmPageId, NotOfferedPageId};
+
+struct PageClass {
+  WPARAM page;
+  int id;
+  const char* className;
+};
+constexpr PageClass PageClasses[] = {
+    {HeartsPage, HeartsPageId, "HeartsPage"},
+    {RecentPage, RecentPageId, "RecentPage"},
+    {FmPage, FmPageId, "FmPage"},
+};
+
+int ShownPageId = 0;
+
+RECT ContentRect() {
+  HWND main = LookupWindow(MainWindowId);
+  RECT outer = {};
+  GetWindowRect(main, &outer);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  return {ScaleInt(200), ScaleInt(60), width, height - ScaleInt(67)};
+}
+
+// Beneath the windows made at start-up, as the results page lies: the volume panel pops over it.
+HWND MakePage(int id, const char* className) {
+  HWND main = LookupWindow(MainWindowId);
+  const RECT box = ContentRect();
+  HWND page = CreateWindowExA(0, className, "", WS_CHILD, box.left, box.top, box.right - box.left,
+                              box.bottom - box.top, main, nullptr,
+                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
+  SetWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  WindowTable[id] = page;
+  return page;
+}
+
+void ShowOnly(int id) {
+  ShownPageId = id;
+  for (int page : ContentPages) {
+    if (HWND hwnd = LookupWindow(page)) ShowWindow(hwnd, page == id ? SW_SHOW : SW_HIDE);
+  }
+}
+
+int PageIdFor(WPARAM page) {
+  if (page == DiscoverPage) return ResultsPageId;
+  for (const PageClass& c : PageClasses) {
+    if (c.page != page) continue;
+    if (!LookupWindow(c.id)) MakePage(c.id, c.className);
+    return c.id;
+  }
+  if (!LookupWindow(NotOfferedPageId)) MakePage(NotOfferedPageId, "NotOfferedPage");
+  return NotOfferedPageId;
+}
+
+std::string EntryName(WPARAM page) {
+  const auto& table = page > 10 ? MyMusicItems : MainMenuItems;
+  auto item = table.find(static_cast<int32_t>(page > 10 ? page - 10 : page));
+  return item == table.end() ? "" : item->second.label;
+}
+
+}  // namespace
+
+void ShowPage(WPARAM page) {
+  const int id = PageIdFor(page);
+  if (id == NotOfferedPageId) SetNotOfferedEntry(LookupWindow(id), EntryName(page));
+  if (HWND hwnd = LookupWindow(id)) SendMessageA(hwnd, WM_MYMUSIC_CHANGED, 0, 0);
+  ShowOnly(id);
+}
+
+void ShowSearchResults() {
+  SelectMenuEntry(DiscoverPage);
+  ShowOnly(ResultsPageId);
+}
+
+void LayoutContentPages(int x, int y, int width, int height) {
+  for (int id : ContentPages) {
+    if (HWND page = LookupWindow(id)) {
+      SetWindowPos(page, nullptr, x, y, width, height, SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER);
+    }
+  }
+}
+
+bool RouteListKey(WPARAM key) {
+  switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_RETURN:
+      break;
+    default:
+      return false;
+  }
+  HWND page = LookupWindow(ShownPageId ? ShownPageId : ResultsPageId);
+  if (!page || !IsWindowVisible(page)) return false;
+  SendMessageA(page, WM_KEYDOWN, key, 0);
+  return true;
+}
+
+void MyMusicChanged() {
+  for (int id : ContentPages) {
+    HWND page = LookupWindow(id);
+    if (!page) continue;
+    if (id == ShownPageId || id == ResultsPageId) SendMessageA(page, WM_MYMUSIC_CHANGED, 0, 0);
+    InvalidateRect(page, nullptr, TRUE);
+  }
+  if (HWND nowPlaying = LookupWindow(NowPlayingId)) InvalidateRect(nowPlaying, nullptr, TRUE);
+}
+
+void ToggleCurrentHeart() {
+  const Song* song = CurrentQueuedSong();
+  if (song && song->id == Player.songId) ToggleSongHeart(*song);
+}

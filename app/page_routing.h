@@ -1,0 +1,16 @@
+// The content area: which page shows, made on first use, and the keys and
+// store changes handed to the pages.
+#pragma once
+#include "platform/win32.h"
+
+// WM_SHOW_PAGE: the page of a menu entry (a PageId).
+void ShowPage(WPARAM page);
+// A new search shows the results page and selects "发现音乐".
+void ShowSearchResults();
+void LayoutContentPages(int x, int y, int width, int height);
+// The list keys of the page in view; false for a key the pages leave alone.
+bool RouteListKey(WPARAM key);
+// Hearts, dislikes or recent plays changed: every page and row that shows them repaints.
+void MyMusicChanged();
+// The song playing now, hearted or not (Ctrl+L, the now-playing heart).
+void ToggleCurrentHeart();

@@ -1,0 +1,103 @@
+#include "player/my_music.h"
+
+#include <ctime>
+
+#include "platform/win32.h"
+#include "player/engine.h"
+#include "player/listen_tally.h"
+#include "player/play_queue.h"
+#include "service/settings.h"
+
+UserStore MyMusicStore;
+
+namespace {
+
+ListenTally Tally;
+MyMusicListener Listener = nullptr;
+
+void Changed() {
+  if (Listener) Listener();
+}
+
+StoredSong ToStored(const Song& song, int64_t at) {
+  StoredSong stored{song.id,    song.service,    song.title,    song.artists,
+                    song.album, song.durationMs, song.coverUrl, at};
+  if (stored.service.empty()) stored.service = ApiHostSetting();
+  return stored;
+}
+
+ListedSong FromStored(const StoredSong& stored) {
+  Song song{stored.id,    stored.service,    stored.title,   stored.artists,
+            stored.album, stored.durationMs, stored.coverUrl};
+  return {song, stored.at};
+}
+
+std::vector<ListedSong> FromStored(const std::vector<StoredSong>& stored) {
+  std::vector<ListedSong> listed;
+  for (const StoredSong& song : stored) listed.push_back(FromStored(song));
+  return listed;
+}
+
+void CALLBACK RetryChanges(HWND, UINT, UINT_PTR, DWORD) {
+  if (RetryStoreChanges(MyMusicStore)) KillTimer(nullptr, StoreRetryTimer);
+  Changed();
+}
+
+void Submit(StoreChangeKind kind, const StoredSong& song) {
+  if (SubmitStoreChange(MyMusicStore, {kind, song}) == StoreResult::Waiting) {
+    SetTimer(nullptr, StoreRetryTimer, StoreRetryPeriodMs, RetryChanges);
+  }
+  Changed();
+}
+
+const Song* PlayingSong() {
+  const Song* song = CurrentQueuedSong();
+  return song && song->id == Player.songId ? song : nullptr;
+}
+
+}  // namespace
+
+int64_t StoreNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void OpenMyMusic() { OpenUserStore(MyMusicStore, DefaultUserStorePath()); }
+
+bool SongHearted(const Song& song) {
+  return IsHearted(MyMusicStore, song.service.empty() ? ApiHostSetting() : song.service, song.id);
+}
+
+bool SongDisliked(const Song& song) {
+  return IsDisliked(MyMusicStore, song.service.empty() ? ApiHostSetting() : song.service, song.id);
+}
+
+void SetSongHeart(const Song& song, bool hearted) {
+  if (song.id == 0) return;
+  Submit(hearted ? StoreChangeKind::Heart : StoreChangeKind::Unheart, ToStored(song, StoreNow()));
+}
+
+void ToggleSongHeart(const Song& song) { SetSongHeart(song, !SongHearted(song)); }
+void DislikeSong(const Song& song) { Submit(StoreChangeKind::Dislike, ToStored(song, StoreNow())); }
+void RecordHeard(const Song& song) { Submit(StoreChangeKind::Played, ToStored(song, StoreNow())); }
+void RemoveHeard(const Song& song) { Submit(StoreChangeKind::RemovePlayed, ToStored(song, 0)); }
+
+void ClearHeard() {
+  StoredSong all;
+  all.service = ApiHostSetting();
+  Submit(StoreChangeKind::ClearPlayed, all);
+}
+
+std::vector<ListedSong> HeartedList() { return FromStored(HeartedSongs(MyMusicStore, ApiHostSetting())); }
+std::vector<ListedSong> RecentList() { return FromStored(RecentPlays(MyMusicStore, ApiHostSetting())); }
+
+void NoteListeningResumed() { TallyResumed(Tally, Player.songId, GetTickCount()); }
+
+void NoteListeningTick() {
+  if (!TallyPlaying(Tally, Player.songId, GetTickCount())) return;
+  if (const Song* song = PlayingSong()) RecordHeard(*song);
+}
+
+void NoteSongPlayedOut() {
+  if (!TallyEnded(Tally, Player.songId)) return;
+  if (const Song* song = PlayingSong()) RecordHeard(*song);
+}
+
+void SetMyMusicListener(MyMusicListener listener) { Listener = listener; }

@@ -1,0 +1,16 @@
+// Personal FM: endless songs from the service. While it plays, the queue is
+// FM's songs in order; more are asked for while one is left. Starting a song
+// elsewhere makes a new queue and so leaves FM.
+#pragma once
+#include "platform/win32.h"
+
+bool FmPlaying();
+// Starts FM (if it is not playing); replies come to `replyWindow` as WM_FM_REPLY.
+void StartFm(HWND replyWindow);
+void ApplyFmReply(WPARAM ticket, LPARAM reply);
+// 下一首: the next FM song, asked for first when none is left.
+void FmNext();
+// 不喜欢: kept locally, never played again by FM, and skipped now.
+void FmDislike();
+// Asks for more songs when one is left and no request is out.
+void KeepFmFed();

@@ -1,0 +1,11 @@
+// The queue from lists other than the search results: a page's songs as the
+// queue, and one song put right after the current one.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "service/song.h"
+
+// The songs become the queue and the one at `index` (or the first playable after it) starts.
+void PlaySongList(const std::vector<Song>& songs, int32_t index);
+// 下一首播放: the song plays after the current one (moved there if queued already).
+void QueueAfterCurrent(const Song& song);

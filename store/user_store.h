@@ -1,0 +1,61 @@
+// The user's own store: hearts, dislikes and recent plays in one SQLite file
+// under $XDG_DATA_HOME/sonabri/. Every change is one transaction; queries are
+// short, so the GUI thread may ask them directly. Texts are UTF-8.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A song as the store keeps it (the player converts from its Song record).
+struct StoredSong {
+  int64_t id = 0;
+  std::string service;  // the API host it came from
+  std::string title;
+  std::vector<std::string> artists;
+  std::string album;
+  int64_t durationMs = 0;
+  std::string coverUrl;
+  int64_t at = 0;  // when it was hearted, played or disliked: Unix seconds
+};
+
+enum class StoreChangeKind { Heart, Unheart, Played, RemovePlayed, ClearPlayed, Dislike };
+
+// A change that found the file busy waits here, in order, for RetryStoreChanges.
+struct StoreChange {
+  StoreChangeKind kind;
+  StoredSong song;  // for ClearPlayed only `service` counts
+};
+
+struct UserStore {
+  sqlite3* db = nullptr;
+  std::string path;
+  std::vector<StoreChange> pending;
+};
+
+enum class StoreResult { Stored, Waiting, Failed };
+
+// The most recent plays kept per service.
+constexpr int MaxRecentPlays = 100;
+// The longest a change waits for another player's write on the GUI thread.
+constexpr int StoreBusyWaitMs = 200;
+
+// $XDG_DATA_HOME/sonabri/user.sqlite, $HOME/.local/share/... without it.
+std::string DefaultUserStorePath();
+// Opens (making folders and tables as needed). A damaged or foreign file is
+// renamed "<name>.bad-<UTC time>", said on stderr, and a fresh one started.
+bool OpenUserStore(UserStore& store, const std::string& path);
+void CloseUserStore(UserStore& store);
+
+// Each is one transaction; a busy file queues it (Waiting) for RetryStoreChanges.
+StoreResult SubmitStoreChange(UserStore& store, StoreChange change);
+// Applies the queued changes in order; false while some still wait.
+bool RetryStoreChanges(UserStore& store);
+
+// Queries of one service's entries, newest first. A queued change counts already.
+bool IsHearted(const UserStore& store, const std::string& service, int64_t id);
+bool IsDisliked(const UserStore& store, const std::string& service, int64_t id);
+std::vector<StoredSong> HeartedSongs(const UserStore& store, const std::string& service);
+std::vector<StoredSong> RecentPlays(const UserStore& store, const std::string& service);
+int64_t HeartCount(const UserStore& store, const std::string& service);

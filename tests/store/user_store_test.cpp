@@ -1,0 +1,247 @@
+// The user's store as a table of operations on a real file in a temporary
+// XDG data folder: what each page would then list.
+#include "store/user_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/sqlite_calls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char Host[] = "127.0.0.1:4917";
+
+StoredSong Song(int64_t id, int64_t at, const char* service = Host) {
+  StoredSong song;
+  song.id = id;
+  song.service = service;
+  song.title = "歌" + std::to_string(id);
+  song.artists = {"甲", "乙"};
+  song.album = "专辑";
+  song.durationMs = 200000;
+  song.coverUrl = "http://127.0.0.1:4917/cover/" + std::to_string(id);
+  song.at = at;
+  return song;
+}
+
+std::vector<int64_t> Ids(const std::vector<StoredSong>& songs) {
+  std::vector<int64_t> ids;
+  for (const StoredSong& song : songs) ids.push_back(song.id);
+  return ids;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sonabri-store-XXXXXX";
+    dir = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    path = DefaultUserStorePath();
+  }
+  void TearDown() override {
+    CloseUserStore(store);
+    fs::remove_all(dir);
+  }
+  std::vector<std::string> SetAsideFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".bad-") != std::string::npos && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos)
+        names.push_back(name);
+    }
+    return names;
+  }
+  std::string dir, path;
+  UserStore store;
+};
+
+TEST_F(StoreTest, LivesInTheXdgDataFolder) {
+  EXPECT_EQ(path, dir + "/data/sonabri/user.sqlite");
+  ASSERT_TRUE(OpenUserStore(store, path));
+  EXPECT_TRUE(fs::exists(path));
+}
+
+struct Step {
+  StoreChangeKind kind;
+  int64_t id;
+  int64_t at;
+};
+
+struct OperationsCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<int64_t> hearts;  // newest first
+  std::vector<int64_t> plays;   // newest first
+  std::vector<int64_t> disliked;
+};
+
+using K = StoreChangeKind;
+const OperationsCase Cases[] = {
+    {"hearts newest first", {{K::Heart, 1, 10}, {K::Heart, 2, 20}, {K::Heart, 3, 20}}, {3, 2, 1}, {}, {}},
+    {"unheart removes only that song",
+     {{K::Heart, 1, 10}, {K::Heart, 2, 11}, {K::Unheart, 1, 12}},
+     {2},
+     {},
+     {}},
+    {"hearting again moves it to the top",
+     {{K::Heart, 1, 10}, {K::Heart, 2, 11}, {K::Heart, 1, 12}},
+     {1, 2},
+     {},
+     {}},
+    {"a replay keeps one row at its latest time",
+     {{K::Played, 1, 10}, {K::Played, 2, 11}, {K::Played, 1, 12}},
+     {},
+     {1, 2},
+     {}},
+    {"a removed play is gone, the others stay",
+     {{K::Played, 1, 10}, {K::Played, 2, 11}, {K::RemovePlayed, 2, 12}},
+     {},
+     {1},
+     {}},
+    {"clearing plays keeps the hearts",
+     {{K::Heart, 5, 1}, {K::Played, 1, 10}, {K::Played, 2, 11}, {K::ClearPlayed, 0, 12}},
+     {5},
+     {},
+     {}},
+    {"a dislike is kept apart from hearts", {{K::Heart, 4, 1}, {K::Dislike, 7, 2}}, {4}, {}, {7}},
+};
+
+TEST_F(StoreTest, TableOfOperations) {
+  for (const OperationsCase& c : Cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/data");
+    ASSERT_TRUE(OpenUserStore(store, path));
+    for (const Step& step : c.steps) {
+      ASSERT_EQ(SubmitStoreChange(store, {step.kind, Song(step.id, step.at)}), StoreResult::Stored);
+    }
+    // What a restart would list.
+    CloseUserStore(store);
+    ASSERT_TRUE(OpenUserStore(store, path));
+    EXPECT_EQ(Ids(HeartedSongs(store, Host)), c.hearts);
+    EXPECT_EQ(Ids(RecentPlays(store, Host)), c.plays);
+    EXPECT_EQ(HeartCount(store, Host), static_cast<int64_t>(c.hearts.size()));
+    for (int64_t id : c.hearts) EXPECT_TRUE(IsHearted(store, Host, id)) << id;
+    for (int64_t id : c.disliked) EXPECT_TRUE(IsDisliked(store, Host, id)) << id;
+    EXPECT_FALSE(IsDisliked(store, Host, 99));
+    CloseUserStore(store);
+  }
+}
+
+TEST_F(StoreTest, SongsComeBackWholeAndPerService) {
+  ASSERT_TRUE(OpenUserStore(store, path));
+  StoredSong song = Song(9007199254740993, 50);
+  song.artists = {"周杰伦", "Lara & 'Bob'; DROP TABLE hearts;--"};
+  ASSERT_EQ(SubmitStoreChange(store, {K::Heart, song}), StoreResult::Stored);
+  ASSERT_EQ(SubmitStoreChange(store, {K::Heart, Song(1, 51, "music.example:80")}), StoreResult::Stored);
+  std::vector<StoredSong> hearts = HeartedSongs(store, Host);
+  ASSERT_EQ(hearts.size(), 1u);
+  EXPECT_EQ(hearts[0].id, 9007199254740993);
+  EXPECT_EQ(hearts[0].title, song.title);
+  EXPECT_EQ(hearts[0].artists, song.artists);
+  EXPECT_EQ(hearts[0].album, song.album);
+  EXPECT_EQ(hearts[0].durationMs, song.durationMs);
+  EXPECT_EQ(hearts[0].coverUrl, song.coverUrl);
+  EXPECT_EQ(hearts[0].at, 50);
+  EXPECT_EQ(Ids(HeartedSongs(store, "music.example:80")), std::vector<int64_t>{1});
+}
+
+TEST_F(StoreTest, KeepsTheHundredNewestPlays) {
+  ASSERT_TRUE(OpenUserStore(store, path));
+  for (int64_t id = 1; id <= 130; ++id) {
+    ASSERT_EQ(SubmitStoreChange(store, {K::Played, Song(id, 1000 + id)}), StoreResult::Stored);
+  }
+  std::vector<int64_t> ids = Ids(RecentPlays(store, Host));
+  ASSERT_EQ(ids.size(), static_cast<size_t>(MaxRecentPlays));
+  EXPECT_EQ(ids.front(), 130);
+  EXPECT_EQ(ids.back(), 31);
+}
+
+// A damaged file and someone else's database are set aside, never opened as ours.
+TEST_F(StoreTest, DamagedOrForeignFileIsSetAside) {
+  const std::string garbage(8192, 'x');
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& garbage);
+  } cases[] = {
+      {"not a database",
+       [](const std::string& p, const std::string& g) { std::ofstream(p, std::ios::binary) << g; }},
+      {"someone else's database",
+       [](const std::string& p, const std::string&) {
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         ExecSql(db, "CREATE TABLE notes(text TEXT)");
+         sqlite3_close(db);
+       }},
+      {"a database with a damaged page",
+       [](const std::string& p, const std::string& g) {
+         UserStore ours;
+         OpenUserStore(ours, p);
+         for (int i = 0; i < 200; ++i) SubmitStoreChange(ours, {K::Heart, Song(i, i)});
+         CloseUserStore(ours);
+         std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(4096);
+         file.write(g.data(), 4096);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/data");
+    fs::create_directories(fs::path(path).parent_path());
+    c.make(path, garbage);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(OpenUserStore(store, path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(".bad-"), std::string::npos) << said;
+    EXPECT_EQ(SetAsideFiles().size(), 1u);
+    EXPECT_EQ(HeartCount(store, Host), 0);
+    EXPECT_EQ(SubmitStoreChange(store, {K::Heart, Song(1, 1)}), StoreResult::Stored);
+    CloseUserStore(store);
+  }
+}
+
+TEST_F(StoreTest, OurOwnFileIsNotSetAside) {
+  ASSERT_TRUE(OpenUserStore(store, path));
+  ASSERT_EQ(SubmitStoreChange(store, {K::Heart, Song(1, 1)}), StoreResult::Stored);
+  CloseUserStore(store);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(OpenUserStore(store, path));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(SetAsideFiles().empty());
+  EXPECT_TRUE(IsHearted(store, Host, 1));
+}
+
+// Two players on one file: a change that finds the other one writing waits,
+// is queued, and lands on the retry; nothing either of them hearted is lost.
+TEST_F(StoreTest, TwoWritersLoseNoHeart) {
+  UserStore other;
+  ASSERT_TRUE(OpenUserStore(store, path));
+  ASSERT_TRUE(OpenUserStore(other, path));
+  ASSERT_EQ(SubmitStoreChange(store, {K::Heart, Song(1, 1)}), StoreResult::Stored);
+  ASSERT_EQ(SubmitStoreChange(other, {K::Heart, Song(2, 2)}), StoreResult::Stored);
+
+  ASSERT_EQ(ExecSql(other.db, "BEGIN IMMEDIATE"), SQLITE_OK);  // the other player in mid-write
+  EXPECT_EQ(SubmitStoreChange(store, {K::Heart, Song(3, 3)}), StoreResult::Waiting);
+  EXPECT_EQ(SubmitStoreChange(store, {K::Unheart, Song(1, 4)}), StoreResult::Waiting);
+  EXPECT_TRUE(IsHearted(store, Host, 3)) << "a queued heart shows at once";
+  EXPECT_FALSE(IsHearted(store, Host, 1)) << "a queued unheart shows at once";
+  EXPECT_FALSE(RetryStoreChanges(store));
+  ASSERT_EQ(ExecSql(other.db, "COMMIT"), SQLITE_OK);
+
+  EXPECT_TRUE(RetryStoreChanges(store));
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_EQ(Ids(HeartedSongs(other, Host)), (std::vector<int64_t>{3, 2}));
+  CloseUserStore(other);
+}
+
+}  // namespace

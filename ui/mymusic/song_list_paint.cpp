@@ -1,0 +1,165 @@
+// The list's paint: the rows in view only, then the scroll bar over them.
+#include <algorithm>
+
+#include "base/display_scale.h"
+#include "base/scoped_gdi.h"
+#include "player/my_music.h"
+#include "service/search.h"
+#include "ui/mymusic/song_list.h"
+#include "ui/shell/heart_glyph.h"
+
+namespace {
+
+constexpr char FontFace[] = "Microsoft YaHei";
+constexpr COLORREF TextColor = RGB(50, 50, 50);
+constexpr COLORREF NumberColor = RGB(200, 200, 200);
+constexpr COLORREF DurationColor = RGB(145, 145, 146);
+constexpr COLORREF HoverColor = RGB(242, 242, 243);
+constexpr COLORREF SelectedColor = RGB(232, 232, 234);
+constexpr COLORREF OddColor = RGB(250, 250, 250);
+constexpr COLORREF EvenColor = RGB(255, 255, 255);
+constexpr COLORREF ThumbColor = RGB(210, 210, 210);
+constexpr COLORREF ThumbHotColor = RGB(170, 170, 170);
+constexpr COLORREF TrackHotColor = RGB(245, 245, 245);
+constexpr int BarWidth = 6, BarHotWidth = 10, MinThumb = 30, RightMargin = 28;
+constexpr UINT CellFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+// Fixed columns at 96 DPI: blank, number, heart, download, ..., duration, last.
+constexpr int FixedWidths[] = {40, 40, 40, 40, 80, 130};
+
+struct Columns {
+  int left[9];
+  int width[9];
+};
+
+Columns ColumnsFor(int listWidth) {
+  int fixed = 0;
+  for (int w : FixedWidths) fixed += ScaleInt(w);
+  // The page's right margin holds the scroll bar, as the results page keeps one.
+  const int free = std::max(0, listWidth - ScaleInt(RightMargin) - fixed);
+  const int widths[9] = {ScaleInt(40),       ScaleInt(40),       ScaleInt(40),
+                         ScaleInt(40),       int(free * 0.5195), int(free * 0.2225),
+                         int(free * 0.2579), ScaleInt(80),       ScaleInt(130)};
+  Columns c{};
+  int x = 0;
+  for (int i = 0; i < 9; ++i) {
+    c.left[i] = x;
+    c.width[i] = widths[i];
+    x += widths[i];
+  }
+  return c;
+}
+
+void DrawCell(HDC hdc, const std::string& text, int left, int width, int top, COLORREF color) {
+  RECT rect = {left, top, left + width - ScaleInt(10), top + SongListRowHeight()};
+  SetTextColor(hdc, color);
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rect, CellFlags);
+}
+
+// The download tray and arrow, as the results rows draw it.
+void DrawDownloadGlyph(PaintTools& tools, int x, int top) {
+  HDC hdc = tools.hdc;
+  UsePen(tools, ScaleStroke(1.0), RGB(179, 179, 179));
+  MoveToEx(hdc, x, top + ScaleInt(18), nullptr);
+  LineTo(hdc, x, top + ScaleInt(23));
+  LineTo(hdc, x + ScaleInt(15), top + ScaleInt(23));
+  LineTo(hdc, x + ScaleInt(15), top + ScaleInt(18));
+  MoveToEx(hdc, x + ScaleInt(7), top + ScaleInt(11), nullptr);
+  LineTo(hdc, x + ScaleInt(7), top + ScaleInt(19));
+  LineTo(hdc, x + ScaleInt(3), top + ScaleInt(16));
+  MoveToEx(hdc, x + ScaleInt(7), top + ScaleInt(19), nullptr);
+  LineTo(hdc, x + ScaleInt(11), top + ScaleInt(16));
+  UseNullPen(tools);
+}
+
+void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const Columns& c, int width) {
+  HDC hdc = tools.hdc;
+  const SongListRow& row = list.rows[index];
+  const COLORREF face = index == list.selected  ? SelectedColor
+                        : index == list.hovered ? HoverColor
+                        : index % 2 == 0        ? OddColor
+                                                : EvenColor;
+  UseBrush(tools, face);
+  Rectangle(hdc, 0, top, width - ScaleInt(RightMargin) + 1, top + SongListRowHeight() + 1);
+  DrawCell(hdc, TwoDigits(index + 1), c.left[1], c.width[1], top, NumberColor);
+  const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
+                      top + SongListRowHeight() - ScaleInt(7)};
+  DrawHeartGlyph(hdc, heart, SongHearted(row.song));
+  DrawDownloadGlyph(tools, c.left[3], top);
+  DrawCell(hdc, row.title, c.left[4], c.width[4], top, TextColor);
+  DrawCell(hdc, row.artist, c.left[5], c.width[5], top, TextColor);
+  DrawCell(hdc, row.album, c.left[6], c.width[6], top, TextColor);
+  DrawCell(hdc, row.duration, c.left[7], c.width[7], top, DurationColor);
+  DrawCell(hdc, row.when, c.left[8], c.width[8], top, DurationColor);
+}
+
+void PaintBar(PaintTools& tools, const SongList& list, RECT client) {
+  if (SongListMaxScroll(list, client.bottom) == 0) return;
+  if (list.barHot || list.dragging) {
+    UseBrush(tools, TrackHotColor);
+    Rectangle(tools.hdc, client.right - ScaleInt(BarHotWidth), 0, client.right + 1, client.bottom + 1);
+  }
+  const RECT thumb = SongListThumb(list, client);
+  UseBrush(tools, list.barHot || list.dragging ? ThumbHotColor : ThumbColor);
+  const int round = thumb.right - thumb.left;
+  RoundRect(tools.hdc, thumb.left, thumb.top, thumb.right + 1, thumb.bottom + 1, round, round);
+}
+
+}  // namespace
+
+int SongListRowHeight() { return ScaleInt(34); }
+
+int SongListContentHeight(const SongList& list) {
+  return static_cast<int>(list.rows.size()) * SongListRowHeight();
+}
+
+int SongListMaxScroll(const SongList& list, int clientHeight) {
+  return std::max(0, SongListContentHeight(list) - clientHeight);
+}
+
+RECT SongListThumb(const SongList& list, RECT client) {
+  const int width = ScaleInt(list.barHot || list.dragging ? BarHotWidth : BarWidth);
+  const int content = std::max(1, SongListContentHeight(list));
+  const int height = std::max(ScaleInt(MinThumb), int(int64_t(client.bottom) * client.bottom / content));
+  const int range = std::max(1, SongListMaxScroll(list, client.bottom));
+  const int top = int(int64_t(client.bottom - height) * list.scrollY / range);
+  return {client.right - width, top, client.right - ScaleInt(2), top + height};
+}
+
+int SongListColumnLeft(int listWidth, int column) { return ColumnsFor(listWidth).left[column]; }
+
+int SongListColumnAt(HWND hwnd, int x) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const Columns c = ColumnsFor(client.right);
+  for (int i = 8; i >= 0; --i) {
+    if (x >= c.left[i]) return i;
+  }
+  return 0;
+}
+
+void PaintSongList(HWND hwnd, SongList& list) {
+  ScopedPaint paint(hwnd);
+  HDC hdc = paint.hdc;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintTools tools{hdc};
+  UseNullPen(tools);
+  UseBrush(tools, EvenColor);
+  Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
+  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace));
+  ScopedSelect selectFont(hdc, font);
+  SetBkMode(hdc, TRANSPARENT);
+  const Columns c = ColumnsFor(client.right);
+  const int rowHeight = SongListRowHeight();
+  const int count = static_cast<int>(list.rows.size());
+  list.firstPainted = std::min(count, list.scrollY / rowHeight);
+  list.lastPainted = std::min(count - 1, (list.scrollY + client.bottom - 1) / rowHeight);
+  list.rowsPainted = 0;
+  for (int i = list.firstPainted; i <= list.lastPainted; ++i) {
+    PaintRow(tools, list, i, i * rowHeight - list.scrollY, c, client.right);
+    ++list.rowsPainted;
+  }
+  PaintBar(tools, list, client);
+}
+}
