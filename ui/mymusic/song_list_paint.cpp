@@ -162,4 +162,3 @@ void PaintSongList(HWND hwnd, SongList& list) {
   }
   PaintBar(tools, list, client);
 }
-}
