@@ -1,0 +1,32 @@
+#include "platform/backend/x11_connection.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace backend {
+namespace {
+
+// Xlib calls this on the thread whose call found the connection broken and
+// ends the process if it returns. That thread is the GUI thread, which still
+// holds windows and threads at work: _exit, not exit, so no destructor runs
+// under them.
+int OnDisplayLost(Display*) {
+  std::fputs("sonabri: the display connection is lost\n", stderr);
+  _exit(1);
+}
+
+}  // namespace
+
+int X11ConnectionFd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
+void EndProgramWhenDisplayIsLost() { XSetIOErrorHandler(OnDisplayLost); }
+
+}  // namespace backend

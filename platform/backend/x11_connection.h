@@ -1,0 +1,15 @@
+// The X connection under SDL's x11 driver. The event loop sleeps on it with
+// a wake-up descriptor of its own, so only the GUI thread ever calls Xlib; and
+// losing it ends the program once, from that thread.
+#pragma once
+#include <SDL.h>
+
+namespace backend {
+
+// The descriptor of the connection SDL reads `window`'s events from; -1 on other drivers.
+int X11ConnectionFd(SDL_Window* window);
+
+// From now on a lost X connection prints one line and ends the program with exit code 1.
+void EndProgramWhenDisplayIsLost();
+
+}  // namespace backend
