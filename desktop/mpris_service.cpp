@@ -83,7 +83,8 @@ struct Bus {
   GCancellable* connecting = nullptr;  // cancelled by the time limit or a stop
   GSource* connectLimit = nullptr;     // bus thread only
   std::thread thread;
-  std::promise<void> ended;          // set as the bus thread returns
+  std::promise<void> ended;  // set as the bus thread returns
+  std::future<void> endedSeen = ended.get_future();
   std::atomic<bool> running{false};  // false again once the bus is known to be missing
 };
 std::unique_ptr<Bus> TheBus;
@@ -370,7 +371,7 @@ void StopMediaControls() {
   SetPlayerListener(nullptr);
   g_cancellable_cancel(TheBus->connecting);
   g_main_context_invoke(TheBus->context, QuitLoop, TheBus->loop);
-  if (TheBus->ended.get_future().wait_for(StopLimit) != std::future_status::ready) {
+  if (TheBus->endedSeen.wait_for(StopLimit) != std::future_status::ready) {
     TheBus->thread.detach();
     [[maybe_unused]] Bus* heldByTheBus = TheBus.release();
     return;
