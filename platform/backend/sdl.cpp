@@ -93,7 +93,7 @@ bool StartDesktopVideo() {
 // The descriptor of SDL's X connection, learnt from a window that is never shown.
 int ProbeDisplayFd() {
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  int fd = X11ConnectionFd(probe);
+  int fd = AttachX11Connection(probe);
   if (probe) SDL_DestroyWindow(probe);
   return fd;
 }
@@ -363,7 +363,8 @@ void TakeWakeUps(std::deque<Event>& out) {
 bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
   TakeSdlEvents(out);
   TakeWakeUps(out);
-  if (!out.empty() || timeoutMs == 0) return true;
+  // SDL may read events into Xlib's queue after its last look (awaiting a reply as it pumps).
+  if (!out.empty() || timeoutMs == 0 || X11EventsQueued()) return true;
   pollfd fds[] = {{Sdl().displayFd, POLLIN, 0}, {Sdl().wakeFd, POLLIN, 0}};
   if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
     std::perror("sonabri: waiting on the display");

@@ -18,14 +18,19 @@ int OnDisplayLost(Display*) {
   _exit(1);
 }
 
+Display* Connection = nullptr;  // GUI thread
+
 }  // namespace
 
-int X11ConnectionFd(SDL_Window* window) {
+int AttachX11Connection(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-  return ConnectionNumber(info.info.x11.display);
+  Connection = info.info.x11.display;
+  return ConnectionNumber(Connection);
 }
+
+bool X11EventsQueued() { return Connection && XEventsQueued(Connection, QueuedAlready) > 0; }
 
 void EndProgramWhenDisplayIsLost() { XSetIOErrorHandler(OnDisplayLost); }
 

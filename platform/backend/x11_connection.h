@@ -6,8 +6,11 @@
 
 namespace backend {
 
-// The descriptor of the connection SDL reads `window`'s events from; -1 on other drivers.
-int X11ConnectionFd(SDL_Window* window);
+// Takes the connection SDL reads `window`'s events from; its descriptor, or -1 on other drivers.
+int AttachX11Connection(SDL_Window* window);
+
+// Events Xlib has already read from the connection: a poll on it would not see them.
+bool X11EventsQueued();
 
 // From now on a lost X connection prints one line and ends the program with exit code 1.
 void EndProgramWhenDisplayIsLost();
