@@ -27,10 +27,10 @@ namespace {
 
 constexpr int kDefaultDpi = 96;
 
-// Set in Init, before any other thread can reach the driver; read-only afterwards.
 struct SdlState {
   std::array<SDL_Cursor*, static_cast<size_t>(Cursor::None)> cursors{};
   bool cursorHidden = false;
+  // Set in Init, before another thread can reach the driver, and never changed.
   int wakeFd = -1;     // eventfd other threads write to wake the loop
   int displayFd = -1;  // the X connection the loop sleeps on; -1 on other drivers
   std::atomic<bool> quitRequested{false};

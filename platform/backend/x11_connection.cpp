@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace backend {
 namespace {
@@ -13,8 +15,9 @@ namespace {
 // ends the process if it returns. That thread is the GUI thread, which still
 // holds windows and threads at work: _exit, not exit, so no destructor runs
 // under them.
-int OnDisplayLost(Display*) {
-  std::fputs("sonabri: the display connection is lost\n", stderr);
+int OnDisplayLost(Display* display) {
+  std::fprintf(stderr, "sonabri: the display connection is lost (%s: %s)\n", DisplayString(display),
+               std::strerror(errno));
   _exit(1);
 }
 
