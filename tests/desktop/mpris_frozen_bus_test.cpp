@@ -21,8 +21,9 @@ namespace {
 using test_fixture::PumpUntil;
 
 // The stop runs on a thread of its own, so a stop the bus holds fails the
-// test instead of hanging it (the old stop waited 25 s, or for good).
-void ExpectStopWithin(std::chrono::seconds limit) {
+// test instead of hanging it (the old stop waited 25 s, or for good); the
+// daemon is ended first, as the fixture can no longer do it.
+void ExpectStopWithin(std::chrono::seconds limit, int daemonPid) {
   std::promise<void> stopped;
   std::future<void> done = stopped.get_future();
   const auto started = std::chrono::steady_clock::now();
@@ -33,6 +34,8 @@ void ExpectStopWithin(std::chrono::seconds limit) {
   if (done.wait_for(limit) != std::future_status::ready) {
     std::fprintf(stderr, "StopMediaControls still waits on a frozen bus after %lld s\n",
                  static_cast<long long>(limit.count()));
+    kill(daemonPid, SIGCONT);
+    kill(daemonPid, SIGTERM);
     std::_Exit(1);
   }
   const auto ms =
@@ -59,7 +62,7 @@ class MprisFrozenBusTest : public ::testing::Test {
 TEST_F(MprisFrozenBusTest, FrozenWhileConnecting) {
   Freeze();
   StartMediaControls(recorder_);
-  ExpectStopWithin(std::chrono::seconds(3));
+  ExpectStopWithin(std::chrono::seconds(3), bus_->DaemonPid());
 }
 
 TEST_F(MprisFrozenBusTest, FrozenWhileOnTheBusWithChangesToSend) {
@@ -71,7 +74,7 @@ TEST_F(MprisFrozenBusTest, FrozenWhileOnTheBusWithChangesToSend) {
     Player.title = "song " + std::to_string(i);
     PublishPlayerState(i % 2 == 0);
   }
-  ExpectStopWithin(std::chrono::seconds(3));
+  ExpectStopWithin(std::chrono::seconds(3), bus_->DaemonPid());
 }
 
 }  // namespace
