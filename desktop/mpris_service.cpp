@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,17 +69,23 @@ constexpr char Introspection[] = R"(<node>
   </interface>
 </node>)";
 
+// A bus that takes the connection but never answers gives no media controls.
+constexpr guint ConnectLimitSeconds = 5;
+// Ending the program waits no longer for the bus thread: a frozen bus would hold it.
+constexpr auto StopLimit = std::chrono::seconds(1);
+
 // Set once before the thread starts, read by both threads afterwards.
 struct Bus {
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   HWND target = nullptr;
+  std::string address;
+  GCancellable* connecting = nullptr;  // cancelled by the time limit or a stop
+  GSource* connectLimit = nullptr;     // bus thread only
   std::thread thread;
+  std::promise<void> ended;  // set as the bus thread returns
+  std::future<void> endedSeen = ended.get_future();
   std::atomic<bool> running{false};  // false again once the bus is known to be missing
-  // A process ending without StopMediaControls (exit on a lost display) leaves the thread be.
-  ~Bus() {
-    if (thread.joinable()) thread.detach();
-  }
 };
 std::unique_ptr<Bus> TheBus;
 
@@ -256,27 +264,19 @@ gboolean ShowSnapshot(gpointer data) {
 
 void FreeSnapshot(gpointer data) { delete static_cast<MediaSnapshot*>(data); }
 
-gboolean QuitLoop(gpointer) {
-  g_main_loop_quit(TheBus->loop);
+gboolean QuitLoop(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
 
 // --- the bus thread ---
 
-GDBusConnection* ConnectToSessionBus() {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!address) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  auto flags = GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* connection =
-      g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
-  g_free(address);
-  g_clear_error(&error);
-  return connection;
+gboolean GiveUpConnecting(gpointer data) {
+  auto* bus = static_cast<Bus*>(data);
+  g_cancellable_cancel(bus->connecting);
+  bus->running = false;
+  g_main_loop_quit(bus->loop);
+  return G_SOURCE_REMOVE;
 }
 
 // A second player on the same desktop takes a name of its own.
@@ -287,51 +287,97 @@ void NameLost(GDBusConnection* connection, const char* name, gpointer) {
                                nullptr, nullptr);
 }
 
-void RunBus() {
-  g_main_context_push_thread_default(TheBus->context);
-  Shown.connection = ConnectToSessionBus();
-  if (!Shown.connection) {
-    TheBus->running = false;
-    g_main_context_pop_thread_default(TheBus->context);
+// What the bus thread keeps of its connection to let go of it.
+struct Registration {
+  GDBusNodeInfo* node = nullptr;
+  guint root = 0, player = 0, owner = 0;
+};
+Registration Registered;
+
+void Connected(GObject*, GAsyncResult* result, gpointer data) {
+  auto* bus = static_cast<Bus*>(data);
+  g_source_destroy(bus->connectLimit);
+  Shown.connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+  if (!Shown.connection) {  // refused, failed or given up
+    bus->running = false;
+    g_main_loop_quit(bus->loop);
     return;
   }
   g_dbus_connection_set_exit_on_close(Shown.connection, FALSE);
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(Introspection, nullptr);
-  guint root = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[0], &VTable,
-                                                 nullptr, nullptr, nullptr);
-  guint player = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[1], &VTable,
-                                                   nullptr, nullptr, nullptr);
-  guint owner = g_bus_own_name_on_connection(Shown.connection, BusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-                                             nullptr, NameLost, nullptr, nullptr);
-  g_main_loop_run(TheBus->loop);
-  g_bus_unown_name(owner);
-  g_dbus_connection_unregister_object(Shown.connection, player);
-  g_dbus_connection_unregister_object(Shown.connection, root);
-  g_dbus_node_info_unref(node);
+  Registered.node = node;
+  Registered.root = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[0],
+                                                      &VTable, nullptr, nullptr, nullptr);
+  Registered.player = g_dbus_connection_register_object(Shown.connection, ObjectPath, node->interfaces[1],
+                                                        &VTable, nullptr, nullptr, nullptr);
+  Registered.owner = g_bus_own_name_on_connection(
+      Shown.connection, BusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, NameLost, nullptr, nullptr);
+}
+
+// The connection is closed before the name is let go, so no call waits on a
+// bus that stopped answering: the bus drops the names of a closed connection.
+void LeaveBus() {
+  if (!Shown.connection) return;
+  g_dbus_connection_unregister_object(Shown.connection, Registered.player);
+  g_dbus_connection_unregister_object(Shown.connection, Registered.root);
   g_dbus_connection_close_sync(Shown.connection, nullptr, nullptr);
+  g_bus_unown_name(Registered.owner);
+  g_dbus_node_info_unref(Registered.node);
+  Registered = Registration{};
   g_clear_object(&Shown.connection);
-  g_main_context_pop_thread_default(TheBus->context);
+}
+
+// The connection is made on the bus thread's loop, so a stop or the time limit ends a wait for it.
+void RunBus(Bus* bus) {
+  g_main_context_push_thread_default(bus->context);
+  auto flags = GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  bus->connectLimit = g_timeout_source_new_seconds(ConnectLimitSeconds);
+  g_source_set_callback(bus->connectLimit, GiveUpConnecting, bus, nullptr);
+  g_source_attach(bus->connectLimit, bus->context);
+  g_dbus_connection_new_for_address(bus->address.c_str(), flags, nullptr, bus->connecting, Connected, bus);
+  g_main_loop_run(bus->loop);
+  g_source_destroy(bus->connectLimit);
+  g_source_unref(bus->connectLimit);
+  g_cancellable_cancel(bus->connecting);
+  LeaveBus();
+  g_main_context_pop_thread_default(bus->context);
+  bus->ended.set_value();
 }
 
 }  // namespace
 
+// Only the bus the session names: with none, libdbus and GIO would launch
+// one that outlives the player.
 void StartMediaControls(HWND mainWindow) {
-  if (TheBus) return;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (TheBus || !address || !*address) return;
   TheBus = std::make_unique<Bus>();
   TheBus->context = g_main_context_new();
   TheBus->loop = g_main_loop_new(TheBus->context, FALSE);
   TheBus->target = mainWindow;
+  TheBus->address = address;
+  TheBus->connecting = g_cancellable_new();
   TheBus->running = true;
-  TheBus->thread = std::thread(RunBus);
+  TheBus->thread = std::thread(RunBus, TheBus.get());
   SetPlayerListener(PublishPlayerState);
   PublishPlayerState();
 }
 
+// A bus thread still held by the bus after StopLimit is left to the process's
+// end, with what it uses.
 void StopMediaControls() {
   if (!TheBus) return;
   SetPlayerListener(nullptr);
-  g_main_context_invoke(TheBus->context, QuitLoop, nullptr);
+  g_cancellable_cancel(TheBus->connecting);
+  g_main_context_invoke(TheBus->context, QuitLoop, TheBus->loop);
+  if (TheBus->endedSeen.wait_for(StopLimit) != std::future_status::ready) {
+    TheBus->thread.detach();
+    [[maybe_unused]] Bus* heldByTheBus = TheBus.release();
+    return;
+  }
   TheBus->thread.join();
+  g_object_unref(TheBus->connecting);
   g_main_loop_unref(TheBus->loop);
   g_main_context_unref(TheBus->context);  // drops snapshots never shown
   TheBus.reset();

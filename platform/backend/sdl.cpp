@@ -2,18 +2,25 @@
 // backing surface shown through the SDL window surface (no GPU, no OpenGL),
 // input, cursors, clipboard, text input and the display's DPI.
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/desktop_dpi.h"
 #include "platform/backend/quit_signals.h"
+#include "platform/backend/x11_connection.h"
 
 namespace backend {
 namespace {
@@ -23,6 +30,11 @@ constexpr int kDefaultDpi = 96;
 struct SdlState {
   std::array<SDL_Cursor*, static_cast<size_t>(Cursor::None)> cursors{};
   bool cursorHidden = false;
+  // Set in Init, before another thread can reach the driver, and never changed.
+  int wakeFd = -1;     // eventfd other threads write to wake the loop
+  int displayFd = -1;  // the X connection the loop sleeps on; -1 on other drivers
+  std::atomic<bool> quitRequested{false};
+  // Other drivers: SDL's own wait, woken by an event pushed into SDL's queue.
   Uint32 wakeEvent = 0;
   std::atomic<bool> wakePending{false};  // one wake event in SDL's queue is enough
 };
@@ -34,6 +46,32 @@ SdlState& Sdl() {
 
 SDL_Window* Win(NativeWindow window) { return static_cast<SDL_Window*>(window); }
 
+// SDL connects to the session bus inside SDL_InitSubSystem, on this thread and
+// with no time limit (screen-saver inhibition, input methods), and libdbus
+// launches a bus when none is named: a frozen bus would keep the window from
+// appearing. SDL is given an address libdbus refuses at once, after which it
+// leaves the bus alone for good (input methods go through XIM); the media
+// controls reach the bus on a thread of their own.
+class BusHiddenFromSdl {
+ public:
+  BusHiddenFromSdl() {
+    if (const char* address = std::getenv(kVariable)) saved_ = address;
+    setenv(kVariable, "disabled:", 1);
+  }
+  ~BusHiddenFromSdl() {
+    if (saved_)
+      setenv(kVariable, saved_->c_str(), 1);
+    else
+      unsetenv(kVariable);
+  }
+  BusHiddenFromSdl(const BusHiddenFromSdl&) = delete;
+  BusHiddenFromSdl& operator=(const BusHiddenFromSdl&) = delete;
+
+ private:
+  static constexpr char kVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+  std::optional<std::string> saved_;
+};
+
 // Only a desktop display will do: SDL's off-screen and dummy drivers would
 // run the program where nobody can see it. A user's choice among them comes first.
 bool StartDesktopVideo() {
@@ -42,6 +80,7 @@ bool StartDesktopVideo() {
     std::swap(drivers[0], drivers[1]);
   }
   std::string why;
+  BusHiddenFromSdl hidden;
   for (const std::string& driver : drivers) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
@@ -51,11 +90,20 @@ bool StartDesktopVideo() {
   return false;
 }
 
-// Runs on the signal watcher's thread: SDL_PushEvent is safe there and wakes the loop.
+// The descriptor of SDL's X connection, learnt from a window that is never shown.
+int ProbeDisplayFd() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  int fd = AttachX11Connection(probe);
+  if (probe) SDL_DestroyWindow(probe);
+  return fd;
+}
+
+void Wake();
+
+// Runs on the signal watcher's thread, so it only raises a flag and wakes the loop.
 void PushQuit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+  Sdl().quitRequested = true;
+  Wake();
 }
 
 bool Init() {
@@ -75,6 +123,10 @@ bool Init() {
   if (!StartDesktopVideo()) return false;
   Sdl().wakeEvent = SDL_RegisterEvents(1);
   if (Sdl().wakeEvent == static_cast<Uint32>(-1)) return false;
+  Sdl().wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (Sdl().wakeFd < 0) return false;
+  Sdl().displayFd = ProbeDisplayFd();
+  if (Sdl().displayFd >= 0) EndProgramWhenDisplayIsLost();
   WatchQuitSignals(PushQuit);
   return true;
 }
@@ -251,8 +303,7 @@ bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
 bool Convert(const SDL_Event& ev, Event* out) {
   if (ev.type == Sdl().wakeEvent) {
     Sdl().wakePending = false;
-    *out = Event{EventType::Wake};
-    return true;
+    return false;  // TakeWakeUps reports the wake
   }
   switch (ev.type) {
     case SDL_MOUSEMOTION:
@@ -296,10 +347,46 @@ bool Convert(const SDL_Event& ev, Event* out) {
   }
 }
 
-// Sleeps in SDL (on the display connection) until an event or the deadline.
-// Events with no meaning here (wheel, keymap changes, window-manager chatter)
-// are dropped; only a failed wait with no deadline means the display is gone.
-bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
+// Events with no meaning here (wheel, keymap changes, window-manager chatter) are dropped.
+void TakeSdlEvent(const SDL_Event& ev, std::deque<Event>& out) {
+  Event e{EventType::MouseMove};
+  if (Convert(ev, &e)) out.push_back(std::move(e));
+}
+
+// Each SDL_PollEvent reads and flushes the connection first.
+void TakeSdlEvents(std::deque<Event>& out) {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) TakeSdlEvent(ev, out);
+}
+
+// What other threads asked for since the last look: a wake (a posted message) or a quit (a signal).
+void TakeWakeUps(std::deque<Event>& out) {
+  uint64_t count = 0;
+  if (read(Sdl().wakeFd, &count, sizeof count) == sizeof count) out.push_back(Event{EventType::Wake});
+  if (Sdl().quitRequested.exchange(false)) out.push_back(Event{EventType::Quit});
+}
+
+// x11: sleeps in poll on the connection and on the wake-ups. The connection's
+// events come first: when the server is gone, the next read ends the program
+// (EndProgramWhenDisplayIsLost) before a quit asked meanwhile is acted on.
+bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
+  TakeSdlEvents(out);
+  TakeWakeUps(out);
+  // SDL may read events into Xlib's queue after its last look (awaiting a reply as it pumps).
+  if (!out.empty() || timeoutMs == 0 || X11EventsQueued()) return true;
+  pollfd fds[] = {{Sdl().displayFd, POLLIN, 0}, {Sdl().wakeFd, POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
+    std::perror("sonabri: waiting on the display");
+    return false;
+  }
+  TakeSdlEvents(out);
+  TakeWakeUps(out);
+  return true;
+}
+
+// Other drivers sleep in SDL until an event or the deadline; only a failed
+// wait with no deadline means the display is gone.
+bool WaitInSdl(int timeoutMs, std::deque<Event>& out) {
   SDL_Event ev;
   int got = timeoutMs < 0   ? SDL_WaitEvent(&ev)
             : timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs)
@@ -308,17 +395,22 @@ bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
     std::fprintf(stderr, "sonabri: the display connection is lost: %s\n", SDL_GetError());
     return false;
   }
-  while (got) {
-    Event e{EventType::MouseMove};
-    if (Convert(ev, &e)) out.push_back(std::move(e));
-    got = SDL_PollEvent(&ev);
-  }
+  if (got) TakeSdlEvent(ev, out);
+  TakeSdlEvents(out);
+  TakeWakeUps(out);
   return true;
 }
 
-// SDL_PushEvent is safe from any thread and wakes a waiting SDL_WaitEvent.
+bool WaitEvents(int timeoutMs, std::deque<Event>& out) {
+  return Sdl().displayFd >= 0 ? WaitOnX11(timeoutMs, out) : WaitInSdl(timeoutMs, out);
+}
+
+// Any thread. Xlib is the GUI thread's alone (pushing into SDL's queue would
+// flush the X connection from here), so on x11 only the eventfd is written.
 void Wake() {
-  if (Sdl().wakePending.exchange(true)) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = write(Sdl().wakeFd, &one, sizeof one);
+  if (Sdl().displayFd >= 0 || Sdl().wakePending.exchange(true)) return;
   SDL_Event ev{};
   ev.type = Sdl().wakeEvent;
   if (SDL_PushEvent(&ev) != 1) Sdl().wakePending = false;

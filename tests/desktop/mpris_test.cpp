@@ -169,6 +169,8 @@ TEST_F(MprisTest, ChangesAreSignalledOnce) {
   guint id =
       g_dbus_connection_signal_subscribe(bus->Client(), nullptr, nullptr, nullptr, "/org/mpris/MediaPlayer2",
                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, Signals::Add, &signals, nullptr);
+  // The subscription's match rule is sent without waiting; a call answered after it means the bus holds it.
+  ASSERT_TRUE(bus->PlayerOnBus());
   auto seenAfter = [&](size_t count) {
     return PumpUntil([&] {
       while (g_main_context_iteration(context, FALSE)) {

@@ -69,6 +69,7 @@ class SessionBus {
     if (pid_ > 0) kill(pid_, SIGTERM);
   }
   GDBusConnection* Client() const { return client_; }
+  int DaemonPid() const { return pid_; }
 
   // A method call to the player; the reply, or null with the error's text in `error`.
   GVariant* Call(const char* interface, const char* method, GVariant* parameters,

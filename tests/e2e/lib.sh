@@ -122,16 +122,18 @@ start_service() {
 
 # Starts the player on the sdl backend from the project root (it reads res/ there),
 # with the user's store in the scenario's own data folder unless XDG_DATA_HOME says otherwise,
-# on the scenario's private session bus if it started one, else on none; or
+# on the scenario's private session bus if it started one, else on none (an empty
+# address; APP_NO_BUS_ADDRESS=1 leaves the variable out altogether); or
 # APP_PROGRAM from APP_DIR. Extra arguments are VAR=value settings for this start only.
 start_app() {
   local program=${APP_PROGRAM:-$E2E_BUILD/sonabri}
+  local bus=(DBUS_SESSION_BUS_ADDRESS="${BUS_PID:+$DBUS_SESSION_BUS_ADDRESS}")
+  [ -n "${APP_NO_BUS_ADDRESS:-}" ] && bus=(-u DBUS_SESSION_BUS_ADDRESS)
   [ -x "$program" ] || skip "$program is not built"
   : "${SONABRI_API_HOST:=127.0.0.1:9}" "${SONABRI_MEDIA_BASE:=http://127.0.0.1:9}"
-  (cd "${APP_DIR:-$E2E_ROOT}" && exec env SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
+  (cd "${APP_DIR:-$E2E_ROOT}" && exec env "${bus[@]}" SONABRI_BACKEND=sdl SONABRI_API_HOST="$SONABRI_API_HOST" \
       SONABRI_MEDIA_BASE="$SONABRI_MEDIA_BASE" SONABRI_AUDIO_SINK="${SONABRI_AUDIO_SINK:-fakesink sync=true}" \
       XDG_DATA_HOME="${XDG_DATA_HOME:-$E2E_WORK/data}" \
-      DBUS_SESSION_BUS_ADDRESS="${BUS_PID:+$DBUS_SESSION_BUS_ADDRESS}" \
       "$@" "$program" >"$E2E_WORK/app.log" 2>&1) &
   APP_PID=$!
   APP_EXIT=
@@ -281,6 +283,7 @@ cleanup() {
   for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID" "$BUS_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
+  [ -n "$BUS_PID" ] && kill -CONT "$BUS_PID" 2>/dev/null   # a bus a scenario stopped
   wait 2>/dev/null
   if [ -n "${E2E_FAILED:-}" ]; then
     local keep="$E2E_BUILD/e2e-failed/$E2E_SCENARIO"

@@ -2,8 +2,8 @@
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
 # own and runs them: posting from work items, MCI's notify, song starts and
 # searches superseding each other, the queue on ends of songs, personal FM's refills, the media
-# controls' bus thread, the real player closed by a signal, and the music
-# service's rescans under requests.
+# controls' bus thread (also on a frozen bus), the real player closed by a
+# signal or losing its display, and the music service's rescans under requests.
 #   run.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,26 +47,33 @@ run mymusic_tests 'PersonalFmTest.*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*'
 
 # The player on a real display with its signal watcher and bus thread running,
-# ended by SIGTERM as a logout ends it: exit 0 and no report.
-signal_run() {
-  local log=$build/sonabri.log display bus pid code
+# ended as a session ends it: by SIGTERM (exit 0), also with its session bus
+# frozen (SIGSTOP), or by its X server going away under it (exit 1); no report.
+player_run() {
+  local what=$1 expected=$2 log=$build/sonabri-${1// /-}.log display bus busPid pid code
   display=$(for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || { echo ":$n"; break; }; done)
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  busPid=$(echo "$bus" | tail -1)
+  [ "$what" = "bus frozen" ] && kill -STOP "$busPid"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1) SONABRI_BACKEND= \
     "$build/sonabri" >"$log" 2>&1 &
   pid=$!
   sleep 5
-  kill -TERM "$pid" 2>/dev/null || true
+  if [ "$what" = "display lost" ]; then kill -KILL "$xvfb"; else kill -TERM "$pid" 2>/dev/null || true; fi
   code=0; wait "$pid" || code=$?
-  kill "$(echo "$bus" | tail -1)" "$xvfb" 2>/dev/null || true
-  if [ "$code" = 0 ] && ! grep -q "ThreadSanitizer" "$log"; then
-    echo "ok   sonabri closed by SIGTERM"
+  [ "$what" = "display lost" ] && { wait "$xvfb" 2>/dev/null || true; }
+  kill -CONT "$busPid" 2>/dev/null || true
+  kill "$busPid" "$xvfb" 2>/dev/null || true
+  if [ "$code" = "$expected" ] && ! grep -q "ThreadSanitizer" "$log"; then
+    echo "ok   sonabri: $what"
   else
-    echo "FAIL sonabri closed by SIGTERM (exit $code): see $log"; tail -40 "$log"; status=1
+    echo "FAIL sonabri: $what (exit $code, expected $expected): see $log"; tail -40 "$log"; status=1
   fi
 }
-signal_run
+player_run "closed by SIGTERM" 0
+player_run "bus frozen" 0
+player_run "display lost" 1
 exit $status
