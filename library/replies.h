@@ -16,6 +16,9 @@ std::string SearchReply(const SearchResult& result);
 // cover addresses start with `linkBase` ("http://host:port").
 std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase);
 
+// {"lrc":{"lyric"},"tlyric":{"lyric"},"code":200}, or {"uncollected":true,"code":200} without lyrics.
+std::string LyricReply(const std::string& lyric, const std::string& translation);
+
 // {"code":status,"msg":message}
 std::string ErrorReply(int status, const std::string& message);
 
