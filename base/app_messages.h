@@ -9,6 +9,12 @@ constexpr UINT WM_SONG_DETAIL = WM_APP + 2;   // to the control strip: an HttpRe
 constexpr UINT WM_SONG_COVER = WM_APP + 3;    // to the control strip: a PixelImage
 // Sent, not posted, to the main window by the search box: lParam the keyword (ANSI).
 constexpr UINT WM_RUN_SEARCH = WM_APP + 4;
+// To the control strip: an HttpReply of the lyrics request, superseded with the song start's ticket.
+constexpr UINT WM_SONG_LYRICS = WM_APP + 5;
+// Sent to the main window by the now-playing panel's cover: open the lyrics page.
+constexpr UINT WM_SHOW_LYRICS = WM_APP + 6;
+// To the lyrics page: the large cover, a PixelImage; wParam the page's own ticket.
+constexpr UINT WM_LYRICS_COVER = WM_APP + 7;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument

@@ -3,7 +3,7 @@
 #include <map>
 #include "platform/win32.h"
 
-// The ids every window part agrees on; no window uses 4 or anything above 11.
+// The ids every window part agrees on; no window uses 4 or anything above 12.
 enum WindowId {
   MainWindowId = 1,
   HeaderId = 2,
@@ -15,6 +15,7 @@ enum WindowId {
   ControlStripId = 9,
   VolumePanelId = 10,
   ResultsPageId = 11,
+  LyricsPageId = 12,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.
