@@ -173,7 +173,7 @@ void OnSongLyrics(WPARAM ticket, LPARAM reply) {
   std::unique_ptr<HttpReply> owned = TakeReply(reply);
   if (ticket != Starting.ticket) return;
   ApplyLyricsReply(Starting.songId, ParseLyricsReply(owned->text));
-  InvalidateRect(LookupWindow(LyricsPageId), nullptr, TRUE);
+  if (HWND page = LookupWindow(LyricsPageId)) InvalidateRect(page, nullptr, FALSE);
   NotifyPlayerChanged();
 }
 
