@@ -2,6 +2,7 @@
 #include "base/app_identity.h"
 #include "base/picture_path.h"
 #include "ui/footer/footer.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
@@ -42,4 +43,5 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "Edit_out_class", SearchFrameProc, 0, RGB(227, 62, 62)));
   RegisterClassChecked(MakeClass(instance, "myOP_Btn_Class", ButtonGroupProc, 0, RGB(236, 65, 65)));
   RegisterClassChecked(MakeClass(instance, "WhiteBackgroundClass", ResultsPageProc, 0, RGB(255, 255, 255)));
+  RegisterClassChecked(MakeClass(instance, LyricsPageClass, LyricsPageProc, 0, -1));
 }

@@ -20,6 +20,7 @@ enum class EventType {
   MouseDown,
   MouseUp,
   MouseLeave,  // the pointer left every window of the program
+  MouseWheel,  // wheel: WHEEL_DELTA units, positive away from the user
   KeyDown,
   KeyUp,
   Text,           // committed text (keyboard or input method), UTF-8
@@ -43,6 +44,7 @@ struct Event {
   int y = 0;
   int button = 0;  // 1 left, 2 middle, 3 right
   int key = 0;     // a Win32 virtual-key code
+  int wheel = 0;   // MouseWheel: WHEEL_DELTA units, positive away from the user
   bool repeat = false;
   std::string text;  // UTF-8, for Text
 };

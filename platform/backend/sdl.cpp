@@ -265,6 +265,15 @@ bool Convert(const SDL_Event& ev, Event* out) {
       *out = MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp,
                         ev.button.windowID, ev.button.x, ev.button.y, ev.button.button);
       return out->button != 0;
+    case SDL_MOUSEWHEEL: {
+      if (ev.wheel.which == SDL_TOUCH_MOUSEID || ev.wheel.y == 0) return false;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      *out = MouseEvent(EventType::MouseWheel, ev.wheel.windowID, x, y, 0);
+      int notches = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+      out->wheel = notches * WHEEL_DELTA;
+      return true;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       *out = Event{ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp};

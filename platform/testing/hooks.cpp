@@ -53,6 +53,14 @@ void MouseMove(int x, int y) { InjectMouse(EventType::MouseMove, x, y, 0); }
 void MouseDown(int x, int y, int button) { InjectMouse(EventType::MouseDown, x, y, button); }
 void MouseUp(int x, int y, int button) { InjectMouse(EventType::MouseUp, x, y, button); }
 
+void MouseWheel(int x, int y, int delta) {
+  Event e{EventType::MouseWheel};
+  e.x = x;
+  e.y = y;
+  e.wheel = delta;
+  backend::headless::Inject(std::move(e));
+}
+
 void Click(int x, int y) {
   MouseMove(x, y);
   MouseDown(x, y);

@@ -13,9 +13,10 @@ namespace platform_testing {
 void MouseMove(int x, int y);
 void MouseDown(int x, int y, int button = 1);  // 1 left, 2 middle, 3 right
 void MouseUp(int x, int y, int button = 1);
-void Click(int x, int y);        // move, down, up
-void DoubleClick(int x, int y);  // two clicks inside the double-click time
-void KeyDown(int virtualKey);    // modifiers are keys too: VK_SHIFT, VK_CONTROL, VK_MENU
+void Click(int x, int y);                  // move, down, up
+void MouseWheel(int x, int y, int delta);  // WHEEL_DELTA units, positive away from the user
+void DoubleClick(int x, int y);            // two clicks inside the double-click time
+void KeyDown(int virtualKey);              // modifiers are keys too: VK_SHIFT, VK_CONTROL, VK_MENU
 void KeyUp(int virtualKey);
 void PressKey(int virtualKey);    // down and up
 void TypeText(const char* utf8);  // committed text, as from a keyboard or input method

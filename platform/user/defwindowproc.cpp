@@ -158,6 +158,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETCURSOR:
       return user::SetCursorFor(w, wParam, lParam);
+    case WM_MOUSEWHEEL:
+      return w->parent ? SendMessageA(w->parent, msg, wParam, lParam) : 0;
     case WM_SYSCOMMAND:
       return user::SysCommand(w, wParam);
     case WM_NCLBUTTONDOWN:

@@ -81,6 +81,9 @@ void Handle(const backend::Event& e) {
     case backend::EventType::MouseLeave:
       OnMouseLeave();
       break;
+    case backend::EventType::MouseWheel:
+      OnMouseWheel(e);
+      break;
     case backend::EventType::KeyDown:
     case backend::EventType::KeyUp:
       if (e.key == VK_ESCAPE && MovingOrSizing()) {

@@ -200,6 +200,21 @@ void OnMouseButton(const backend::Event& e) {
   QueueMouseMessage(target, msg, hit, at);
 }
 
+// To the window under the pointer (as Windows 10 does, rather than to the
+// focus); the point is in screen coordinates. A window that does not take it
+// leaves it to its parent (DefWindowProc).
+void OnMouseWheel(const backend::Event& e) {
+  POINT at{e.x, e.y};
+  NoteCursor(at);
+  if (MovingOrSizing()) return;
+  LRESULT hit = HTNOWHERE;
+  HWND target = Target(at, &hit);
+  if (!target) return;
+  QueueInput(target, WM_MOUSEWHEEL,
+             MAKEWPARAM(MouseKeyFlags(), static_cast<WORD>(static_cast<short>(e.wheel))),
+             MAKELPARAM(at.x, at.y));
+}
+
 void OnMouseLeave() {
   if (!Find(Mouse().capture) && !MovingOrSizing()) UpdateTracking(nullptr, backend::Current().now());
 }

@@ -49,6 +49,7 @@ Window* TopLevelOfNative(backend::NativeWindow native);
 void OnMouseMove(const backend::Event& e);
 void OnMouseButton(const backend::Event& e);
 void OnMouseLeave();
+void OnMouseWheel(const backend::Event& e);
 
 // A window being moved or sized follows the mouse until the left button is up;
 // Escape puts it back where it was.

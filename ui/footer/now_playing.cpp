@@ -1,7 +1,9 @@
 #include "ui/footer/now_playing.h"
 
 #include <utility>
+#include "base/app_messages.h"
 #include "base/display_scale.h"
+#include "base/window_table.h"
 #include "player/engine.h"
 
 namespace {
@@ -86,21 +88,23 @@ void PaintNowPlaying(HWND hwnd) {
   EndPaint(hwnd, &paint);
 }
 
-}  // namespace
-
-HBITMAP CoverBitmapFromPixels(const PixelImage& image) {
-  std::string bgra = image.pixels;
-  const size_t count = size_t(image.width) * size_t(image.height);
-  for (size_t i = 0; i < count; ++i) {
-    std::swap(bgra[4 * i], bgra[4 * i + 2]);
-  }
-  return CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 4, 8, bgra.data());
+// The cover opens the lyrics page, which the main window keeps.
+void OnPress(LPARAM lParam) {
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const RECT cover{0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide)};
+  if (Player.songId != 0 && PtInRect(&cover, at))
+    SendMessageA(LookupWindow(MainWindowId), WM_SHOW_LYRICS, 0, 0);
 }
+
+}  // namespace
 
 LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
       PaintNowPlaying(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnPress(lParam);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
