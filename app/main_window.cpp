@@ -181,6 +181,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       RunMediaCommand(wParam, lParam);
       return 0;
     case WM_RUN_SEARCH:
+      HideLyricsPage();  // the results are what the user asked for now
       RunSearch(reinterpret_cast<const char*>(lParam));
       return 0;
     case WM_SHOW_LYRICS:
