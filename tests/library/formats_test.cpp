@@ -4,8 +4,13 @@
 
 #include <fstream>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "encoded_songs.h"
 #include "library_fixture.h"
+#include "platform/win32.h"
 
 namespace library_test {
 namespace {
@@ -91,6 +96,40 @@ TEST_F(FormatsTest, EachFormatIsScannedCoveredAndStreamedWithItsType) {
     EXPECT_TRUE(range->body == bytes.substr(10, 100));
   }
   EXPECT_EQ(service_->catalog().songs.size(), all.size()) << "the broken FLAC is skipped";
+}
+
+std::string Ask(const std::string& command) {
+  char reply[100] = "";
+  mciSendStringA(command.c_str(), reply, sizeof reply, nullptr);
+  return reply;
+}
+
+bool WaitForMode(const std::string& alias, const std::string& mode) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+    if (Ask("status " + alias + " mode") == mode) return true;
+  }
+  return false;
+}
+
+// The player's sound device opens each format at its ".mp3" address, knows its
+// length and plays it to the end (AAC needs its decoder, from gstreamer1.0-libav).
+TEST_F(FormatsTest, EachFormatPlaysThroughTheSoundDevice) {
+  setenv("SONABRI_AUDIO_SINK", "fakesink sync=true", 1);
+  for (const FormatCase& format : kFormats) {
+    SCOPED_TRACE(format.file);
+    const std::string url = "http://127.0.0.1:" + std::to_string(service_->port()) +
+                            "/song/media/outer/url?id=" + std::to_string(service_->IdOfTitle(format.file)) +
+                            ".mp3";
+    ASSERT_EQ(mciSendStringA(("open \"" + url + "\" type mpegvideo alias song").c_str(), nullptr, 0, nullptr),
+              0u);
+    const long length = std::strtol(Ask("status song length").c_str(), nullptr, 10);
+    EXPECT_NEAR(length, 1000, 150);
+    EXPECT_EQ(mciSendStringA("play song", nullptr, 0, nullptr), 0u);
+    EXPECT_TRUE(WaitForMode("song", "stopped")) << "did not play to its end";
+    EXPECT_EQ(std::strtol(Ask("status song position").c_str(), nullptr, 10), length);
+    mciSendStringA("close song", nullptr, 0, nullptr);
+  }
 }
 
 }  // namespace

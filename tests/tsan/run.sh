@@ -43,7 +43,7 @@ run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*'
-run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce'
+run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:LyricKeeper.*'
 
 # The player on a real display with its signal watcher and bus thread running,
 # ended by SIGTERM as a logout ends it: exit 0 and no report.
