@@ -106,7 +106,8 @@ scenario_sung_line_in_the_middle_and_a_click_seeks() {
     fail "the click on line $target left the position at $(position) s"
   local now
   now=$(position)
-  awk -v p="$now" -v t=$((target * LYRIC_STEP)) 'BEGIN { exit !(p < t + 2) }' ||
+  # Still within the clicked line's time: the seek went to it, not to a later one.
+  awk -v p="$now" -v t=$((target * LYRIC_STEP)) -v s=$LYRIC_STEP 'BEGIN { exit !(p < t + s) }' ||
     fail "the position went to $now s, expected about $((target * LYRIC_STEP)) s"
   sleep 1.2
   expect_sung_in_middle after-click
