@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 
+#include "library/song_file.h"
 #include "library/tags.h"
 #include "library/text.h"
 
@@ -48,7 +48,8 @@ std::vector<std::string> ListLrcNames(const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code typeError;
-    if (EndsWithLrc(name) && it->is_regular_file(typeError)) names.push_back(std::move(name));
+    if (EndsWithLrc(name) && fs::is_regular_file(it->symlink_status(typeError)))
+      names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -110,11 +111,9 @@ std::string Gb18030ToUtf8(std::string_view bytes) {
 }
 
 std::string ReadLyricText(const fs::path& file) {
-  std::error_code ec;
-  if (file.empty() || fs::file_size(file, ec) > kMaxLyricFileBytes || ec) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string_view text = bytes;
+  std::optional<std::string> bytes = file.empty() ? std::nullopt : ReadFileBeside(file, kMaxLyricFileBytes);
+  if (!bytes) return {};
+  std::string_view text = *bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   return IsValidUtf8(text) ? std::string(text) : Gb18030ToUtf8(text);
 }

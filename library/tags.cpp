@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "library/audio_format.h"
@@ -135,20 +134,17 @@ std::optional<fs::path> FolderCoverPath(const fs::path& songPath) {
   std::error_code ec;
   for (const char* name : {"cover.jpg", "folder.jpg", "Cover.jpg", "Folder.jpg", "COVER.JPG", "FOLDER.JPG"}) {
     fs::path candidate = songPath.parent_path() / name;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
+    if (fs::is_regular_file(fs::symlink_status(candidate, ec))) return candidate;
   }
   return std::nullopt;
 }
 
 std::optional<CoverPicture> ReadFolderCover(const fs::path& songPath) {
   std::optional<fs::path> path = FolderCoverPath(songPath);
-  std::error_code ec;
-  if (!path || fs::file_size(*path, ec) > kMaxFolderCoverBytes || ec) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::optional<PictureType> type = SniffPicture(bytes);
+  std::optional<std::string> bytes = path ? ReadFileBeside(*path, kMaxFolderCoverBytes) : std::nullopt;
+  std::optional<PictureType> type = bytes ? SniffPicture(*bytes) : std::nullopt;
   if (!type) return std::nullopt;
-  return CoverPicture{*type, std::move(bytes)};
+  return CoverPicture{*type, std::move(*bytes)};
 }
 
 std::string LrcStamp(unsigned ms) {

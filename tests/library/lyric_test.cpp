@@ -54,6 +54,9 @@ class LyricTest : public testing::Test {
     MakeSong(dir / "bom.mp3", {"bom"});
     WriteBytes(dir / "bom.lrc", "\xEF\xBB\xBF[00:01.00]bom");
     MakeSong(dir / "none.mp3", {"none"});
+    // A link beside a song could name any file of the user's: it is not read.
+    MakeSong(dir / "link.mp3", {"link"});
+    fs::create_symlink(dir / "side.lrc", dir / "link.lrc");
     service_ = new RunningService(dir);
   }
   static void TearDownTestSuite() {
@@ -78,6 +81,7 @@ TEST_F(LyricTest, ServesEachSourceInTheApiShape) {
       {"gbk", "[00:01.00]晴天 𠀀", ""},
       {"bom", "[00:01.00]bom", ""},
       {"none", "", ""},
+      {"link", "", ""},
   };
   for (const LyricCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -207,14 +207,14 @@ void OnLargeCover(HWND hwnd, WPARAM ticket, LPARAM image) {
 }
 
 // A new song or its lyrics' arrival: plain text from the top, timed lines
-// from where the song is.
-bool FollowSong(const LyricsLayout& layout) {
+// from the line sung, at once.
+bool FollowSong(const LyricsLayout& layout, int sung) {
   if (Lyrics.songId == Page.songId && Lyrics.shown == Page.shown) return false;
   Page.songId = Lyrics.songId;
   Page.shown = Lyrics.shown;
   Page.wheeled = false;
   Page.sung = -1;
-  Page.top = Lyrics.shown == LyricsShown::Synced ? FollowingTop(layout, 0) : 0;
+  Page.top = Lyrics.shown == LyricsShown::Synced ? FollowingTop(layout, sung) : 0;
   return true;
 }
 
@@ -222,8 +222,8 @@ bool FollowSong(const LyricsLayout& layout) {
 void OnScrollTick(HWND hwnd) {
   FollowCover(hwnd);
   const LyricsLayout layout = CurrentLayout(hwnd);
-  bool changed = FollowSong(layout);
   const int sung = Player.songId != 0 ? LyricLineAt(LyricsPositionMs()) : -1;
+  bool changed = FollowSong(layout, sung);
   changed |= sung != Page.sung;
   Page.sung = sung;
   if (Page.wheeled && GetTickCount() - Page.wheeledAt >= WheelPauseMs) Page.wheeled = false;
