@@ -9,6 +9,7 @@
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/results/run_search.h"
 #include "base/app_messages.h"
 
@@ -78,6 +79,8 @@ void LayoutMainWindow(HWND hwnd) {
   LayoutContentPages(ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
                      h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
   LayoutRows();
+  RECT lyrics = LyricsPageRect(w, h);
+  PlaceChild(LyricsPageId, lyrics.left, lyrics.top, lyrics.right - lyrics.left, lyrics.bottom - lyrics.top);
 }
 
 static void DrawLine(HDC hdc, int x1, int y1, int x2, int y2) {
@@ -190,16 +193,26 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       RunMediaCommand(wParam, lParam);
       return 0;
     case WM_RUN_SEARCH:
+      HideLyricsPage();  // the results are what the user asked for now
       RunSearch(reinterpret_cast<const char*>(lParam));
       ShowSearchResults();
       return 0;
     case WM_SHOW_PAGE:
+      HideLyricsPage();
       ShowPage(wParam);
       return 0;
     case WM_TOGGLE_CURRENT_HEART:
       ToggleCurrentHeart();
       return 0;
+    case WM_SHOW_LYRICS:
+      ShowLyricsPage();
+      return 0;
     case WM_KEYDOWN:
+      // Menus run their own loops and take their Escape first.
+      if (wParam == VK_ESCAPE && LyricsPageOpen()) {
+        HideLyricsPage();
+        return 0;
+      }
       if (OnShortcutKey(wParam)) return 0;
       if (wParam != VK_SPACE) break;
       if (!(lParam & KeyRepeatBit)) PlayerTogglePause();

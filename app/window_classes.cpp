@@ -2,6 +2,7 @@
 #include "base/app_identity.h"
 #include "base/picture_path.h"
 #include "ui/footer/footer.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/mymusic/song_list.h"
@@ -49,4 +50,5 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
+  RegisterClassChecked(MakeClass(instance, LyricsPageClass, LyricsPageProc, 0, -1));
 }

@@ -33,6 +33,12 @@ enum PageId : WPARAM {
   PodcastPage,
   CollectPage,
 };
+// To the control strip: an HttpReply of the lyrics request, superseded with the song start's ticket.
+constexpr UINT WM_SONG_LYRICS = WM_APP + 10;
+// Sent to the main window by the now-playing panel's cover: open the lyrics page.
+constexpr UINT WM_SHOW_LYRICS = WM_APP + 11;
+// To the lyrics page: the large cover, a PixelImage; wParam the page's own ticket.
+constexpr UINT WM_LYRICS_COVER = WM_APP + 12;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument

@@ -19,6 +19,7 @@ enum WindowId {
   RecentPageId = 13,
   FmPageId = 14,
   NotOfferedPageId = 15,
+  LyricsPageId = 16,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

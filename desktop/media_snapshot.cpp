@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/song_lyrics.h"
 #include "service/encoding.h"
 
 namespace {
@@ -40,6 +41,7 @@ MediaSnapshot TakeMediaSnapshot() {
     s.album = queued->album;
   }
   s.artUrl = Player.coverUrl;
+  if (Lyrics.songId == Player.songId) s.lyrics = Lyrics.text;
   s.lengthUs = Player.lengthMs * 1000;
   s.positionUs = DevicePositionMs() * 1000;
   s.sampledAtUs = g_get_monotonic_time();

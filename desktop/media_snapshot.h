@@ -8,6 +8,7 @@ struct MediaSnapshot {
   std::string status = "Stopped";            // "Playing", "Paused" or "Stopped"
   int64_t songId = 0;                        // 0: no song
   std::string title, artist, album, artUrl;  // UTF-8
+  std::string lyrics;                        // UTF-8 lines, empty when none
   int64_t lengthUs = 0;
   int64_t positionUs = 0;
   int64_t sampledAtUs = 0;  // monotonic time the position was read at

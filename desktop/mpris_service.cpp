@@ -120,6 +120,8 @@ GVariant* Metadata(const MediaSnapshot& s) {
     if (s.lengthUs > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(s.lengthUs));
     if (!s.artUrl.empty())
       g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(s.artUrl.c_str()));
+    if (!s.lyrics.empty())
+      g_variant_builder_add(&b, "{sv}", "xesam:asText", g_variant_new_string(s.lyrics.c_str()));
   }
   return g_variant_builder_end(&b);
 }
@@ -232,7 +234,8 @@ void EmitPropertiesChanged(const MediaSnapshot& old, const MediaSnapshot& now) {
   };
   add("PlaybackStatus", old.status != now.status);
   add("Metadata", old.songId != now.songId || old.title != now.title || old.artist != now.artist ||
-                      old.album != now.album || old.artUrl != now.artUrl || old.lengthUs != now.lengthUs);
+                      old.album != now.album || old.artUrl != now.artUrl || old.lyrics != now.lyrics ||
+                      old.lengthUs != now.lengthUs);
   add("Volume", old.volume != now.volume);
   add("CanGoNext", old.canGoNext != now.canGoNext);
   add("CanGoPrevious", old.canGoPrevious != now.canGoPrevious);

@@ -24,7 +24,9 @@ struct Song {
   std::vector<std::string> artists;
   std::string album;
   int64_t durationMs = 0;
-  std::string coverExt;  // "jpg", "png", "gif", "bmp"; empty when the file has no usable picture
+  std::string coverExt;    // "jpg", "png", "gif", "bmp"; empty when the file has no usable picture
+  bool hasLyrics = false;  // a lyrics file beside it or lyrics in its tags
+  std::string lyricFiles;  // names, sizes and times of its lyrics files: a change means reading it again
 };
 
 // A whole folder's songs in memory, in the order of their relative paths.

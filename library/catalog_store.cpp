@@ -36,12 +36,14 @@ Song SongFromRow(sqlite3_stmt* row) {
   song.album = Text(row, 9);
   song.durationMs = sqlite3_column_int64(row, 10);
   song.coverExt = Text(row, 11);
+  song.hasLyrics = sqlite3_column_int64(row, 12) != 0;
+  song.lyricFiles = Text(row, 13);
   return song;
 }
 
 constexpr const char* kSelectSong =
-    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover FROM "
-    "songs"
+    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
+    " lyric_files FROM songs"
     " WHERE id = ?";
 
 bool Insert(Statement& insert, const Song& song) {
@@ -66,6 +68,8 @@ bool Insert(Statement& insert, const Song& song) {
   insert.Bind(13, folded.text);
   insert.Bind(14, int64_t(folded.artistsAt));
   insert.Bind(15, int64_t(folded.albumAt));
+  insert.Bind(16, int64_t(song.hasLyrics));
+  insert.Bind(17, song.lyricFiles);
   return insert.Run();
 }
 
@@ -156,13 +160,17 @@ std::vector<uint64_t> CatalogStore::HoldingTrigrams(const std::vector<std::strin
 
 KnownFiles CatalogStore::Files() {
   Lease lease(*this);
-  Statement rows(lease.db(), "SELECT relpath, id, size, modified, path, device, inode FROM songs");
+  Statement rows(lease.db(),
+                 "SELECT relpath, id, size, modified, path, device, inode, lyric_files FROM songs");
   KnownFiles files;
   while (rows.ok() && sqlite3_step(rows.get()) == SQLITE_ROW) {
-    files[Text(rows.get(), 0)] = {
-        uint64_t(sqlite3_column_int64(rows.get(), 1)), uint64_t(sqlite3_column_int64(rows.get(), 2)),
-        sqlite3_column_int64(rows.get(), 3),           Text(rows.get(), 4),
-        uint64_t(sqlite3_column_int64(rows.get(), 5)), uint64_t(sqlite3_column_int64(rows.get(), 6))};
+    files[Text(rows.get(), 0)] = {uint64_t(sqlite3_column_int64(rows.get(), 1)),
+                                  uint64_t(sqlite3_column_int64(rows.get(), 2)),
+                                  sqlite3_column_int64(rows.get(), 3),
+                                  Text(rows.get(), 4),
+                                  uint64_t(sqlite3_column_int64(rows.get(), 5)),
+                                  uint64_t(sqlite3_column_int64(rows.get(), 6)),
+                                  Text(rows.get(), 7)};
   }
   return files;
 }
@@ -188,7 +196,7 @@ bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChange
   bool ok = Exec(db, "BEGIN IMMEDIATE");
   {
     Statement remove(db, "DELETE FROM songs WHERE id = ?");
-    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Statement move(db, "UPDATE songs SET device = ?, inode = ? WHERE id = ?");
     for (size_t i = 0; ok && i < changes.gone.size(); ++i) {
       remove.Bind(1, int64_t(changes.gone[i]));

@@ -1,5 +1,5 @@
 // sonabri-library --music DIR [--listen HOST:PORT]
-// Serves a folder of MP3 files to the player over its music web API.
+// Serves a folder of songs to the player over its music web API.
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
@@ -32,7 +32,7 @@ struct Options {
 
 void PrintUsage(std::ostream& out) {
   out << "usage: sonabri-library --music DIR [--listen HOST:PORT] [--db FILE]\n"
-         "  --music DIR         folder scanned recursively for MP3 files, and watched\n"
+         "  --music DIR         folder scanned recursively for songs, and watched  \n"
          "  --listen HOST:PORT  address to serve on (default 127.0.0.1:4917; port 0 picks a free one)\n"
          "  --db FILE           catalog file kept between starts\n"
          "                      (default $XDG_CACHE_HOME/sonabri-library/<folder>-<hash>.db)\n";
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     }
     store->Apply(*scanned, warn);
     live->Refresh();
-    if (live->Index()->songs.empty()) warn("no MP3 files in " + options.musicFolder);
+    if (live->Index()->songs.empty()) warn("no songs in " + options.musicFolder);
     scanned.reset();
     malloc_trim(0);  // the scan's songs are stored: give their memory back
   }

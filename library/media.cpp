@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "library/audio_format.h"
 #include "library/replies.h"
 #include "library/song_file.h"
 
@@ -63,6 +64,8 @@ void ServeMediaFile(const Song& song, const httplib::Request& req, const httplib
   std::shared_ptr<OpenFile> file = OpenSongFile(song);
   if (!file) return FailJson(res, 404, "the song's file is no longer there");
   size_t size = size_t(file->size);
+  std::optional<AudioFormat> format = AudioFormatOf(song.path);
+  const char* type = format ? AudioMimeType(*format) : "application/octet-stream";
   res.set_header("Accept-Ranges", "bytes");
   std::string tag = EntityTag(song);
   res.set_header("ETag", tag);
@@ -73,7 +76,7 @@ void ServeMediaFile(const Song& song, const httplib::Request& req, const httplib
   const httplib::Ranges whole;
   const httplib::Ranges& ranges =
       !req.has_header("If-Range") || req.get_header_value("If-Range") == tag ? asked : whole;
-  if (size == 0 && ranges.empty()) return res.set_content("", "audio/mpeg");
+  if (size == 0 && ranges.empty()) return res.set_content("", type);
 
   ByteSpan span{0, size - 1};
   if (ranges.size() == 1) {
@@ -90,7 +93,7 @@ void ServeMediaFile(const Song& song, const httplib::Request& req, const httplib
   size_t length = span.last - span.first + 1;
   size_t start = span.first;
   res.set_content_provider(
-      length, "audio/mpeg", [file, start](size_t offset, size_t wanted, httplib::DataSink& sink) {
+      length, type, [file, start](size_t offset, size_t wanted, httplib::DataSink& sink) {
         char buffer[kStreamChunk];
         ssize_t got = pread(file->fd, buffer, std::min(wanted, kStreamChunk), off_t(start + offset));
         // A file changed since the answer began is not the one announced: the

@@ -118,6 +118,28 @@ std::string DetailReply(const std::vector<Song>& songs, const std::string& linkB
   return buffer.GetString();
 }
 
+std::string LyricReply(const std::string& lyric, const std::string& translation) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  if (lyric.empty()) {
+    json.Key("uncollected");
+    json.Bool(true);
+  } else {
+    for (auto [key, text] : {std::pair{"lrc", &lyric}, std::pair{"tlyric", &translation}}) {
+      json.Key(key);
+      json.StartObject();
+      json.Key("lyric");
+      WriteString(json, *text);
+      json.EndObject();
+    }
+  }
+  json.Key("code");
+  json.Int(200);
+  json.EndObject();
+  return buffer.GetString();
+}
+
 std::string ErrorReply(int status, const std::string& message) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);

@@ -18,6 +18,9 @@ std::string SearchReply(const SearchResult& result);
 std::string FmReply(const std::vector<Song>& songs);
 std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase);
 
+// {"lrc":{"lyric"},"tlyric":{"lyric"},"code":200}, or {"uncollected":true,"code":200} without lyrics.
+std::string LyricReply(const std::string& lyric, const std::string& translation);
+
 // {"code":status,"msg":message}
 std::string ErrorReply(int status, const std::string& message);
 

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "library/audio_format.h"
+#include "library/lyric_files.h"
 #include "library/tags.h"
 #include "library/text.h"
 
@@ -23,17 +25,11 @@ namespace {
 
 constexpr size_t kSongsPerBatch = 2000;
 
-bool IsMp3Name(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".mp3";
-}
-
 // Each file's path in the folder, and where it is read: a linked song is
 // served from where its link points, since requests never follow links.
 using FoundFile = std::pair<fs::path, fs::path>;
 
-void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files) {
+void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   if (ec) {
@@ -46,8 +42,8 @@ void CollectMp3Files(const fs::path& folder, const WarningSink& warn, std::vecto
     std::error_code typeError;
     if (entry.is_symlink(typeError) && entry.is_directory(typeError)) continue;
     if (entry.is_directory(typeError))
-      CollectMp3Files(entry.path(), warn, files);
-    else if (entry.is_regular_file(typeError) && IsMp3Name(entry.path()))
+      CollectSongFiles(entry.path(), warn, files);
+    else if (entry.is_regular_file(typeError) && AudioFormatOf(entry.path()))
       files.emplace_back(entry.path(),
                          entry.is_symlink(typeError) ? fs::canonical(entry.path(), typeError) : entry.path());
   }
@@ -58,6 +54,7 @@ struct ToRead {
   size_t index;  // in the scan's list of files
   struct stat info;
   const KnownFile* known;
+  LyricFiles lyricFiles;
   std::optional<SongTags> tags{};
   std::string problem{};
 };
@@ -85,8 +82,8 @@ uint64_t UniqueId(const std::unordered_set<uint64_t>& taken, const std::string& 
 KnownFiles KnownFilesOf(const Catalog& catalog) {
   KnownFiles known;
   for (const Song& song : catalog.songs)
-    known[song.relativePath] = {song.id,     song.size, song.modifiedNs, song.path.string(),
-                                song.device, song.inode};
+    known[song.relativePath] = {song.id,     song.size,  song.modifiedNs, song.path.string(),
+                                song.device, song.inode, song.lyricFiles};
   return known;
 }
 
@@ -113,7 +110,7 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
 
   const fs::path root = fs::absolute(folder).lexically_normal();
   std::vector<FoundFile> files;
-  CollectMp3Files(root, warn, files);
+  CollectSongFiles(root, warn, files);
   // Sorted, so ids resolve collisions the same way on every start.
   std::vector<std::pair<std::string, fs::path>> named;
   named.reserve(files.size());
@@ -125,6 +122,7 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
   std::sort(named.begin(), named.end());
 
   FolderChanges changes;
+  LyricFolders lyricFolders;
   std::unordered_set<uint64_t> taken;
   taken.reserve(named.size());
   for (size_t first = 0; first < named.size(); first += kSongsPerBatch) {
@@ -144,15 +142,16 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       }
       int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
       auto same = known.find(relative);
+      LyricFiles lyricFiles = FindLyricFiles(path, lyricFolders.NamesIn(path.parent_path()));
       if (same != known.end() && !taken.count(same->second.id) &&
           same->second.size == uint64_t(info.st_size) && same->second.modifiedNs == modifiedNs &&
-          same->second.path == path.native()) {
+          same->second.path == path.native() && same->second.lyricFiles == lyricFiles.signature) {
         taken.insert(same->second.id);
         if (same->second.device != uint64_t(info.st_dev) || same->second.inode != uint64_t(info.st_ino))
           changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
         continue;
       }
-      toRead.push_back({i, info, same == known.end() ? nullptr : &same->second});
+      toRead.push_back({i, info, same == known.end() ? nullptr : &same->second, std::move(lyricFiles)});
     }
     ReadTags(named, toRead, cancel);
     if (cancel && *cancel) {
@@ -176,6 +175,8 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       song.album = std::move(file.tags->album);
       song.durationMs = file.tags->durationMs;
       song.coverExt = std::move(file.tags->coverExt);
+      song.hasLyrics = file.tags->lyrics || !file.lyricFiles.lyrics.empty();
+      song.lyricFiles = std::move(file.lyricFiles.signature);
       song.device = uint64_t(file.info.st_dev);
       song.inode = uint64_t(file.info.st_ino);
       song.path = std::move(path);

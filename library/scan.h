@@ -25,6 +25,7 @@ struct KnownFile {
   std::string path;
   uint64_t device = 0;
   uint64_t inode = 0;
+  std::string lyricFiles;
 };
 using KnownFiles = std::unordered_map<std::string, KnownFile>;  // by relative path
 
@@ -42,14 +43,12 @@ struct FolderChanges {
   bool empty() const { return read.empty() && moved.empty() && gone.empty(); }
 };
 
-// Scans `folder` recursively for MP3 files (symbolic links to folders are not
-// followed). Files that cannot be read are skipped with a warning. Returns
-// nothing, with `error` set, when the folder itself cannot be read.
-// A file `known` lists with the same size and modification time keeps its
-// song as it is, tags unread, id unchanged. A scan ends early, with nothing,
-// once `cancel` is set. Given `store`, the songs read are handed to it every
-// few thousand, so a first scan of a large folder never holds them all; the
-// changes returned are the rest.
+// Scans `folder` recursively for songs (.mp3 .flac .ogg .oga .opus .m4a .wav) (symbolic links to folders are
+// not followed). Files that cannot be read are skipped with a warning. Returns nothing, with `error` set,
+// when the folder itself cannot be read. A file `known` lists with the same size and modification time keeps
+// its song as it is, tags unread, id unchanged. A scan ends early, with nothing, once `cancel` is set. Given
+// `store`, the songs read are handed to it every few thousand, so a first scan of a large folder never holds
+// them all; the changes returned are the rest.
 using ChangeSink = std::function<void(const FolderChanges&)>;
 std::optional<FolderChanges> ScanFolderChanges(const std::filesystem::path& folder, const WarningSink& warn,
                                                std::string& error, const KnownFiles& known,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/cover_cache.h"
+#include "library/lyric_files.h"
 #include "library/media.h"
 #include "library/personal_fm.h"
 #include "library/picture.h"
@@ -85,6 +86,18 @@ void HandleMedia(CatalogStore& catalog, const httplib::Request& req, const httpl
   ServeMediaFile(*song, req, ranges, res);
 }
 
+void HandleLyric(CatalogStore& catalog, const httplib::Request& req, httplib::Response& res) {
+  std::optional<std::string> text = Param(req, "id");
+  if (!text) return Fail(res, 400, "missing parameter id");
+  std::optional<std::vector<uint64_t>> ids = ParseIdList(*text);
+  if (!ids || ids->size() != 1) return Fail(res, 400, "id must be one song id");
+  std::optional<Song> song = catalog.Find(ids->front());
+  if (!song) return Fail(res, 404, "no song with id " + std::to_string(ids->front()));
+  SongLyrics lyrics = FindSongLyrics(*song);
+  // Tags and files may hold anything: the reply is UTF-8 whatever they hold.
+  res.set_content(LyricReply(ValidUtf8(lyrics.lyric), ValidUtf8(lyrics.translation)), kJsonType);
+}
+
 std::string StatusMessage(int status) {
   switch (status) {
     case 404:
@@ -141,6 +154,10 @@ void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> l
   server.Get(R"(/cover/([^/]*))", [live, covers](const httplib::Request& req, httplib::Response& res) {
     TakeRanges(req);
     HandleCover(live->store(), *covers, req, res);
+  });
+  server.Get("/lyric", [live](const httplib::Request& req, httplib::Response& res) {
+    TakeRanges(req);
+    HandleLyric(live->store(), req, res);
   });
   server.Get("/song/media/outer/url", [live](const httplib::Request& req, httplib::Response& res) {
     HandleMedia(live->store(), req, TakeRanges(req), res);

@@ -36,4 +36,21 @@ std::shared_ptr<OpenFile> OpenSongFile(const Song& song) {
   return file;
 }
 
+std::optional<std::string> ReadFileBeside(const std::filesystem::path& path, uintmax_t maxBytes) {
+  OpenFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      uintmax_t(info.st_size) > maxBytes)
+    return std::nullopt;
+  std::string bytes(size_t(info.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  bytes.resize(got);  // a file that shrank meanwhile gives what it still had
+  return bytes;
+}
+
 }  // namespace library

@@ -1,7 +1,10 @@
 // Opening a song's file at request time. The path was found by the scan; by
 // now it may name something else: a link, a FIFO, another file.
 #pragma once
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "library/catalog.h"
 
@@ -24,5 +27,9 @@ struct OpenFile {
 // inode) and unchanged since (same size and modification time); nothing
 // otherwise.
 std::shared_ptr<OpenFile> OpenSongFile(const Song& song);
+
+// The bytes of a file beside a song (its lyrics, the folder's cover) if it is
+// a regular file, not a link, of at most `maxBytes`; nothing otherwise.
+std::optional<std::string> ReadFileBeside(const std::filesystem::path& path, uintmax_t maxBytes);
 
 }  // namespace library

@@ -1,4 +1,4 @@
-// What a song's MP3 file tells about it, read with TagLib.
+// What a song's file tells about it, read with TagLib.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -16,9 +16,11 @@ struct SongTags {
   std::string album;
   int64_t durationMs = 0;
   std::string coverExt;  // empty without a usable picture
+  bool lyrics = false;   // the tags hold lyrics
 };
 
-// Empty, with `problem` set, for a file that cannot be read or holds no MPEG audio.
+// Empty, with `problem` set, for a file that cannot be read or holds no audio
+// of the format its extension names.
 std::optional<SongTags> ReadSongTags(const std::filesystem::path& path, std::string& problem);
 
 struct CoverPicture {
@@ -26,8 +28,13 @@ struct CoverPicture {
   std::string bytes;
 };
 
-// The front cover (or else the first picture) of the ID3v2 tag of the song's
-// file, if that is still the file scanned.
+// The front cover (or else the first picture) of the song's tags, if that is
+// still the file scanned; else a cover.jpg or folder.jpg beside it.
 std::optional<CoverPicture> ReadCoverPicture(const Song& song);
+
+// The lyrics of the song's tags as UTF-8 text, timed ones as LRC; empty when
+// there are none. ID3v2 SYLT, then USLT; else SYNCEDLYRICS, LYRICS,
+// UNSYNCEDLYRICS (Vorbis comments, and MP4's ©lyr as TagLib names it).
+std::string ReadTagLyrics(const Song& song);
 
 }  // namespace library

@@ -12,8 +12,10 @@
 #include "player/cover_fetch.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/song_lyrics.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
+#include "service/lyrics.h"
 #include "service/request.h"
 #include "service/song_detail.h"
 
@@ -132,6 +134,9 @@ void StartSong(int64_t songId, int row) {
   Starting.device = 0;
   SetWorkInFlight(SongStartWork, true);
   StartApiGet(ReplyWindow(), WM_SONG_DETAIL, Starting.ticket, SongDetailPath(songId));
+  // The lyrics go their own way beside the start and never hold it up.
+  ForgetLyrics(songId);
+  StartApiGet(ReplyWindow(), WM_SONG_LYRICS, Starting.ticket, LyricPath(songId));
 }
 
 bool SongStarting() { return Starting.stage != StartStage::Idle; }
@@ -162,6 +167,16 @@ void OnSongCover(WPARAM ticket, LPARAM image) {
   ReplaceStream();
 }
 
+// Any time after the start asked, even once the song plays; a newer start's
+// ticket drops it.
+void OnSongLyrics(WPARAM ticket, LPARAM reply) {
+  std::unique_ptr<HttpReply> owned = TakeReply(reply);
+  if (ticket != Starting.ticket) return;
+  ApplyLyricsReply(Starting.songId, ParseLyricsReply(owned->text));
+  if (HWND page = LookupWindow(LyricsPageId)) InvalidateRect(page, nullptr, FALSE);
+  NotifyPlayerChanged();
+}
+
 bool OnOpenNotify(WPARAM flags, LPARAM device) {
   const auto id = static_cast<MCIDEVICEID>(device);
   if (AbandonedOpens.erase(id) > 0) return true;
@@ -181,6 +196,9 @@ bool HandleSongStartMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return true;
     case WM_SONG_COVER:
       OnSongCover(wParam, lParam);
+      return true;
+    case WM_SONG_LYRICS:
+      OnSongLyrics(wParam, lParam);
       return true;
     case MM_MCINOTIFY:
       return OnOpenNotify(wParam, lParam);

@@ -36,6 +36,21 @@ constexpr char picUrl[] = "picUrl";  // absolute URL of the cover: HttpGet it ex
 constexpr char ar[] = "ar";
 }  // namespace detail_reply
 
+// Lyrics: ApiGet(LyricPath(id)).
+// Reply: {"lrc": {"lyric"}, "tlyric": {"lyric"}, "nolyric": true, "uncollected": true, "code": 200},
+// any member possibly missing.
+constexpr char LyricPathPrefix[] = "/lyric?id=";
+std::string LyricPath(int64_t songId);
+namespace lyric_reply {
+constexpr char lrc[] = "lrc";
+constexpr char tlyric[] = "tlyric";
+constexpr char lyric[] = "lyric";
+constexpr char nolyric[] = "nolyric";  // instrumental music
+constexpr char uncollected[] = "uncollected";
+}  // namespace lyric_reply
+// Lyrics texts are cut to this many characters on arrival.
+constexpr size_t MaxLyricsCharacters = 200000;
+
 // Song texts (title, artist, album) are cut to this many characters on
 // arrival: no column or panel shows as many, and an ellipsis ends them anyway.
 constexpr size_t MaxSongTextCharacters = 256;

@@ -10,6 +10,7 @@
 #include "desktop/media_controls.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/song_lyrics.h"
 #include "session_bus_fixture.h"
 
 namespace {
@@ -54,6 +55,8 @@ class MprisTest : public ::testing::Test {
                        Song{.id = 3, .album = "c"}};
     PlayQueue.current = 1;
     VolumeLevel = 250;
+    ApplyLyricsReply(Player.songId,
+                     {LyricsKind::Text, "[00:01.00]" + Utf8(u8"故事的小黄花") + "\n[00:02.00]two", ""});
     PublishPlayerState();
   }
 
@@ -79,7 +82,8 @@ TEST_F(MprisTest, PropertiesAreTheStateTheGuiThreadPublished) {
            "'mpris:trackid': <objectpath '" + std::string(Track) + "'>",
            "'xesam:title': <'" + Utf8(u8"晴天") + "'>", "'xesam:artist': <['" + Utf8(u8"周杰伦") + "']>",
            "'xesam:album': <'" + Utf8(u8"叶惠美") + "'>", "'mpris:length': <int64 269000000>",
-           std::string("'mpris:artUrl': <'http://127.0.0.1:9/cover/42.jpg'>")}) {
+           std::string("'mpris:artUrl': <'http://127.0.0.1:9/cover/42.jpg'>"),
+           "'xesam:asText': <'" + Utf8(u8"故事的小黄花") + "\\ntwo\\n'>"}) {
     EXPECT_NE(metadata.find(entry), std::string::npos) << entry << " missing from " << metadata;
   }
   EXPECT_EQ(Text(PlayerInterface, "Volume"), "0.25");

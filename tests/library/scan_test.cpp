@@ -35,7 +35,7 @@ void MakeMixedFolder(const fs::path& dir) {
   MakeSong(dir / "deep" / "deeper" / "inner.MP3", {"Inner", {"B"}, "Y"});
   MakeSong(dir / "深夜" / "歌.mp3", {"歌", {"C"}, "Z"});
   std::ofstream(dir / "notes.txt") << "not music";
-  WriteSilentMp3(dir / "audio.wav", 0.5);  // MPEG data, but not named as an MP3
+  WriteSilentMp3(dir / "audio.mp2", 0.5);  // MPEG data, but under a name no served format has
 }
 
 TEST(ScanTest, IdsArePositiveStableAndFollowThePathWithinTheFolder) {
@@ -61,7 +61,7 @@ TEST(ScanTest, IdsArePositiveStableAndFollowThePathWithinTheFolder) {
   EXPECT_EQ(distinct.size(), a.catalog->songs.size());
 }
 
-TEST(ScanTest, FindsMp3FilesInEverySubfolderAndNothingElse) {
+TEST(ScanTest, FindsSongFilesInEverySubfolderAndNothingElse) {
   TempDir folder;
   MakeMixedFolder(folder.path());
   Scan scan = ScanFolder(folder.path());

@@ -1,5 +1,7 @@
 // Mouse input on the headless display: hit testing, cursor, clicks, double
 // clicks, hover and leave, window regions and sibling order.
+#include <algorithm>
+
 #include "user_fixture.h"
 
 namespace user_test {
@@ -84,6 +86,25 @@ TEST_F(InputTest, TransparentHitTestPassesThePointToTheWindowBeneath) {
   PumpMessages();
   EXPECT_EQ(CountOf(over, WM_LBUTTONDOWN), 0);
   EXPECT_EQ(CountOf(under, WM_LBUTTONDOWN), 1);
+}
+
+// The wheel goes to the window under the pointer with its delta and the
+// screen point; one that leaves it to DefWindowProc hands it to its parent.
+TEST_F(InputTest, WheelGoesToTheWindowUnderThePointerThenUp) {
+  HWND child = Child("plain", top_, 20, 30, 100, 50);
+  HWND other = Child("plain", top_, 200, 30, 100, 50);
+  PumpMessages();
+  Log().clear();
+  Wheel(100 + 20 + 5, 50 + 30 + 7, -2 * WHEEL_DELTA);
+  PumpMessages();
+  ASSERT_EQ(CountOf(child, WM_MOUSEWHEEL), 1);
+  EXPECT_EQ(CountOf(top_, WM_MOUSEWHEEL), 1) << "not handed up";
+  EXPECT_EQ(CountOf(other, WM_MOUSEWHEEL), 0);
+  const Logged& wheel = *std::find_if(
+      Log().begin(), Log().end(), [&](const Logged& l) { return l.hwnd == child && l.msg == WM_MOUSEWHEEL; });
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel.wParam), -2 * WHEEL_DELTA);
+  EXPECT_EQ(GET_X_LPARAM(wheel.lParam), 125);
+  EXPECT_EQ(GET_Y_LPARAM(wheel.lParam), 87);
 }
 
 TEST_F(InputTest, DoubleClickOnlyForClassesThatAskForIt) {

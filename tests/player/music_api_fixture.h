@@ -1,4 +1,4 @@
-// A music web API on loopback for tests: song search, song detail, cover
+// A music web API on loopback for tests: song search, song detail, lyrics, cover
 // pictures and the media endpoint, served by cpp-httplib on an ephemeral port.
 // The first use points the API host and SONABRI_MEDIA_BASE at it, so it must
 // come before the first stream address is made.
@@ -68,6 +68,10 @@ class MusicApi {
   void SetDetailReply(const std::string& id, const std::string& json) {
     Locked([&] { detailReplies_[id] = json; });
   }
+  // The lyrics reply for one song id, sent after `delayMs`; unset ids answer 404.
+  void SetLyricReply(const std::string& id, const std::string& json, int delayMs = 0) {
+    Locked([&] { lyricReplies_[id] = {json, delayMs}; });
+  }
   void SetCover(const std::string& body) {
     Locked([&] { cover_ = body; });
   }
@@ -81,7 +85,7 @@ class MusicApi {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> requests;
     for (const std::string& target : requests_) {
-      if (target.rfind("/song/media/", 0) != 0) requests.push_back(target);
+      if (target.rfind("/song/media/", 0) != 0 && target.rfind("/lyric", 0) != 0) requests.push_back(target);
     }
     return requests;
   }
@@ -114,6 +118,16 @@ class MusicApi {
       } else {
         res.set_content(reply, "application/json");
       }
+    });
+    server_.Get("/lyric", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      auto [reply, delayMs] = Locked([&] {
+        auto it = lyricReplies_.find(req.get_param_value("id"));
+        return it == lyricReplies_.end() ? std::make_pair(std::string(), 0) : it->second;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      if (reply.empty()) res.status = 404;
+      res.set_content(reply.empty() ? "{\"code\":404}" : reply, "application/json");
     });
     server_.Get("/cover/1.jpg", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
@@ -160,6 +174,7 @@ class MusicApi {
   std::string searchReply_;
   std::map<std::string, std::pair<std::string, int>> keywordReplies_;
   std::map<std::string, std::string> detailReplies_;
+  std::map<std::string, std::pair<std::string, int>> lyricReplies_;
   std::string cover_;
   std::map<std::string, std::string> songs_;
 };

@@ -16,6 +16,7 @@
 #include "platform/testing/testing.h"
 #include "player/cover_image.h"
 #include "player/engine.h"
+#include "player/song_lyrics.h"
 #include "player/start_song.h"
 #include "strip_window.h"
 
@@ -247,6 +248,31 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     EXPECT_NEAR(Player.lengthMs, 2000, 100) << c.what << ": the first song's stream took over";
     EXPECT_EQ(Player.playing, 1) << c.what;
   }
+}
+
+std::string LyricJson(const std::string& text) {
+  return "{\"lrc\":{\"lyric\":\"" + text + "\"},\"code\":200}";
+}
+
+// The lyrics come beside the start and never hold it up; the reply of a start
+// given up, arriving first, is dropped by its old ticket.
+TEST_F(StartSongTest, LyricsComeBesideTheStartAndTheNewestWins) {
+  for (const char* id : {"501", "502"}) {
+    MusicApi::Get().SetDetailReply(id, "{\"songs\":[{\"name\":\"s\",\"ar\":[{\"name\":\"a\"}]}]}");
+    MusicApi::Get().SetSong(id, test_fixture::ToneMp3(2));
+  }
+  MusicApi::Get().SetLyricReply("501", LyricJson("[00:01.00]old song"), 200);
+  MusicApi::Get().SetLyricReply("502", LyricJson("[00:01.00]new song\\n[00:02.00]more"), 2500);
+  StartSong(501, 0);
+  Start(502);
+  EXPECT_EQ(Lyrics.songId, 502);
+  EXPECT_EQ(Lyrics.shown, LyricsShown::Loading) << "the song waited for its lyrics";
+  // The first lyrics taken must be the newer song's.
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return Lyrics.shown != LyricsShown::Loading; }, 10000));
+  ASSERT_EQ(Lyrics.shown, LyricsShown::Synced);
+  ASSERT_EQ(Lyrics.lines.size(), 2u);
+  EXPECT_EQ(Lyrics.lines[0].text, "new song");
+  EXPECT_EQ(Lyrics.text, "new song\nmore\n");
 }
 
 // The player bar repaints now playing, then the control strip, then play settings.

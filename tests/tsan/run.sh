@@ -44,7 +44,7 @@ run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*'
 run mymusic_tests 'PersonalFmTest.*'
-run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*'
+run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
 
 # The player on a real display with its signal watcher and bus thread running,
 # ended as a session ends it: by SIGTERM (exit 0), also with its session bus

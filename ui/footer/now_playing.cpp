@@ -1,9 +1,9 @@
 #include "ui/footer/now_playing.h"
 
 #include <utility>
+#include "base/app_messages.h"
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
-#include "base/app_messages.h"
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/now_playing_heart.h"
@@ -76,16 +76,15 @@ void PaintNowPlaying(HWND hwnd) {
   }
 }
 
-}  // namespace
-
-HBITMAP CoverBitmapFromPixels(const PixelImage& image) {
-  std::string bgra = image.pixels;
-  const size_t count = size_t(image.width) * size_t(image.height);
-  for (size_t i = 0; i < count; ++i) {
-    std::swap(bgra[4 * i], bgra[4 * i + 2]);
-  }
-  return CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 4, 8, bgra.data());
+// The cover opens the lyrics page, which the main window keeps.
+void OnPress(LPARAM lParam) {
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const RECT cover{0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide)};
+  if (Player.songId != 0 && PtInRect(&cover, at))
+    SendMessageA(LookupWindow(MainWindowId), WM_SHOW_LYRICS, 0, 0);
 }
+
+}  // namespace
 
 LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -95,7 +94,9 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_LBUTTONDOWN:
       if (!Player.title.empty() && IsOnNowPlayingHeart(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
         SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_CURRENT_HEART, 0, 0);
+        return 0;
       }
+      OnPress(lParam);
       return 0;
     case WM_SETCURSOR:
       if (SetNowPlayingHeartCursor(hwnd)) return TRUE;

@@ -1,0 +1,145 @@
+// /lyric over real HTTP: sidecar files before tags, every tag kind, file
+// encodings, translations, and the catalog noticing a sidecar change.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "encoded_songs.h"
+#include "library/catalog_store.h"
+#include "library/folder_keeper.h"
+#include "library/live_catalog.h"
+#include "library_fixture.h"
+
+namespace library_test {
+namespace {
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct LyricCase {
+  const char* title;
+  std::string lyric;        // expected lrc.lyric; empty: uncollected
+  std::string translation;  // expected tlyric.lyric
+};
+
+class LyricTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempDir;
+    const fs::path& dir = folder_->path();
+    // The sidecar wins over the tag; of two translations the first by name.
+    MakeSong(dir / "side.mp3", {"side"});
+    AddUsltFrame(dir / "side.mp3", "from the tag");
+    WriteBytes(dir / "side.lrc", "[00:01.00]from the file\r\n");
+    WriteBytes(dir / "side.zh.lrc", "[00:01.00]zh");
+    WriteBytes(dir / "side.en.lrc", "[00:01.00]en");
+    WriteBytes(dir / "side.notes.lrc", "[00:01.00]not a language");
+    MakeSong(dir / "uslt.mp3", {"uslt"});
+    AddUsltFrame(dir / "uslt.mp3", "line one\r\nline two");
+    MakeSong(dir / "sylt.mp3", {"sylt"});
+    AddSyltFrame(dir / "sylt.mp3", {{1000, "one"}, {62500, "two"}});
+    AddUsltFrame(dir / "sylt.mp3", "the unsynced copy");
+    EncodeSong(dir / "vorbis.ogg", Encoding::kVorbis, 0.5);
+    TagEncodedSong(dir / "vorbis.ogg", Encoding::kVorbis, "vorbis", "", "[00:02.00]ogg");
+    EncodeSong(dir / "flac.flac", Encoding::kFlac, 0.5);
+    TagEncodedSong(dir / "flac.flac", Encoding::kFlac, "flac", "", "[00:03.00]flac");
+    EncodeSong(dir / "aac.m4a", Encoding::kAac, 0.5);
+    TagEncodedSong(dir / "aac.m4a", Encoding::kAac, "aac", "", "[00:04.00]mp4");
+    // 晴天 in GB18030 and a four-byte GB18030 character (U+20000).
+    MakeSong(dir / "gbk.mp3", {"gbk"});
+    WriteBytes(dir / "gbk.lrc", "[00:01.00]\xC7\xE7\xCC\xEC \x95\x32\x82\x36");
+    MakeSong(dir / "bom.mp3", {"bom"});
+    WriteBytes(dir / "bom.lrc", "\xEF\xBB\xBF[00:01.00]bom");
+    MakeSong(dir / "none.mp3", {"none"});
+    // A link beside a song could name any file of the user's: it is not read.
+    MakeSong(dir / "link.mp3", {"link"});
+    fs::create_symlink(dir / "side.lrc", dir / "link.lrc");
+    service_ = new RunningService(dir);
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete folder_;
+  }
+  static TempDir* folder_;
+  static RunningService* service_;
+};
+
+TempDir* LyricTest::folder_;
+RunningService* LyricTest::service_;
+
+TEST_F(LyricTest, ServesEachSourceInTheApiShape) {
+  const LyricCase cases[] = {
+      {"side", "[00:01.00]from the file", "[00:01.00]en"},
+      {"uslt", "line one\nline two", ""},
+      {"sylt", "[00:01.00]one\n[01:02.50]two", ""},
+      {"vorbis", "[00:02.00]ogg", ""},
+      {"flac", "[00:03.00]flac", ""},
+      {"aac", "[00:04.00]mp4", ""},
+      {"gbk", "[00:01.00]晴天 𠀀", ""},
+      {"bom", "[00:01.00]bom", ""},
+      {"none", "", ""},
+      {"link", "", ""},
+  };
+  for (const LyricCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    uint64_t id = service_->IdOfTitle(c.title);
+    EXPECT_EQ(service_->catalog().Find(id)->hasLyrics, !c.lyric.empty());
+    httplib::Result res = service_->Client().Get(("/lyric?id=" + std::to_string(id)).c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    rapidjson::Document json = ParseJson(res->body);
+    ASSERT_TRUE(json.IsObject()) << res->body;
+    EXPECT_EQ(json["code"].GetInt(), 200);
+    if (c.lyric.empty()) {
+      EXPECT_TRUE(json.HasMember("uncollected") && json["uncollected"].GetBool()) << res->body;
+      EXPECT_FALSE(json.HasMember("lrc"));
+      continue;
+    }
+    EXPECT_EQ(std::string(json["lrc"]["lyric"].GetString()), c.lyric);
+    EXPECT_EQ(std::string(json["tlyric"]["lyric"].GetString()), c.translation);
+  }
+}
+
+TEST_F(LyricTest, BadIdsAreRefused) {
+  const std::pair<std::string, int> cases[] = {
+      {"/lyric", 400}, {"/lyric?id=abc", 400}, {"/lyric?id=1,2", 400}, {"/lyric?id=12345", 404}};
+  for (const auto& [target, status] : cases) {
+    httplib::Result res = service_->Client().Get(target.c_str());
+    ASSERT_TRUE(res) << target;
+    EXPECT_EQ(res->status, status) << target;
+  }
+}
+
+// A sidecar written, changed or removed while the service runs is noticed by
+// the folder keeper like a changed song.
+TEST(LyricKeeper, SidecarChangesReachTheCatalog) {
+  TempDir folder, cache;
+  MakeSong(folder.path() / "a.mp3", {"a"});
+  std::shared_ptr<library::CatalogStore> store =
+      library::CatalogStore::Open(cache.path() / "songs.db", [](const std::string&) {});
+  auto live = std::make_shared<library::LiveCatalog>(store);
+  library::FolderKeeper keeper(folder.path(), *live, [](const std::string&) {});
+  keeper.Start();
+  const uint64_t id = library::SongIdFromRelativePath("a.mp3");
+  auto hasLyricsBecomes = [&](bool wanted) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      std::optional<library::Song> stored = store->Find(id);
+      if (stored && stored->hasLyrics == wanted) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasLyricsBecomes(false));
+  WriteBytes(folder.path() / "a.lrc", "[00:01.00]now");
+  EXPECT_TRUE(hasLyricsBecomes(true));
+  fs::remove(folder.path() / "a.lrc");
+  EXPECT_TRUE(hasLyricsBecomes(false));
+  keeper.Stop();
+}
+
+}  // namespace
+}  // namespace library_test

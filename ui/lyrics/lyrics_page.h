@@ -1,0 +1,15 @@
+// The lyrics page: over the content area, the song's large cover, its title,
+// artist and album, and its lyrics following playback. Opened by a click on
+// the now-playing cover (through the main window), closed by its collapse
+// arrow or Escape.
+#pragma once
+#include "platform/win32.h"
+
+void ShowLyricsPage();
+void HideLyricsPage();
+bool LyricsPageOpen();
+// Where the page goes in its parent: the main window's layout places it.
+RECT LyricsPageRect(int mainWidth, int mainHeight);
+
+LRESULT CALLBACK LyricsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+constexpr char LyricsPageClass[] = "LyricsPageClass";
