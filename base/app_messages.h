@@ -25,4 +25,9 @@ enum MediaCommand : WPARAM {
   MediaSetVolume,    // lParam: level 0 to 1000
   MediaRaise,
   MediaQuit,
+  MediaSetLoopStatus,  // lParam: a MediaLoopStatus
+  MediaSetShuffle,     // lParam: 1 on, 0 off
 };
+
+// The media-player interface's LoopStatus, as MediaSetLoopStatus carries it.
+enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };

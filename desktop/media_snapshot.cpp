@@ -15,6 +15,19 @@ const char* PlaybackStatus() {
   return Player.playing == 1 ? "Playing" : "Paused";
 }
 
+const char* LoopStatus(PlayMode mode) {
+  switch (mode) {
+    case PlayMode::InOrder:
+      return "None";
+    case PlayMode::SingleLoop:
+      return "Track";
+    case PlayMode::ListLoop:
+    case PlayMode::Shuffle:
+      break;
+  }
+  return "Playlist";
+}
+
 // Asked of the device, not taken from the strip, which is up to a second old.
 int64_t DevicePositionMs() {
   char reply[64] = {};
@@ -29,6 +42,8 @@ MediaSnapshot TakeMediaSnapshot() {
   s.status = PlaybackStatus();
   s.songId = Player.songId;
   s.volume = std::clamp(VolumeLevel, 0, 1000) / 1000.0;
+  s.loopStatus = LoopStatus(CurrentPlayMode());
+  s.shuffle = CurrentPlayMode() == PlayMode::Shuffle;
   if (Player.songId == 0) return s;
   s.title = ToUtf8(Player.title.c_str());
   s.artist = ToUtf8(Player.artist.c_str());
