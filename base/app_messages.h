@@ -9,6 +9,9 @@ constexpr UINT WM_SONG_DETAIL = WM_APP + 2;   // to the control strip: an HttpRe
 constexpr UINT WM_SONG_COVER = WM_APP + 3;    // to the control strip: a PixelImage
 // Sent, not posted, to the main window by the search box: lParam the keyword (ANSI).
 constexpr UINT WM_RUN_SEARCH = WM_APP + 4;
+// To the main window: the restored song's detail (an HttpReply) and cover (a PixelImage).
+constexpr UINT WM_RESTORE_DETAIL = WM_APP + 5;
+constexpr UINT WM_RESTORE_COVER = WM_APP + 6;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument

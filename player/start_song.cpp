@@ -12,6 +12,7 @@
 #include "player/cover_fetch.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/resume_point.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
 #include "service/request.h"
@@ -78,7 +79,7 @@ void FinishStart() {
   PlayerQueryPosition();
   ReadStreamVolume();
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
-  PlayerPlay();
+  PlayStartedSong();
   NotifyPlayerChanged();
   TraceRow();
   EndStart();

@@ -1,0 +1,144 @@
+# The session kept across a restart: mode, volume, the queue and the song
+# with its position come back paused; play resumes the song there. Sound goes
+# into a raw file per run (mono 16-bit at 8 kHz) so "nothing sounds" and
+# "it sounds again" are measured, and playerctl on a private bus reads the state.
+# "love" lists three demo songs of about 19 to 20 s each.
+
+LOVE_IDS=(7349760061554990 4011087001211964 5739011254502875)
+AUDIO_RATE=8000
+BAR_FILL="#FF3434"
+BAR_TRACK="#CECECE"
+
+mpris() { playerctl -p sonabri "$@" 2>&1; }
+mpris_says() { local want=$1; shift; [ "$(mpris "$@")" = "$want" ]; }
+expect_mpris() {
+  local want=$1; shift
+  wait_until 10 mpris_says "$want" "$@" || fail "playerctl $*: \"$(mpris "$@")\", expected \"$want\""
+}
+
+# The player with its sound captured into $E2E_WORK/audio-$1.raw.
+start_run() {
+  AUDIO_FILE="$E2E_WORK/audio-$1.raw"
+  start_app SONABRI_AUDIO_SINK="audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=$AUDIO_RATE ! filesink sync=true buffer-mode=2 location=$AUDIO_FILE"
+  wait_for_window
+  read_geometry
+  SX=$((WX + 301)) SY=$((WY + 613))   # the control strip
+}
+
+strip_button() { click $((SX + 89 + 53 * $1 + 15)) $((SY + 15)); }
+started_songs() { grep -E '^[0-9]+$' "$E2E_WORK/app.log" || true; }
+last_started_is() { [ "$(started_songs | tail -n1)" = "$1" ]; }
+
+# Loudest sample of the captured sound from `start` seconds on.
+audio_peak_from() {
+  python3 - "$AUDIO_FILE" "$1" "$AUDIO_RATE" <<'PY'
+import array, os, sys
+path, start, rate = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+if not os.path.exists(path):
+    print(0); sys.exit()
+with open(path, "rb") as f:
+    f.seek(int(start * rate) * 2)
+    samples = array.array("h", f.read())
+print(max((abs(s) for s in samples), default=0))
+PY
+}
+audio_seconds() {
+  local bytes
+  bytes=$(stat -c %s "$AUDIO_FILE" 2>/dev/null || echo 0)
+  awk -v b="$bytes" -v r="$AUDIO_RATE" 'BEGIN { printf "%.2f", b / (r * 2) }'
+}
+sounding() { [ "$(audio_peak_from "$1")" -gt 1000 ]; }
+
+# Seconds of a "playerctl position" reading, to whole tenths.
+position_tenths() { awk -v p="$(mpris position)" 'BEGIN { printf "%d", p * 10 }'; }
+
+scenario_comes_back_paused_where_it_was() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_display
+  start_service
+  start_session_bus
+  start_run first
+  click $((WX + 370)) $((WY + 28))
+  type_text love
+  key Return
+  sleep 0.5
+  double_click $((WX + 400)) $((WY + 60 + 152 + 34 + 17))
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second song did not start"
+  expect_mpris Playing status
+
+  # 顺序播放 -> 列表循环 -> 单曲循环, clicks apart so none is a double click.
+  strip_button 0; sleep 0.7; strip_button 0
+  expect_mpris Track loop
+  expect_mpris Off shuffle
+  # The speaker opens the slider; a click at its middle sets half the volume.
+  mouse_move $((WX + 1022 - 262 + 141 + 8)) $((WY + 670 - 55 + 8 + 10))
+  sleep 0.3
+  mouse_move $((WX + 1022 - 126 + 15)) $((WY + 670 - 149 + 60))
+  click $((WX + 1022 - 126 + 15)) $((WY + 670 - 149 + 50))
+  expect_mpris 0.500000 volume
+  # Seek to the middle of the bar, then pause there.
+  click $((SX + 210)) $((SY + 38))
+  sleep 1
+  strip_button 2
+  expect_mpris Paused status
+  local saved
+  saved=$(position_tenths)
+  log "paused at $saved tenths of a second"
+  [ "$saved" -gt 80 ] && [ "$saved" -lt 130 ] || fail "the seek to the middle left the song at $saved tenths"
+
+  click $((WX + 832 + 140 + 18)) $((WY + 15 + 18))   # the close button
+  wait_for_exit 10
+  [ "$APP_EXIT" -eq 0 ] || fail "exit code $APP_EXIT after the close button"
+  local file="$XDG_STATE_HOME/sonabri/session.json"
+  [ -s "$file" ] || fail "no session file at $file"
+  log "session file: $(cat "$file")"
+  ls "$XDG_STATE_HOME/sonabri" | grep -v '^session.json$' && fail "more than the session file was left"
+
+  start_run second
+  expect_mpris Paused status
+  expect_mpris Track loop
+  expect_mpris 0.500000 volume
+  expect_mpris "Love in the Rain" metadata title
+  local restored
+  restored=$(position_tenths)
+  [ $((restored - saved)) -ge -10 ] && [ $((restored - saved)) -le 10 ] ||
+    fail "restored at $restored tenths, saved at $saved"
+  sleep 2   # the cover comes after the first frame
+  local shot fill_end length_tenths
+  length_tenths=$(( $(mpris metadata mpris:length) / 100000 ))
+  shot=$(screenshot restored)
+  log "restored player bar: $shot"
+  # Paused: the play triangle. The fill reaches the saved share of the bar (32 + 356 * share).
+  colour_near "$(pixel_at $((SX + 195 + 15)) $((SY + 15)) "$shot")" "#2E2E2E" 40 || fail "the strip shows no play triangle"
+  fill_end=$((32 + 356 * restored / length_tenths))
+  expect_pixel $((SX + fill_end - 6)) $((SY + 38)) "$BAR_FILL" "the fill before the saved position" 40 "$shot"
+  expect_pixel $((SX + fill_end + 10)) $((SY + 38)) "$BAR_TRACK" "the track after the saved position" 40 "$shot"
+  [ "$(started_songs | wc -l)" -eq 0 ] || fail "a song started before play: $(started_songs)"
+  sleep 1
+  [ "$(audio_peak_from 0)" -eq 0 ] || fail "the restored player sounded before play"
+
+  key space
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "play did not open the restored song"
+  expect_mpris Playing status
+  wait_until 10 sounding 0 || fail "nothing sounded after play"
+  local resumed
+  resumed=$(position_tenths)
+  log "resumed at $resumed tenths after $(audio_seconds) s of sound"
+  [ $((resumed - saved)) -ge -5 ] && [ $((resumed - saved)) -le 40 ] ||
+    fail "play resumed at $resumed tenths, saved at $saved"
+  expect_mpris 0.500000 volume
+  # The restored queue: next is the third song.
+  mpris next
+  wait_until 10 last_started_is "${LOVE_IDS[2]}" || fail "next did not walk the restored queue"
+}
+
+# A damaged session file is set aside with one line on stderr; the player starts fresh.
+scenario_a_damaged_file_is_set_aside() {
+  start_display
+  mkdir -p "$XDG_STATE_HOME/sonabri"
+  printf '{"version":1,"queue":[{"id":' >"$XDG_STATE_HOME/sonabri/session.json"
+  start_run only
+  app_running || fail "the player did not start on a damaged session file"
+  ls "$XDG_STATE_HOME/sonabri" | grep -q '^session.json.bad-[0-9T]*Z$' || fail "not set aside: $(ls "$XDG_STATE_HOME/sonabri")"
+  [ "$(grep -c 'session file' "$E2E_WORK/app.log")" -eq 1 ] || fail "expected one line about it: $(cat "$E2E_WORK/app.log")"
+}
