@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
+#include "player/resume_point.h"
 #include "service/encoding.h"
 
 namespace {
@@ -28,8 +29,10 @@ const char* LoopStatus(PlayMode mode) {
   return "Playlist";
 }
 
-// Asked of the device, not taken from the strip, which is up to a second old.
+// Asked of the device, not taken from the strip, which is up to a second old;
+// a song restored but not yet opened is where the session left it.
 int64_t DevicePositionMs() {
+  if (PendingResume.songId != 0 && PendingResume.songId == Player.songId) return Player.positionMs;
   char reply[64] = {};
   mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply, nullptr);
   return ReadReplyNumber(reply);

@@ -25,7 +25,13 @@ start_run() {
   SX=$((WX + 301)) SY=$((WY + 613))   # the control strip
 }
 
-strip_button() { click $((SX + 89 + 53 * $1 + 15)) $((SY + 15)); }
+# The strip changes one hover flag per move, as a hand passes over it in many
+# moves: a few moves onto the button first, so no flag is left from before.
+strip_button() {
+  local x=$((SX + 89 + 53 * $1 + 15)) y=$((SY + 15)) step
+  for step in 3 2 1; do mouse_move $((x + step)) $((y + step)); done
+  click "$x" "$y"
+}
 started_songs() { grep -E '^[0-9]+$' "$E2E_WORK/app.log" || true; }
 last_started_is() { [ "$(started_songs | tail -n1)" = "$1" ]; }
 
