@@ -156,21 +156,30 @@ TEST_F(SessionFileTest, AMissingFileIsAQuietFreshStart) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// Forks a process that writes `session` over and over until killed.
-pid_t StartWriter(const std::string& path, const SessionRecord& session) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (;;) WriteSessionFile(path, session);
+// A process that writes `session` over and over until killed; killed and
+// reaped at the latest when the test ends, also by a failed assertion.
+struct Writer {
+  pid_t pid;
+  Writer(const std::string& path, const SessionRecord& session) : pid(fork()) {
+    if (pid == 0) {
+      for (;;) WriteSessionFile(path, session);
+    }
   }
-  return pid;
-}
+  ~Writer() { Kill(); }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+};
 
 // Two players writing at once: every read in between finds one whole session
 // of one of them, never a mix or a torn file.
 TEST_F(SessionFileTest, TwoWritersAtOnceNeverLeaveADamagedFile) {
   const SessionRecord a = Sample(30), b = Sample(3, 77);
   ASSERT_TRUE(WriteSessionFile(path_, a));
-  const pid_t first = StartWriter(path_, a), second = StartWriter(path_, b);
+  Writer first(path_, a), second(path_, b);
   int reads = 0, ofA = 0, ofB = 0;
   const double end = Now() + 2;
   while (Now() < end) {
@@ -179,8 +188,7 @@ TEST_F(SessionFileTest, TwoWritersAtOnceNeverLeaveADamagedFile) {
     ofA += read == a, ofB += read == b;
     ++reads;
   }
-  kill(first, SIGKILL), kill(second, SIGKILL);
-  waitpid(first, nullptr, 0), waitpid(second, nullptr, 0);
+  first.Kill(), second.Kill();
   EXPECT_EQ(ofA + ofB, reads) << "a read that was neither writer's session";
   EXPECT_GT(ofB, 0) << "the second writer never got through";
   SessionRecord last;
@@ -194,12 +202,12 @@ TEST_F(SessionFileTest, AWriterKilledBeforeItsRenameLeavesTheOldFile) {
   const SessionRecord before = Sample(2), after = Sample(31, 500);
   for (int round = 0; round < 20; ++round) {
     ASSERT_TRUE(WriteSessionFile(path_, before));
-    const pid_t writer = StartWriter(path_, after);
-    const fs::path leftover = path_ + ".tmp-" + std::to_string(writer);
+    Writer writer(path_, after);
+    const fs::path leftover = path_ + ".tmp-" + std::to_string(writer.pid);
     const double deadline = Now() + 10;
     while (!fs::exists(leftover) && Now() < deadline) sched_yield();
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(fs::exists(leftover)) << "the writer never made its temporary file";
+    writer.Kill();
     SessionRecord read;
     ASSERT_TRUE(ParseSessionJson(ReadText(path_), read)) << "round " << round << ": a damaged file";
     EXPECT_TRUE(read == before || read == after) << "round " << round;
