@@ -148,3 +148,60 @@ scenario_a_damaged_file_is_set_aside() {
   ls "$XDG_STATE_HOME/sonabri" | grep -q '^session.json.bad-[0-9T]*Z$' || fail "not set aside: $(ls "$XDG_STATE_HOME/sonabri")"
   [ "$(grep -c 'session file' "$E2E_WORK/app.log")" -eq 1 ] || fail "expected one line about it: $(cat "$E2E_WORK/app.log")"
 }
+
+# The mode button's cell, as a digest of its pixels.
+mode_button_look() {
+  import -window root -crop 30x30+$((SX + 89))+$SY +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+mode_button_looks_other_than() {
+  local now seen
+  now=$(mode_button_look)
+  for seen in "$@"; do [ "$now" = "$seen" ] && return 1; done
+  return 0
+}
+
+# playerctl changes the mode button at once; a window left maximised comes back
+# maximised, and the moved window's place with it once restored.
+scenario_playerctl_sets_the_mode_and_the_window_comes_back() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_display
+  start_service
+  start_session_bus
+  start_run first
+  mouse_move $((WX + 600)) $((WY + 300))   # off the strip: the button in its own colour
+  expect_mpris None loop
+  local in_order track shuffle list
+  in_order=$(mode_button_look)
+  mpris loop Track
+  expect_mpris Track loop
+  wait_until 5 mode_button_looks_other_than "$in_order" || fail "loop Track left the button as it was"
+  track=$(mode_button_look)
+  mpris shuffle On
+  expect_mpris On shuffle
+  expect_mpris Playlist loop
+  wait_until 5 mode_button_looks_other_than "$in_order" "$track" || fail "shuffle On left the button as it was"
+  shuffle=$(mode_button_look)
+  mpris shuffle Off
+  expect_mpris Playlist loop   # shuffle off goes on looping the list
+  wait_until 5 mode_button_looks_other_than "$in_order" "$track" "$shuffle" || fail "shuffle Off left the button as it was"
+  mpris loop None
+  wait_until 5 eval '[ "$(mode_button_look)" = "$in_order" ]' || fail "loop None did not bring back the 顺序播放 picture"
+  mpris shuffle On
+
+  # Moved, then maximised, then closed.
+  drag $((WX + 650)) $((WY + 30)) $((WX + 650 - 200)) $((WY + 30 - 100))
+  read_geometry
+  local moved_x=$WX moved_y=$WY
+  click $((WX + WW - 70)) $((WY + 30))
+  wait_until 5 eval 'read_geometry; [ "$WW" -gt 1500 ]' || fail "the window did not maximise"
+  click $((WX + WW - 190 + 140 + 18)) $((WY + 15 + 18))
+  wait_for_exit 10
+
+  start_run second
+  expect_mpris On shuffle
+  [ "$WW" -gt 1500 ] || fail "the window came back at width $WW, not maximised"
+  click $((WX + WW - 70)) $((WY + 30))   # restore
+  wait_until 5 eval 'read_geometry; [ "$WW" -lt 1500 ]' || fail "the window did not restore"
+  [ "$WX" -eq "$moved_x" ] && [ "$WY" -eq "$moved_y" ] ||
+    fail "restored at ($WX,$WY), it was left at ($moved_x,$moved_y)"
+}
