@@ -3,6 +3,7 @@
 // changes signalled. The bus thread runs as in the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -228,9 +229,9 @@ TEST_F(MprisTest, PlayModesShowAsLoopStatusAndShuffle) {
 }
 
 TEST_F(MprisTest, ModeChangesAreSignalled) {
-  PublishPlayingSong(1);
   SetPlayMode(PlayMode::InOrder);
-  ASSERT_TRUE(PumpUntil([] { return Text(PlayerInterface, "LoopStatus") == "'None'"; }));
+  PublishPlayingSong(1);
+  ASSERT_TRUE(PumpUntil([] { return Text(PlayerInterface, "PlaybackStatus") == "'Playing'"; }));
   Signals signals;
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
@@ -238,15 +239,17 @@ TEST_F(MprisTest, ModeChangesAreSignalled) {
                                                 "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr,
                                                 G_DBUS_SIGNAL_FLAGS_NONE, Signals::Add, &signals, nullptr);
   SetPlayMode(PlayMode::Shuffle);
+  const std::vector<std::string> changes = {"'LoopStatus': <'Playlist'>", "'Shuffle': <true>"};
+  auto holdsTheChanges = [&](const std::string& signal) {
+    return std::all_of(changes.begin(), changes.end(),
+                       [&](const std::string& change) { return signal.find(change) != std::string::npos; });
+  };
   EXPECT_TRUE(PumpUntil([&] {
     while (g_main_context_iteration(context, FALSE)) {
     }
-    return !signals.seen.empty();
-  }));
-  ASSERT_FALSE(signals.seen.empty());
-  for (const char* change : {"'LoopStatus': <'Playlist'>", "'Shuffle': <true>"}) {
-    EXPECT_NE(signals.seen[0].find(change), std::string::npos) << change << " not in " << signals.seen[0];
-  }
+    return std::any_of(signals.seen.begin(), signals.seen.end(), holdsTheChanges);
+  })) << "no PropertiesChanged with LoopStatus and Shuffle among "
+      << signals.seen.size() << " signals";
   g_dbus_connection_signal_unsubscribe(bus->Client(), id);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
