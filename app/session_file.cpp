@@ -200,7 +200,7 @@ void SyncFolder(const std::string& folder) {
 std::string SessionPath() {
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  // The base directory specification: a relative XDG_STATE_HOME is invalid and ignored.
+  // As XDG has it: a relative XDG_STATE_HOME is invalid and ignored.
   if (state && state[0] == '/') return std::string(state) + "/" + FolderName + "/" + FileName;
   if (home && home[0] == '/') return std::string(home) + "/.local/state/" + FolderName + "/" + FileName;
   return "";
