@@ -6,6 +6,7 @@
 #include "base/work_cursor.h"
 #include "app/media_commands.h"
 #include "app/page_routing.h"
+#include "app/session.h"
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
@@ -168,6 +169,19 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_SIZE:
       LayoutMainWindow(hwnd);
+      NoteWindowPlace(hwnd);
+      return 0;
+    case WM_MOVE:
+      NoteWindowPlace(hwnd);
+      return 0;
+    case WM_TIMER:
+      if (wParam == SessionTimer) OnSessionTimer(hwnd);
+      return 0;
+    case WM_RESTORE_DETAIL:
+      OnRestoreDetail(wParam, lParam);
+      return 0;
+    case WM_RESTORE_COVER:
+      OnRestoreCover(wParam, lParam);
       return 0;
     case WM_PAINT:
       PaintPlayerBand(hwnd);

@@ -37,6 +37,26 @@ void SeekTo(int64_t positionMs) {
   if (HaveSong() && positionMs >= 0 && positionMs <= Player.lengthMs) PlayerSeek(positionMs);
 }
 
+// Shuffle loops the playlist: a loop of None or Track ends it, Playlist keeps it.
+PlayMode ModeForLoopStatus(LPARAM status) {
+  if (status == LoopTrack) return PlayMode::SingleLoop;
+  if (status == LoopNone) return PlayMode::InOrder;
+  return CurrentPlayMode() == PlayMode::Shuffle ? PlayMode::Shuffle : PlayMode::ListLoop;
+}
+
+// Shuffle off goes on looping the list; off while not shuffling changes nothing.
+PlayMode ModeForShuffle(bool on) {
+  if (on) return PlayMode::Shuffle;
+  return CurrentPlayMode() == PlayMode::Shuffle ? PlayMode::ListLoop : CurrentPlayMode();
+}
+
+// The mode button shows what the desktop chose.
+void ShowDesktopMode(PlayMode mode) {
+  if (mode == CurrentPlayMode()) return;
+  SetPlayMode(mode);
+  InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
+}
+
 void Raise() {
   HWND main = LookupWindow(MainWindowId);
   ShowWindow(main, IsIconic(main) ? SW_RESTORE : SW_SHOW);
@@ -80,6 +100,12 @@ void RunMediaCommand(WPARAM command, LPARAM argument) {
       break;
     case MediaRaise:
       Raise();
+      break;
+    case MediaSetLoopStatus:
+      ShowDesktopMode(ModeForLoopStatus(argument));
+      break;
+    case MediaSetShuffle:
+      ShowDesktopMode(ModeForShuffle(argument != 0));
       break;
     case MediaQuit:
       SendMessageA(LookupWindow(MainWindowId), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -2,11 +2,13 @@
 #include "base/display_scale.h"
 #include "base/named_tools.h"
 #include "app/page_routing.h"
+#include "app/session.h"
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "base/window_table.h"
 #include "desktop/media_controls.h"
 #include "player/my_music.h"
+#include "player/player_events.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -17,9 +19,17 @@ static const char CreateFailedText[] = "窗口创建失败!";
 static constexpr DWORD MainWindowExStyle = WS_EX_OVERLAPPEDWINDOW;
 static constexpr DWORD MainWindowStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
+// Where the last session left it, else the default place and size.
 static HWND CreateMainWindow(HINSTANCE instance) {
-  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, CW_USEDEFAULT,
-                         CW_USEDEFAULT, ScaleInt(1022), ScaleInt(670), nullptr, nullptr, instance, nullptr);
+  const RECT place = SavedWindowRect(ScaleInt(1022), ScaleInt(670));
+  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, place.left, place.top,
+                         place.right, place.bottom, nullptr, nullptr, instance, nullptr);
+}
+
+// The player's one listener: the media controls and the session both follow it.
+static void OnPlayerChanged(bool seeked) {
+  PublishPlayerState(seeked);
+  NoteSessionChange();
 }
 
 // Lets the desktop match the windows to the installed desktop entry.
@@ -48,6 +58,7 @@ bool StartUp(HINSTANCE instance) {
   BuildHeader(instance, mainWindow);
   BuildFooter(instance, mainWindow);
   BuildLeftMenu(instance, mainWindow);
+  RestoreSession(mainWindow);
   UpdateWindow(mainWindow);
   return true;
 }
@@ -65,11 +76,15 @@ int RunMessageLoop() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failed main window leaves a quit request pending; nothing is built after it.
+  LoadSession();
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   SetMyMusicListener(MyMusicChanged);
+  CheckRestoredSong(WindowTable[MainWindowId]);
   StartMediaControls(WindowTable[MainWindowId]);
+  SetPlayerListener(OnPlayerChanged);
   const int exitCode = RunMessageLoop();
+  SaveSessionNow();
   StopMediaControls();
   return exitCode;
 }

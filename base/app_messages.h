@@ -39,6 +39,9 @@ constexpr UINT WM_SONG_LYRICS = WM_APP + 10;
 constexpr UINT WM_SHOW_LYRICS = WM_APP + 11;
 // To the lyrics page: the large cover, a PixelImage; wParam the page's own ticket.
 constexpr UINT WM_LYRICS_COVER = WM_APP + 12;
+// To the main window: the restored song's detail (an HttpReply) and cover (a PixelImage).
+constexpr UINT WM_RESTORE_DETAIL = WM_APP + 13;
+constexpr UINT WM_RESTORE_COVER = WM_APP + 14;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument
@@ -55,4 +58,9 @@ enum MediaCommand : WPARAM {
   MediaSetVolume,    // lParam: level 0 to 1000
   MediaRaise,
   MediaQuit,
+  MediaSetLoopStatus,  // lParam: a MediaLoopStatus
+  MediaSetShuffle,     // lParam: 1 on, 0 off
 };
+
+// The media-player interface's LoopStatus, as MediaSetLoopStatus carries it.
+enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };

@@ -7,6 +7,7 @@
 #include "player/engine.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
+#include "player/resume_point.h"
 #include "service/encoding.h"
 
 namespace {
@@ -16,8 +17,23 @@ const char* PlaybackStatus() {
   return Player.playing == 1 ? "Playing" : "Paused";
 }
 
-// Asked of the device, not taken from the strip, which is up to a second old.
+const char* LoopStatus(PlayMode mode) {
+  switch (mode) {
+    case PlayMode::InOrder:
+      return "None";
+    case PlayMode::SingleLoop:
+      return "Track";
+    case PlayMode::ListLoop:
+    case PlayMode::Shuffle:
+      break;
+  }
+  return "Playlist";
+}
+
+// Asked of the device, not taken from the strip, which is up to a second old;
+// a song restored but not yet opened is where the session left it.
 int64_t DevicePositionMs() {
+  if (PendingResume.songId != 0 && PendingResume.songId == Player.songId) return Player.positionMs;
   char reply[64] = {};
   mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply, nullptr);
   return ReadReplyNumber(reply);
@@ -30,6 +46,8 @@ MediaSnapshot TakeMediaSnapshot() {
   s.status = PlaybackStatus();
   s.songId = Player.songId;
   s.volume = std::clamp(VolumeLevel, 0, 1000) / 1000.0;
+  s.loopStatus = LoopStatus(CurrentPlayMode());
+  s.shuffle = CurrentPlayMode() == PlayMode::Shuffle;
   if (Player.songId == 0) return s;
   s.title = ToUtf8(Player.title.c_str());
   s.artist = ToUtf8(Player.artist.c_str());

@@ -14,7 +14,9 @@ struct MediaSnapshot {
   int64_t sampledAtUs = 0;  // monotonic time the position was read at
   double volume = 0;        // 0.0 to 1.0
   bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
-  uint64_t seeks = 0;  // grows with every jump of the position
+  uint64_t seeks = 0;               // grows with every jump of the position
+  std::string loopStatus = "None";  // "None", "Playlist" or "Track"; shuffle loops the playlist
+  bool shuffle = false;
 };
 
 // GUI thread: the state of the player now.

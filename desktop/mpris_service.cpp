@@ -66,6 +66,8 @@ constexpr char Introspection[] = R"(<node>
     <property name="CanPause" type="b" access="read"/>
     <property name="CanSeek" type="b" access="read"/>
     <property name="CanControl" type="b" access="read"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
+    <property name="Shuffle" type="b" access="readwrite"/>
   </interface>
 </node>)";
 
@@ -149,6 +151,8 @@ GVariant* PlayerProperty(const std::string& name, const MediaSnapshot& s) {
   if (name == "CanPause") return g_variant_new_boolean(s.canPause);
   if (name == "CanSeek") return g_variant_new_boolean(s.canSeek);
   if (name == "CanControl") return g_variant_new_boolean(TRUE);
+  if (name == "LoopStatus") return g_variant_new_string(s.loopStatus.c_str());
+  if (name == "Shuffle") return g_variant_new_boolean(s.shuffle);
   return nullptr;
 }
 
@@ -160,6 +164,20 @@ GVariant* GetProperty(GDBusConnection*, const char*, const char*, const char* in
   return value;
 }
 
+gboolean SetLoopStatus(const std::string& status, GError** error) {
+  if (status == "None") {
+    Post(MediaSetLoopStatus, LoopNone);
+  } else if (status == "Playlist") {
+    Post(MediaSetLoopStatus, LoopPlaylist);
+  } else if (status == "Track") {
+    Post(MediaSetLoopStatus, LoopTrack);
+  } else {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No loop status %s", status.c_str());
+    return FALSE;
+  }
+  return TRUE;
+}
+
 gboolean SetProperty(GDBusConnection*, const char*, const char*, const char*, const char* name,
                      GVariant* value, GError** error, gpointer) {
   const std::string property = name;
@@ -169,6 +187,11 @@ gboolean SetProperty(GDBusConnection*, const char*, const char*, const char*, co
     return TRUE;
   }
   if (property == "Rate") return TRUE;  // only 1.0 is offered; anything else is ignored
+  if (property == "LoopStatus") return SetLoopStatus(g_variant_get_string(value, nullptr), error);
+  if (property == "Shuffle") {
+    Post(MediaSetShuffle, g_variant_get_boolean(value) ? 1 : 0);
+    return TRUE;
+  }
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s is read-only", name);
   return FALSE;
 }
@@ -242,6 +265,8 @@ void EmitPropertiesChanged(const MediaSnapshot& old, const MediaSnapshot& now) {
   add("CanPlay", old.canPlay != now.canPlay);
   add("CanPause", old.canPause != now.canPause);
   add("CanSeek", old.canSeek != now.canSeek);
+  add("LoopStatus", old.loopStatus != now.loopStatus);
+  add("Shuffle", old.shuffle != now.shuffle);
   GVariant* changedValues = g_variant_builder_end(&changed);
   if (!any) {
     g_variant_unref(g_variant_ref_sink(changedValues));

@@ -6,6 +6,7 @@
 #include "base/window_table.h"
 #include "player/my_music.h"
 #include "player/player_events.h"
+#include "player/resume_point.h"
 #include "platform/win32.h"
 #include "service/search.h"
 
@@ -55,6 +56,7 @@ int64_t ReadReplyNumber(const char* reply) {
 }
 
 void PlayerPlay() {
+  if (StartRestoredSong()) return;
   if (Player.stopped) {
     PlayerPlayFrom(0);
     return;

@@ -3,12 +3,17 @@
 #include <utility>
 
 #include "player/engine.h"
+#include "player/player_events.h"
 #include "player/start_song.h"
 #include "service/search.h"
 
 PlayQueueState PlayQueue;
 
 namespace {
+
+// The mode and the shuffle's order; the queue's size and current song are
+// taken from PlayQueue at each decision.
+QueueRules Rules;
 
 bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size()); }
 
@@ -18,9 +23,20 @@ void PlayQueued(int32_t index, int tracedRow = 0) {
   StartSong(PlayQueue.songs[index].id, tracedRow);
 }
 
+QueueRules& SyncedRules() {
+  Rules.count = static_cast<int32_t>(PlayQueue.songs.size());
+  Rules.current = PlayQueue.current;
+  return Rules;
+}
+
+// The one place that decides which song follows: the end of a song, next and
+// previous all ask it. NoSong: none follows.
+int32_t ChooseNextSong(PlayEvent event) { return NextSongIndex(SyncedRules(), event); }
+
 }  // namespace
 
-// Rows without a song id cannot be played and are left out.
+// Rows without a song id cannot be played and are left out; "play all"
+// (key 0 with no row) starts where the mode's order starts.
 void PlayFromResults(int32_t key, int tracedRow) {
   if (key < 0 || key >= ResultCount) return;
   PlayQueueState queue;
@@ -31,19 +47,26 @@ void PlayFromResults(int32_t key, int tracedRow) {
     queue.songs.push_back(row.song);
   }
   if (queue.current < 0) return;
+  const int32_t count = static_cast<int32_t>(queue.songs.size());
   PlayQueue = std::move(queue);
+  if (key == 0 && tracedRow == 0) {
+    PlayQueue.current = StartQueueFromTop(Rules, count);
+  } else {
+    StartQueue(Rules, count, PlayQueue.current);
+  }
   PlayQueued(PlayQueue.current, tracedRow);
 }
 
-bool HasNextSong() { return InQueue(PlayQueue.current + 1); }
-bool HasPreviousSong() { return InQueue(PlayQueue.current - 1); }
+bool HasNextSong() { return CanGoNext(SyncedRules()); }
+bool HasPreviousSong() { return CanGoPrevious(SyncedRules()); }
 
 const Song* CurrentQueuedSong() {
   return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
 }
 
 void PlayNextSong() {
-  if (HasNextSong()) PlayQueued(PlayQueue.current + 1);
+  const int32_t next = ChooseNextSong(PlayEvent::NextPressed);
+  if (InQueue(next)) PlayQueued(next);
 }
 
 void PlayPreviousSong() {
@@ -51,15 +74,29 @@ void PlayPreviousSong() {
   PlayerQueryPosition();
   if (Player.positionMs > RestartAfterMs) {
     PlayerSeek(0);
-  } else if (HasPreviousSong()) {
-    PlayQueued(PlayQueue.current - 1);
+  } else if (const int32_t previous = ChooseNextSong(PlayEvent::PreviousPressed); InQueue(previous)) {
+    PlayQueued(previous);
   }
 }
 
 void OnSongEnded() {
-  if (HasNextSong()) {
-    PlayQueued(PlayQueue.current + 1);
+  const int32_t next = ChooseNextSong(PlayEvent::SongEnded);
+  if (InQueue(next)) {
+    PlayQueued(next);
   } else {
     PlayerStop();
   }
+}
+
+PlayMode CurrentPlayMode() { return Rules.mode; }
+
+void SetPlayMode(PlayMode mode) {
+  ChangeMode(SyncedRules(), mode);
+  NotifyPlayerChanged();
+}
+
+void RestoreQueue(std::vector<Song> songs, int32_t current) {
+  PlayQueue.songs = std::move(songs);
+  PlayQueue.current = InQueue(current) ? current : (PlayQueue.songs.empty() ? -1 : 0);
+  StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), PlayQueue.current);
 }

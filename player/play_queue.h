@@ -1,9 +1,10 @@
 // The play queue: the songs of the search a row was double-clicked in, in
-// their order, and the one playing. Songs play on in order; previous and next
-// move through the queue.
+// their order, and the one playing. What follows a song, and what previous
+// and next reach, is the play mode's (player/play_modes.h).
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "player/play_modes.h"
 #include "service/song.h"
 
 struct PlayQueueState {
@@ -19,7 +20,8 @@ constexpr int64_t RestartAfterMs = 3000;
 
 // The listed songs become the queue and the one under `key` (or the first
 // playable one after it) starts. `tracedRow` is the 1-based row a double click
-// came from, traced once the song plays; 0 for none.
+// came from, traced once the song plays; 0 for none. Key 0 without a row is
+// "play all": in shuffle it starts at the first song of a new order.
 void PlayFromResults(int32_t key, int tracedRow = 0);
 void PlayNextSong();
 void PlayPreviousSong();
@@ -28,3 +30,9 @@ void OnSongEnded();
 bool HasNextSong();
 bool HasPreviousSong();
 const Song* CurrentQueuedSong();
+
+PlayMode CurrentPlayMode();
+// The mode button and the media controls; the current song plays on.
+void SetPlayMode(PlayMode mode);
+// A queue brought back as it was left: nothing starts.
+void RestoreQueue(std::vector<Song> songs, int32_t current);

@@ -13,6 +13,7 @@
 #include "player/engine.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
+#include "player/resume_point.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
 #include "service/lyrics.h"
@@ -80,7 +81,7 @@ void FinishStart() {
   PlayerQueryPosition();
   ReadStreamVolume();
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
-  PlayerPlay();
+  PlayStartedSong();
   NotifyPlayerChanged();
   TraceRow();
   EndStart();

@@ -15,6 +15,7 @@ struct Song {
   std::string album;                 // UTF-8
   int64_t durationMs = 0;
   std::string coverUrl;  // the search reply has none: filled from the detail when the song starts
+  bool operator==(const Song&) const = default;
 };
 
 // The first artist, or "" with none.

@@ -3,10 +3,12 @@
 // changes signalled. The bus thread runs as in the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "app/media_commands.h"
 #include "desktop/media_controls.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
@@ -197,6 +199,131 @@ TEST_F(MprisTest, ChangesAreSignalledOnce) {
   g_dbus_connection_signal_unsubscribe(bus->Client(), id);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
+}
+
+// The mode as the desktop sees it, and a change signalled: LoopStatus and
+// Shuffle follow the mode, and the looping modes can go on at the ends.
+TEST_F(MprisTest, PlayModesShowAsLoopStatusAndShuffle) {
+  PublishPlayingSong(1);
+  PlayQueue.current = 2;  // the last song of the queue
+  struct Case {
+    PlayMode mode;
+    const char* loopStatus;
+    const char* shuffle;
+    const char* canGoAtTheEnds;
+  } cases[] = {
+      {PlayMode::ListLoop, "'Playlist'", "false", "true"},
+      {PlayMode::SingleLoop, "'Track'", "false", "true"},
+      {PlayMode::Shuffle, "'Playlist'", "true", "true"},
+      {PlayMode::InOrder, "'None'", "false", "false"},
+  };
+  for (const Case& c : cases) {
+    SetPlayMode(c.mode);
+    EXPECT_TRUE(PumpUntil([&] {
+      return Text(PlayerInterface, "LoopStatus") == c.loopStatus &&
+             Text(PlayerInterface, "Shuffle") == c.shuffle;
+    })) << "mode "
+        << int(c.mode) << ": " << Text(PlayerInterface, "LoopStatus") << " "
+        << Text(PlayerInterface, "Shuffle");
+    EXPECT_EQ(Text(PlayerInterface, "CanGoNext"), c.canGoAtTheEnds) << "mode " << int(c.mode);
+    PlayQueue.current = 0;
+    PublishPlayerState();
+    EXPECT_TRUE(PumpUntil([&] { return Text(PlayerInterface, "CanGoPrevious") == c.canGoAtTheEnds; }))
+        << "mode " << int(c.mode) << ": previous on the first song";
+    PlayQueue.current = 2;
+  }
+}
+
+TEST_F(MprisTest, ModeChangesAreSignalled) {
+  SetPlayMode(PlayMode::InOrder);
+  PublishPlayingSong(1);
+  ASSERT_TRUE(PumpUntil([] { return Text(PlayerInterface, "PlaybackStatus") == "'Playing'"; }));
+  Signals signals;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  guint id = g_dbus_connection_signal_subscribe(bus->Client(), nullptr, "org.freedesktop.DBus.Properties",
+                                                "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr,
+                                                G_DBUS_SIGNAL_FLAGS_NONE, Signals::Add, &signals, nullptr);
+  SetPlayMode(PlayMode::Shuffle);
+  const std::vector<std::string> changes = {"'LoopStatus': <'Playlist'>", "'Shuffle': <true>"};
+  auto holdsTheChanges = [&](const std::string& signal) {
+    return std::all_of(changes.begin(), changes.end(),
+                       [&](const std::string& change) { return signal.find(change) != std::string::npos; });
+  };
+  EXPECT_TRUE(PumpUntil([&] {
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    return std::any_of(signals.seen.begin(), signals.seen.end(), holdsTheChanges);
+  })) << "no PropertiesChanged with LoopStatus and Shuffle among "
+      << signals.seen.size() << " signals";
+  g_dbus_connection_signal_unsubscribe(bus->Client(), id);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  SetPlayMode(PlayMode::InOrder);
+}
+
+// A write from the bus is a command to the main window; a loop status the
+// interface does not name is refused.
+TEST_F(MprisTest, LoopStatusAndShuffleWritesArePosted) {
+  struct Case {
+    const char* property;
+    GVariant* value;
+    std::vector<PostedCommand> posted;
+  } cases[] = {
+      {"LoopStatus", g_variant_new_string("Track"), {{MediaSetLoopStatus, LoopTrack}}},
+      {"LoopStatus", g_variant_new_string("Playlist"), {{MediaSetLoopStatus, LoopPlaylist}}},
+      {"LoopStatus", g_variant_new_string("None"), {{MediaSetLoopStatus, LoopNone}}},
+      {"Shuffle", g_variant_new_boolean(TRUE), {{MediaSetShuffle, 1}}},
+      {"Shuffle", g_variant_new_boolean(FALSE), {{MediaSetShuffle, 0}}},
+  };
+  for (Case& c : cases) {
+    Posted.clear();
+    std::string error;
+    GVariant* reply = bus->Call("org.freedesktop.DBus.Properties", "Set",
+                                g_variant_new("(ssv)", PlayerInterface, c.property, c.value), &error);
+    EXPECT_NE(reply, nullptr) << c.property << ": " << error;
+    if (reply) g_variant_unref(reply);
+    std::thread([] { PostMessageA(recorder, WM_MEDIA_COMMAND, 0, 0); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return !Posted.empty() && Posted.back() == PostedCommand{0, 0}; }));
+    Posted.pop_back();
+    EXPECT_EQ(Posted, c.posted) << c.property;
+  }
+  std::string error;
+  EXPECT_EQ(bus->Call("org.freedesktop.DBus.Properties", "Set",
+                      g_variant_new("(ssv)", PlayerInterface, "LoopStatus", g_variant_new_string("Forever")),
+                      &error),
+            nullptr);
+  EXPECT_NE(error.find("InvalidArgs"), std::string::npos) << error;
+}
+
+// What the main window makes of those commands: shuffle is the playlist loop
+// shuffled, so a loop of None or Track ends it and shuffle off loops the list.
+TEST(MediaModeCommands, LoopStatusAndShuffleChangeTheMode) {
+  using enum PlayMode;
+  struct Case {
+    PlayMode from;
+    MediaCommand command;
+    LPARAM argument;
+    PlayMode to;
+  } cases[] = {
+      {InOrder, MediaSetLoopStatus, LoopTrack, SingleLoop},
+      {InOrder, MediaSetLoopStatus, LoopPlaylist, ListLoop},
+      {ListLoop, MediaSetLoopStatus, LoopNone, InOrder},
+      {Shuffle, MediaSetLoopStatus, LoopPlaylist, Shuffle},
+      {Shuffle, MediaSetLoopStatus, LoopNone, InOrder},
+      {Shuffle, MediaSetLoopStatus, LoopTrack, SingleLoop},
+      {InOrder, MediaSetShuffle, 1, Shuffle},
+      {SingleLoop, MediaSetShuffle, 1, Shuffle},
+      {Shuffle, MediaSetShuffle, 0, ListLoop},
+      {SingleLoop, MediaSetShuffle, 0, SingleLoop},
+  };
+  for (const Case& c : cases) {
+    SetPlayMode(c.from);
+    RunMediaCommand(c.command, c.argument);
+    EXPECT_EQ(CurrentPlayMode(), c.to)
+        << "from mode " << int(c.from) << ", command " << c.command << " (" << c.argument << ")";
+  }
+  SetPlayMode(InOrder);
 }
 
 }  // namespace

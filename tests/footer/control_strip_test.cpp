@@ -1,6 +1,9 @@
+#include <vector>
+
 #include "base/window_table.h"
 #include "ui/footer/control_strip.h"
 #include "player/engine.h"
+#include "player/play_queue.h"
 #include "player_bar.h"
 #include "ui/shell/tooltip.h"
 
@@ -140,6 +143,46 @@ TEST_F(ControlStripTest, OtherButtonsOnlyLightUpAndShowTheirTooltip) {
   MoveTo(strip, 5, 5);
   EXPECT_EQ(StripHover[3], 0);
   EXPECT_EQ(WindowPixel(strip, 248 + 19, 15), RGB(51, 51, 51));
+}
+
+// Each click on the mode button moves to the next mode: its picture in the
+// button's hover colour and its name in the tooltip at once, without the delay.
+TEST_F(ControlStripTest, TheModeButtonCyclesTheModesShowingEachAtOnce) {
+  constexpr int Left = 89;
+  constexpr COLORREF Lit = RGB(240, 103, 103);
+  struct Mode {
+    PlayMode mode;
+    const char16_t* name;
+    std::vector<POINT> lit, unlit;  // cell coordinates that tell the pictures apart
+  } modes[] = {
+      {PlayMode::ListLoop, u"列表循环", {{8, 13}, {21, 17}, {12, 20}}, {{14, 15}, {15, 16}}},
+      {PlayMode::SingleLoop, u"单曲循环", {{8, 13}, {15, 16}}, {{14, 15}}},
+      {PlayMode::Shuffle, u"随机播放", {{14, 15}, {8, 10}, {8, 20}}, {{8, 13}, {20, 15}}},
+      {PlayMode::InOrder, u"顺序播放", {{14, 15}, {14, 10}, {14, 20}}, {{8, 13}, {21, 17}}},
+  };
+  SetPlayMode(PlayMode::InOrder);
+  MoveTo(strip, Left + 15, 15);
+  AdvanceTime(500);
+  EXPECT_TRUE(TooltipText == u"顺序播放");
+  for (const Mode& m : modes) {
+    PauseBetweenClicks();
+    ClickAt(strip, Left + 15, 15);
+    EXPECT_EQ(CurrentPlayMode(), m.mode);
+    EXPECT_TRUE(TooltipVisible()) << "no name after the click";
+    EXPECT_TRUE(TooltipText == m.name) << "mode " << int(m.mode);
+    Repaint(strip);
+    for (POINT p : m.lit) {
+      EXPECT_EQ(WindowPixel(strip, Left + p.x, p.y), Lit)
+          << "mode " << int(m.mode) << " at " << p.x << "," << p.y;
+    }
+    for (POINT p : m.unlit) {
+      EXPECT_EQ(WindowPixel(strip, Left + p.x, p.y), RGB(255, 255, 255))
+          << "mode " << int(m.mode) << " at " << p.x << "," << p.y;
+    }
+  }
+  EXPECT_TRUE(MciLog().empty()) << "a mode change sends nothing to the device: " << CommandsSent();
+  MoveTo(strip, 5, 5);
+  EXPECT_EQ(WindowPixel(strip, Left + 14, 15), RGB(51, 51, 51)) << "the picture's own colour off the button";
 }
 
 TEST_F(ControlStripTest, ProgressTimerRefreshesTheElapsedTime) {

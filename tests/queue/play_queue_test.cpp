@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <set>
 
 #include "queue_fixture.h"
 
@@ -158,6 +159,65 @@ bool EndNotifyQueued(std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+// The end of the last song in each mode, heard from the device: the loops go
+// on (the list from its first song, the single loop with the same song); the
+// next button on the last song follows the mode too.
+TEST_F(QueueTest, TheEndOfTheLastSongFollowsThePlayMode) {
+  ListSongs(2, 1100, 2);
+  struct Case {
+    PlayMode mode;
+    int64_t afterEnd;  // 0: the player stops at the end
+    Ids nextOnLast;
+  } cases[] = {
+      {PlayMode::ListLoop, 1100, {1100}},
+      {PlayMode::SingleLoop, 1101, {1100}},
+      {PlayMode::Shuffle, 1100, {1100}},
+      {PlayMode::InOrder, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SetPlayMode(c.mode);
+    DoubleClickRow(2);
+    const auto started = Run([&] {
+      PlayerSeek(1500);
+      // Both a stop and the start of the next song leave "playing"; a start then plays.
+      ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0; }, 5000))
+          << "mode " << int(c.mode) << ": the end of the song was not heard";
+      if (c.afterEnd != 0) {
+        EXPECT_TRUE(
+            platform_testing::PumpUntil([] { return !SongStarting() && Player.playing == 1; }, 20000));
+      }
+    });
+    if (c.afterEnd == 0) {
+      EXPECT_EQ(started.opened, Ids{}) << "in order the last song stops";
+      EXPECT_EQ(Player.playing, 0);
+    } else {
+      EXPECT_EQ(started.opened, Ids{c.afterEnd}) << "mode " << int(c.mode);
+      EXPECT_EQ(Player.playing, 1);
+    }
+    DoubleClickRow(2);
+    MoveMouseTo(LookupWindow(ControlStripId), 89 + 53 * 3 + 15, 15);
+    EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, c.nextOnLast)
+        << "next on the last, mode " << int(c.mode);
+  }
+}
+
+// "Play all" in shuffle starts a new order: over a few tries more than one
+// song comes first, and each is a listed one.
+TEST_F(QueueTest, PlayAllInShuffleStartsAtTheFirstSongOfANewOrder) {
+  ListSongs(6, 3100);
+  SetPlayMode(PlayMode::Shuffle);
+  std::set<int64_t> firsts;
+  for (int k = 0; k < 8; ++k) {
+    const auto all = Run([] { ClickPage(28 + 50, 68 + 17); });
+    ASSERT_EQ(all.opened.size(), 1u);
+    EXPECT_GE(all.opened[0], 3100);
+    EXPECT_LT(all.opened[0], 3106);
+    firsts.insert(all.opened[0]);
+  }
+  SetPlayMode(PlayMode::InOrder);
+  EXPECT_GT(firsts.size(), 1u) << "play all in shuffle always began with the same song";
 }
 
 // A seek back while the end's notification is on its way keeps the song.

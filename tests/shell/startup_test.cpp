@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include "app/window_classes.h"
 #include "base/app_identity.h"
@@ -155,6 +158,10 @@ TEST(StartUpFailure, ClassRegistrationFailureShowsOneBoxAndEndsAfterStartUp) {
 }
 
 TEST(StartUpFailure, MainWindowFailureShowsBothBoxesAndBuildsNothing) {
+  // WinMain reads the session file: a private state folder, never the user's.
+  char state[] = "/tmp/sonabri-state-XXXXXX";
+  ASSERT_NE(mkdtemp(state), nullptr);
+  setenv("XDG_STATE_HOME", state, 1);
   RegisterFirst("Mainwin", RefuseCreation);
   EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, 0), 0);
   const auto& boxes = platform_testing::MessageBoxes();
@@ -165,6 +172,7 @@ TEST(StartUpFailure, MainWindowFailureShowsBothBoxesAndBuildsNothing) {
   EXPECT_EQ(LookupWindow(MainWindowId), nullptr);
   EXPECT_EQ(LookupWindow(HeaderId), nullptr);
   EXPECT_EQ(LookupWindow(TooltipId), nullptr);
+  rmdir(state);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ player_run() {
   busPid=$(echo "$bus" | tail -1)
   [ "$what" = "bus frozen" ] && kill -STOP "$busPid"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1) SONABRI_BACKEND= \
+  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1) SONABRI_BACKEND= XDG_STATE_HOME=$build/state \
     "$build/sonabri" >"$log" 2>&1 &
   pid=$!
   sleep 5

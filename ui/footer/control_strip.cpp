@@ -11,6 +11,7 @@
 #include "player/start_song.h"
 #include "service/search.h"
 #include "base/scoped_gdi.h"
+#include "ui/footer/mode_pictures.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SeekHover = 0;
@@ -44,10 +45,11 @@ constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
 constexpr COLORREF PlayDiscHoverColor = RGB(229, 229, 229);
 constexpr COLORREF PlayGlyphColor = RGB(46, 46, 46);
 
+constexpr int ModeButton = 0;
 constexpr int PreviousButton = 1;
 constexpr int PlayPauseButton = 2;
 constexpr int NextButton = 3;
-const char16_t* const ButtonTooltips[5] = {u"顺序播放", u"上一曲", nullptr, u"下一曲", u"打开歌词"};
+const char16_t* const ButtonTooltips[5] = {nullptr, u"上一曲", nullptr, u"下一曲", u"打开歌词"};
 
 int CellLeft(int i) {
   int first = (ScaleInt(StripWidth) - 5 * ScaleInt(CellSide) - 4 * ScaleInt(CellGap)) / 2;
@@ -138,6 +140,16 @@ void PaintPlayMode(HDC hdc, PaintTools& tools, int left) {
   Line(hdc, At(left, 20, 20), At(left, 18, 22));
 }
 
+// 顺序播放 is the strip's own picture; the other modes draw theirs in the same pen.
+void PaintModeButton(HDC hdc, PaintTools& tools, int left) {
+  if (CurrentPlayMode() == PlayMode::InOrder) {
+    PaintPlayMode(hdc, tools, left);
+    return;
+  }
+  UsePen(tools, ScaleStroke(1.0), ButtonColorOf(ModeButton));
+  DrawModePicture(hdc, CurrentPlayMode(), left);
+}
+
 void PaintPrevious(HDC hdc, PaintTools& tools, int left) {
   UsePen(tools, ScaleStroke(1.0), ButtonColorOf(1));
   UseBrush(tools, ButtonColorOf(1));
@@ -186,7 +198,7 @@ void PaintStrip(HWND hwnd) {
   if (!Player.totalText.empty()) {
     PaintProgress(hdc, tools, client.right);
   }
-  PaintPlayMode(hdc, tools, CellLeft(0));
+  PaintModeButton(hdc, tools, CellLeft(0));
   PaintPrevious(hdc, tools, CellLeft(1));
   PaintPlayPause(hdc, tools, CellLeft(2));
   PaintNext(hdc, tools, CellLeft(3));
@@ -241,13 +253,22 @@ void OnTooltipTimer(HWND hwnd) {
     const char16_t* text = ButtonTooltips[i];
     if (i == PlayPauseButton) {
       text = Player.playing == 1 ? u"暂停" : u"播放";
+    } else if (i == ModeButton) {
+      text = PlayModeName(CurrentPlayMode());
     }
     ShowTooltipAtCursor(text);
   }
   EndTooltipDelay(hwnd);
 }
 
-void OnClick(int x) {
+// The next mode, its picture and, at once, its name at the cursor.
+void CycleMode(HWND hwnd) {
+  SetPlayMode(NextMode(CurrentPlayMode()));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  ShowTooltipAtCursor(PlayModeName(CurrentPlayMode()));
+}
+
+void OnClick(HWND hwnd, int x) {
   HideTooltipIfVisible();
   if (SeekHover) {
     PlayerSeek(SeekTimeAtX(x));
@@ -257,16 +278,20 @@ void OnClick(int x) {
     PlayPreviousSong();
   } else if (StripHover[NextButton]) {
     PlayNextSong();
+  } else if (StripHover[ModeButton]) {
+    CycleMode(hwnd);
   }
 }
 
-// Skipping through songs is quick clicking: the second click of a pair still
-// counts on previous and next.
-void OnSecondClick() {
+// Skipping through songs or modes is quick clicking: the second click of a
+// pair still counts on previous, next and the mode button.
+void OnSecondClick(HWND hwnd) {
   if (StripHover[PreviousButton]) {
     PlayPreviousSong();
   } else if (StripHover[NextButton]) {
     PlayNextSong();
+  } else if (StripHover[ModeButton]) {
+    CycleMode(hwnd);
   }
 }
 
@@ -287,10 +312,10 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDOWN:
-      OnClick(GET_X_LPARAM(lParam));
+      OnClick(hwnd, GET_X_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDBLCLK:
-      OnSecondClick();
+      OnSecondClick(hwnd);
       return 0;
     case WM_TIMER:
       if (wParam == ProgressTimer) {

@@ -85,6 +85,7 @@ scenario_window_size_follows_desktop_dpi() {
   )
   for setting in "${cases[@]}"; do
     expected=${setting##*:}
+    rm -rf "$XDG_STATE_HOME"   # each case at the default size, not the size the last one left
     case $setting in
       none*) start_app ;;
       *SONABRI_DPI=120*) start_app SONABRI_DPI=120 ;;

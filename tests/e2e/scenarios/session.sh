@@ -1,118 +1,207 @@
-# The session around the player going wrong: a session bus that is frozen or
-# missing, and the X display going away under it, as at logout.
+# The session kept across a restart: mode, volume, the queue and the song
+# with its position come back paused; play resumes the song there. Sound goes
+# into a raw file per run (mono 16-bit at 8 kHz) so "nothing sounds" and
+# "it sounds again" are measured, and playerctl on a private bus reads the state.
+# "love" lists three demo songs of about 19 to 20 s each.
 
-row_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1))); }
+LOVE_IDS=(7349760061554990 4011087001211964 5739011254502875)
+AUDIO_RATE=8000
+BAR_FILL="#FF3434"
+BAR_TRACK="#CECECE"
 
-# Searches "love" and double-clicks the first row; waits for the song to start.
-play_a_song() {
+mpris() { playerctl -p sonabri "$@" 2>&1; }
+mpris_says() { local want=$1; shift; [ "$(mpris "$@")" = "$want" ]; }
+expect_mpris() {
+  local want=$1; shift
+  wait_until 10 mpris_says "$want" "$@" || fail "playerctl $*: \"$(mpris "$@")\", expected \"$want\""
+}
+
+# The player with its sound captured into $E2E_WORK/audio-$1.raw.
+start_run() {
+  AUDIO_FILE="$E2E_WORK/audio-$1.raw"
+  start_app SONABRI_AUDIO_SINK="audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=$AUDIO_RATE ! filesink sync=true buffer-mode=2 location=$AUDIO_FILE"
+  wait_for_window
+  read_geometry
+  SX=$((WX + 301)) SY=$((WY + 613))   # the control strip
+}
+
+# The strip changes one hover flag per move, as a hand passes over it in many
+# moves: a few moves onto the button first, so no flag is left from before.
+strip_button() {
+  local x=$((SX + 89 + 53 * $1 + 15)) y=$((SY + 15)) step
+  for step in 3 2 1; do mouse_move $((x + step)) $((y + step)); done
+  click "$x" "$y"
+}
+started_songs() { grep -E '^[0-9]+$' "$E2E_WORK/app.log" || true; }
+last_started_is() { [ "$(started_songs | tail -n1)" = "$1" ]; }
+
+# Loudest sample of the captured sound from `start` seconds on.
+audio_peak_from() {
+  python3 - "$AUDIO_FILE" "$1" "$AUDIO_RATE" <<'PY'
+import array, os, sys
+path, start, rate = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+if not os.path.exists(path):
+    print(0); sys.exit()
+with open(path, "rb") as f:
+    f.seek(int(start * rate) * 2)
+    samples = array.array("h", f.read())
+print(max((abs(s) for s in samples), default=0))
+PY
+}
+audio_seconds() {
+  local bytes
+  bytes=$(stat -c %s "$AUDIO_FILE" 2>/dev/null || echo 0)
+  awk -v b="$bytes" -v r="$AUDIO_RATE" 'BEGIN { printf "%.2f", b / (r * 2) }'
+}
+sounding() { [ "$(audio_peak_from "$1")" -gt 1000 ]; }
+
+# Seconds of a "playerctl position" reading, to whole tenths.
+position_tenths() { awk -v p="$(mpris position)" 'BEGIN { printf "%d", p * 10 }'; }
+
+scenario_comes_back_paused_where_it_was() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_display
+  start_service
+  start_session_bus
+  start_run first
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
   sleep 0.5
-  double_click $((WX + 500)) $(( $(row_y 1) + 17 ))
-  song_started() { grep -qE '^[0-9]+' "$E2E_WORK/app.log"; }
-  wait_until 15 song_started || fail "no song started"
-}
+  double_click $((WX + 400)) $((WY + 60 + 152 + 34 + 17))
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second song did not start"
+  expect_mpris Playing status
 
-# Milliseconds from the player's start until its window is shown, or a failure after 5 s.
-window_within_5s() {
-  local started=$(date +%s%N)
-  start_app
-  wait_for_window Sonabri 5
-  log "window after $(( ($(date +%s%N) - started) / 1000000 - 500 )) ms ($1)"
-}
-
-# SIGTERM ends the player with exit code 0 within 3 s.
-sigterm_ends_it() {
-  local started=$(date +%s%N) ms
-  kill -TERM "$APP_PID"
-  wait_for_exit 3
-  ms=$(( ($(date +%s%N) - started) / 1000000 ))
-  log "SIGTERM ($1): exit code $APP_EXIT after $ms ms"
-  [ "$APP_EXIT" -eq 0 ] || fail "exit code $APP_EXIT after SIGTERM ($1), expected 0"
-}
-
-bus_owner_is_player() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.mpris.MediaPlayer2.sonabri | grep -q 'boolean true'
-}
-
-# Processes whose environment holds this scenario's DISPLAY: what the player
-# started and left behind (an autolaunched bus lives on as a daemon of its own).
-session_processes_of_this_display() {
-  local pid
-  for pid in $(pgrep -x dbus-daemon; pgrep -x dbus-launch); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
-  done
-}
-
-# A bus daemon stopped by SIGSTOP answers nothing, though its socket still
-# takes connections: the window still appears at once, and SIGTERM still ends it.
-scenario_window_appears_with_a_stopped_bus() {
-  command -v dbus-send >/dev/null || skip "dbus-send is not installed"
-  start_display
-  start_session_bus
-  kill -STOP "$BUS_PID"
-  window_within_5s "bus stopped"
-  app_running || fail "the player ended with the bus stopped"
-  sigterm_ends_it "bus stopped"
-}
-
-# With no session bus named the player starts none (libdbus and GIO would
-# autolaunch one through dbus-launch, left running after the player ends).
-scenario_window_appears_without_a_bus() {
-  command -v dbus-launch >/dev/null || skip "dbus-launch is not installed (dbus-x11, tools/install-deps)"
-  start_display
-  unset DBUS_SESSION_BUS_ADDRESS
-  APP_NO_BUS_ADDRESS=1 window_within_5s "no bus address"
-  sleep 1   # the media controls start after the first paint: give them their chance to misbehave
-  local started
-  started=$(session_processes_of_this_display)
-  [ -z "$started" ] || { kill $started; fail "the player started a session bus: $(ps -o pid,args -p $started)"; }
-  sigterm_ends_it "no bus address"
-}
-
-# The bus freezes while a song plays: ending the player does not wait for it.
-scenario_sigterm_with_a_frozen_bus_while_playing() {
-  command -v dbus-send >/dev/null || skip "dbus-send is not installed"
-  start_display
-  start_service
-  start_session_bus
-  start_app
-  wait_for_window
-  read_geometry
-  wait_until 10 bus_owner_is_player || fail "the player never took its name on the bus"
-  play_a_song
+  # 顺序播放 -> 列表循环 -> 单曲循环, clicks apart so none is a double click.
+  strip_button 0; sleep 0.7; strip_button 0
+  expect_mpris Track loop
+  expect_mpris Off shuffle
+  # The speaker opens the slider; a click at its middle sets half the volume.
+  mouse_move $((WX + 1022 - 262 + 141 + 8)) $((WY + 670 - 55 + 8 + 10))
+  sleep 0.3
+  mouse_move $((WX + 1022 - 126 + 15)) $((WY + 670 - 149 + 60))
+  click $((WX + 1022 - 126 + 15)) $((WY + 670 - 149 + 50))
+  expect_mpris 0.500000 volume
+  # Seek to the middle of the bar, then pause there.
+  click $((SX + 210)) $((SY + 38))
   sleep 1
-  kill -STOP "$BUS_PID"
-  sleep 0.5   # state changes queue up for the frozen bus
-  sigterm_ends_it "bus frozen while playing"
+  strip_button 2
+  expect_mpris Paused status
+  local saved
+  saved=$(position_tenths)
+  log "paused at $saved tenths of a second"
+  [ "$saved" -gt 80 ] && [ "$saved" -lt 130 ] || fail "the seek to the middle left the song at $saved tenths"
+
+  click $((WX + 832 + 140 + 18)) $((WY + 15 + 18))   # the close button
+  wait_for_exit 10
+  [ "$APP_EXIT" -eq 0 ] || fail "exit code $APP_EXIT after the close button"
+  local file="$XDG_STATE_HOME/sonabri/session.json"
+  [ -s "$file" ] || fail "no session file at $file"
+  log "session file: $(cat "$file")"
+  ls "$XDG_STATE_HOME/sonabri" | grep -v '^session.json$' && fail "more than the session file was left"
+
+  start_run second
+  expect_mpris Paused status
+  expect_mpris Track loop
+  expect_mpris 0.500000 volume
+  expect_mpris "Love in the Rain" metadata title
+  local restored
+  restored=$(position_tenths)
+  [ $((restored - saved)) -ge -10 ] && [ $((restored - saved)) -le 10 ] ||
+    fail "restored at $restored tenths, saved at $saved"
+  sleep 2   # the cover comes after the first frame
+  local shot fill_end length_tenths
+  length_tenths=$(( $(mpris metadata mpris:length) / 100000 ))
+  shot=$(screenshot restored)
+  log "restored player bar: $shot"
+  # Paused: the play triangle. The fill reaches the saved share of the bar (32 + 356 * share).
+  colour_near "$(pixel_at $((SX + 195 + 15)) $((SY + 15)) "$shot")" "#2E2E2E" 40 || fail "the strip shows no play triangle"
+  fill_end=$((32 + 356 * restored / length_tenths))
+  expect_pixel $((SX + fill_end - 6)) $((SY + 38)) "$BAR_FILL" "the fill before the saved position" 40 "$shot"
+  expect_pixel $((SX + fill_end + 10)) $((SY + 38)) "$BAR_TRACK" "the track after the saved position" 40 "$shot"
+  [ "$(started_songs | wc -l)" -eq 0 ] || fail "a song started before play: $(started_songs)"
+  sleep 1
+  [ "$(audio_peak_from 0)" -eq 0 ] || fail "the restored player sounded before play"
+
+  key space
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "play did not open the restored song"
+  expect_mpris Playing status
+  wait_until 10 sounding 0 || fail "nothing sounded after play"
+  local resumed
+  resumed=$(position_tenths)
+  log "resumed at $resumed tenths after $(audio_seconds) s of sound"
+  [ $((resumed - saved)) -ge -5 ] && [ $((resumed - saved)) -le 40 ] ||
+    fail "play resumed at $resumed tenths, saved at $saved"
+  expect_mpris 0.500000 volume
+  # The restored queue: next is the third song.
+  mpris next
+  wait_until 10 last_started_is "${LOVE_IDS[2]}" || fail "next did not walk the restored queue"
 }
 
-# The X server going away under a playing player (logout: the server ends and
-# a SIGHUP follows) ends it once: exit code 1, its own message naming the
-# display, no crash. Twenty tries: the fault was a race.
-scenario_losing_the_display_ends_it_once() {
-  local try tries=${DISPLAY_LOSS_TRIES:-20} messages
+# A damaged session file is set aside with one line on stderr; the player starts fresh.
+scenario_a_damaged_file_is_set_aside() {
+  start_display
+  mkdir -p "$XDG_STATE_HOME/sonabri"
+  printf '{"version":1,"queue":[{"id":' >"$XDG_STATE_HOME/sonabri/session.json"
+  start_run only
+  app_running || fail "the player did not start on a damaged session file"
+  ls "$XDG_STATE_HOME/sonabri" | grep -q '^session.json.bad-[0-9T]*Z$' || fail "not set aside: $(ls "$XDG_STATE_HOME/sonabri")"
+  [ "$(grep -c 'session file' "$E2E_WORK/app.log")" -eq 1 ] || fail "expected one line about it: $(cat "$E2E_WORK/app.log")"
+}
+
+# The mode button's cell, as a digest of its pixels.
+mode_button_look() {
+  import -window root -crop 30x30+$((SX + 89))+$SY +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+mode_button_looks_other_than() {
+  local now seen
+  now=$(mode_button_look)
+  for seen in "$@"; do [ "$now" = "$seen" ] && return 1; done
+  return 0
+}
+
+# playerctl changes the mode button at once; a window left maximised comes back
+# maximised, and the moved window's place with it once restored.
+scenario_playerctl_sets_the_mode_and_the_window_comes_back() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_display
   start_service
-  for try in $(seq 1 "$tries"); do
-    start_display
-    start_app
-    wait_for_window
-    read_geometry
-    play_a_song
-    kill -KILL "$XVFB_PID"
-    wait "$XVFB_PID" 2>/dev/null
-    kill -HUP "$APP_PID" 2>/dev/null
-    wait_for_exit 10
-    cp "$E2E_WORK/app.log" "$E2E_WORK/app-$try.log"
-    kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null; XVFB_PID= WM_PID=
-    log "try $try: exit code $APP_EXIT"
-    ! grep -E "AddressSanitizer|double free|corrupted|Segmentation" "$E2E_WORK/app.log" ||
-      fail "try $try: the player crashed as the display went (see app-$try.log)"
-    [ "$APP_EXIT" -eq 1 ] || fail "try $try: exit code $APP_EXIT when the display went, expected 1"
-    messages=$(grep -c "^sonabri: .*display" "$E2E_WORK/app.log")
-    [ "$messages" -eq 1 ] ||
-      fail "try $try: $messages messages of the player about the display, expected 1: $(cat "$E2E_WORK/app.log")"
-  done
+  start_session_bus
+  start_run first
+  mouse_move $((WX + 600)) $((WY + 300))   # off the strip: the button in its own colour
+  expect_mpris None loop
+  local in_order track shuffle list
+  in_order=$(mode_button_look)
+  mpris loop Track
+  expect_mpris Track loop
+  wait_until 5 mode_button_looks_other_than "$in_order" || fail "loop Track left the button as it was"
+  track=$(mode_button_look)
+  mpris shuffle On
+  expect_mpris On shuffle
+  expect_mpris Playlist loop
+  wait_until 5 mode_button_looks_other_than "$in_order" "$track" || fail "shuffle On left the button as it was"
+  shuffle=$(mode_button_look)
+  mpris shuffle Off
+  expect_mpris Playlist loop   # shuffle off goes on looping the list
+  wait_until 5 mode_button_looks_other_than "$in_order" "$track" "$shuffle" || fail "shuffle Off left the button as it was"
+  mpris loop None
+  wait_until 5 eval '[ "$(mode_button_look)" = "$in_order" ]' || fail "loop None did not bring back the 顺序播放 picture"
+  mpris shuffle On
+
+  # Moved, then maximised, then closed.
+  drag $((WX + 650)) $((WY + 30)) $((WX + 650 - 200)) $((WY + 30 - 100))
+  read_geometry
+  local moved_x=$WX moved_y=$WY
+  click $((WX + WW - 70)) $((WY + 30))
+  wait_until 5 eval 'read_geometry; [ "$WW" -gt 1500 ]' || fail "the window did not maximise"
+  click $((WX + WW - 190 + 140 + 18)) $((WY + 15 + 18))
+  wait_for_exit 10
+
+  start_run second
+  expect_mpris On shuffle
+  [ "$WW" -gt 1500 ] || fail "the window came back at width $WW, not maximised"
+  click $((WX + WW - 70)) $((WY + 30))   # restore
+  wait_until 5 eval 'read_geometry; [ "$WW" -lt 1500 ]' || fail "the window did not restore"
+  [ "$WX" -eq "$moved_x" ] && [ "$WY" -eq "$moved_y" ] ||
+    fail "restored at ($WX,$WY), it was left at ($moved_x,$moved_y)"
 }

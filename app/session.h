@@ -1,0 +1,38 @@
+// The remembered session, as the composition root keeps it: read before the
+// main window is made, brought back paused once the windows are built, and
+// written again when something worth keeping changes and at exit.
+#pragma once
+#include "app/session_file.h"
+#include "platform/win32.h"
+
+// What was read at start; empty for a fresh start.
+extern SessionRecord RestoredSession;
+
+// Reads the file (setting a damaged one aside).
+void LoadSession();
+
+// The main window's place: the saved one, or CW_USEDEFAULT and the default
+// size; never smaller than the default size.
+RECT SavedWindowRect(int defaultWidth, int defaultHeight);
+
+// Start-up, before the first frame: volume, mode, queue and the current song
+// shown paused at its position; the window maximised if it was.
+void RestoreSession(HWND mainWindow);
+// After the first frame: asks the service for the restored song, for its
+// cover, or to learn it is gone.
+void CheckRestoredSong(HWND mainWindow);
+// The main window's WM_RESTORE_DETAIL and WM_RESTORE_COVER.
+void OnRestoreDetail(WPARAM ticket, LPARAM reply);
+void OnRestoreCover(WPARAM ticket, LPARAM image);
+
+// Something may have changed: a write is scheduled (a second later; the
+// position alone, while playing, at most every five seconds).
+void NoteSessionChange();
+// The main window moved or changed size.
+void NoteWindowPlace(HWND mainWindow);
+// The main window's WM_TIMER for the scheduled write.
+void OnSessionTimer(HWND mainWindow);
+// At exit: the state now, written before the process ends.
+void SaveSessionNow();
+
+constexpr UINT_PTR SessionTimer = 164;

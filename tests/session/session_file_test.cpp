@@ -1,0 +1,227 @@
+// The session file on a real temporary folder: what is written reads back
+// the same; a file that cannot be read is set aside; two writers at once and
+// a writer killed between writing and renaming never leave a damaged file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/session_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seconds on the monotonic clock (<chrono> does not compile to GBK).
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+class SessionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sonabri-session-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    path_ = SessionPath();
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static SessionRecord Sample(int songs, int64_t firstId = 3000000042) {
+    SessionRecord s;
+    s.volume = 620;
+    s.muted = true;
+    s.mode = PlayMode::Shuffle;
+    for (int k = 0; k < songs; ++k) {
+      Song song;
+      song.id = firstId + k;
+      song.service = "127.0.0.1:4917";
+      song.title = Utf8(u8"夜曲 \"第") + std::to_string(k) + Utf8(u8"首\"\\");
+      song.artists = {Utf8(u8"周杰伦"), "Lang Lang"};
+      song.album = Utf8(u8"十一月的萧邦");
+      song.durationMs = 226000 + k;
+      song.coverUrl = "http://127.0.0.1:4917/cover/" + std::to_string(k) + ".jpg";
+      s.queue.push_back(song);
+    }
+    s.current = songs > 1 ? 1 : songs - 1;
+    s.positionMs = 61500;
+    s.lengthMs = 226000;
+    s.window =
+        SessionWindow{.known = true, .x = -40, .y = 25, .width = 1200, .height = 800, .maximized = true};
+    return s;
+  }
+
+  static std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void WriteText(const std::string& text) {
+    fs::create_directories(fs::path(path_).parent_path());
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  std::vector<fs::path> FolderFiles() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
+      files.push_back(entry.path());
+    return files;
+  }
+
+  fs::path root_;
+  std::string path_;
+};
+
+TEST_F(SessionFileTest, LivesInTheStateFolder) {
+  EXPECT_EQ(path_, (root_ / "state/sonabri/session.json").string());
+  setenv("XDG_STATE_HOME", "relative/state", 1);
+  EXPECT_EQ(SessionPath(), (root_ / "home/.local/state/sonabri/session.json").string())
+      << "a relative XDG_STATE_HOME is to be ignored";
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(SessionPath(), (root_ / "home/.local/state/sonabri/session.json").string());
+  unsetenv("HOME");
+  EXPECT_EQ(SessionPath(), "");
+}
+
+TEST_F(SessionFileTest, WhatIsWrittenReadsBackTheSame) {
+  for (const SessionRecord& s : {Sample(12), Sample(1), SessionRecord{}}) {
+    ASSERT_TRUE(WriteSessionFile(path_, s));
+    EXPECT_EQ(ReadSessionFile(path_), s) << ReadText(path_);
+  }
+  const std::string text = ReadText(path_);
+  EXPECT_NE(text.find("\"version\":1"), std::string::npos) << text;
+  EXPECT_EQ(FolderFiles().size(), 1u) << "only the session file is left in the folder";
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+// Each kind of unreadable file is renamed <name>.bad-<UTC time>, kept as it
+// was, with one line on stderr; the start is fresh.
+TEST_F(SessionFileTest, AFileThatCannotBeReadIsSetAside) {
+  std::string good = SessionJson(Sample(2));
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"not JSON", "volume=5\n"},
+      {"another program's JSON", "{\"recent\":[1,2,3]}"},
+      {"a newer version", replaced("\"version\":1", "\"version\":2")},
+      {"a mistyped field", replaced("\"volume\":620", "\"volume\":\"620\"")},
+      {"a current song outside the queue", replaced("\"current\":1", "\"current\":2")},
+      {"an unknown mode", replaced("\"shuffle\"", "\"sideways\"")},
+      {"invalid UTF-8", replaced(Utf8(u8"周"), "\xff\xfe")},
+      {"two values", good + good},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(fs::path(path_).parent_path());
+    WriteText(c.text);
+    testing::internal::CaptureStderr();
+    const SessionRecord read = ReadSessionFile(path_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, SessionRecord{}) << c.what << ": not a fresh start";
+    EXPECT_FALSE(fs::exists(path_)) << c.what << ": left in place";
+    const auto files = FolderFiles();
+    ASSERT_EQ(files.size(), 1u) << c.what;
+    const std::string aside = files[0].filename().string();
+    EXPECT_EQ(aside.rfind("session.json.bad-", 0), 0u) << c.what << ": " << aside;
+    EXPECT_EQ(aside.size(), std::string("session.json.bad-20261215T155200Z").size()) << aside;
+    EXPECT_EQ(aside.back(), 'Z') << "a UTC time";
+    EXPECT_EQ(ReadText(files[0]), c.text) << c.what << ": the set-aside file was changed";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    EXPECT_NE(err.find(aside), std::string::npos) << err;
+  }
+}
+
+TEST_F(SessionFileTest, AMissingFileIsAQuietFreshStart) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadSessionFile(path_), SessionRecord{});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A process that writes `session` over and over until killed; killed and
+// reaped at the latest when the test ends, also by a failed assertion.
+struct Writer {
+  pid_t pid;
+  Writer(const std::string& path, const SessionRecord& session) : pid(fork()) {
+    if (pid == 0) {
+      for (;;) WriteSessionFile(path, session);
+    }
+  }
+  ~Writer() { Kill(); }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+};
+
+// Two players writing at once: every read in between finds one whole session
+// of one of them, never a mix or a torn file.
+TEST_F(SessionFileTest, TwoWritersAtOnceNeverLeaveADamagedFile) {
+  const SessionRecord a = Sample(30), b = Sample(3, 77);
+  ASSERT_TRUE(WriteSessionFile(path_, a));
+  Writer first(path_, a), second(path_, b);
+  int reads = 0, ofA = 0, ofB = 0;
+  const double end = Now() + 2;
+  while (Now() < end) {
+    SessionRecord read;
+    ASSERT_TRUE(ParseSessionJson(ReadText(path_), read)) << "a damaged file after " << reads << " reads";
+    ofA += read == a, ofB += read == b;
+    ++reads;
+  }
+  first.Kill(), second.Kill();
+  EXPECT_EQ(ofA + ofB, reads) << "a read that was neither writer's session";
+  EXPECT_GT(ofB, 0) << "the second writer never got through";
+  SessionRecord last;
+  EXPECT_TRUE(ParseSessionJson(ReadText(path_), last));
+}
+
+// A writer killed at any point, also between writing and renaming: the file
+// is the old session or the new one, and its leftover is cleared at the next
+// read once that process is gone.
+TEST_F(SessionFileTest, AWriterKilledBeforeItsRenameLeavesTheOldFile) {
+  const SessionRecord before = Sample(2), after = Sample(31, 500);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(WriteSessionFile(path_, before));
+    Writer writer(path_, after);
+    const fs::path leftover = path_ + ".tmp-" + std::to_string(writer.pid);
+    const double deadline = Now() + 10;
+    while (!fs::exists(leftover) && Now() < deadline) sched_yield();
+    ASSERT_TRUE(fs::exists(leftover)) << "the writer never made its temporary file";
+    writer.Kill();
+    SessionRecord read;
+    ASSERT_TRUE(ParseSessionJson(ReadText(path_), read)) << "round " << round << ": a damaged file";
+    EXPECT_TRUE(read == before || read == after) << "round " << round;
+    EXPECT_EQ(ReadSessionFile(path_), read);
+    EXPECT_FALSE(fs::exists(leftover)) << "round " << round << ": the dead writer's file is left";
+  }
+  // The same by hand: a half-written temporary file of a process that is gone.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string half = SessionJson(after).substr(0, 100);
+  std::ofstream(path_ + ".tmp-" + std::to_string(gone)) << half;
+  EXPECT_EQ(ReadSessionFile(path_), ReadSessionFile(path_));
+  EXPECT_EQ(FolderFiles().size(), 1u);
+}
+
+}  // namespace
