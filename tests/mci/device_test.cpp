@@ -329,12 +329,17 @@ TEST_F(SoundDevice, EveryCommandIsLoggedInOrder) {
 
 namespace {
 
+// The refusal comes from the server once the seek is under way: the stream is
+// then opened anew and plays from its start, and later seeks are refused at once.
 TEST_F(SoundDevice, ServerWithoutRangesRefusesSeeksAndPlaysOn) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/norange.mp3"))), 0u);
   ASSERT_EQ(Send("play now_mp3"), 0u);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(Send("play now_mp3 from 6000"), MCIERR_HARDWARE);
-  EXPECT_LT(AskNumber("status now_mp3 position"), 1000) << "a refused seek reports its target";
+  EXPECT_EQ(Send("play now_mp3 from 6000"), 0u);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (AskNumber("status now_mp3 position") >= 6000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_LT(AskNumber("status now_mp3 position"), 1000) << "the refused seek did not start the stream over";
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(Ask("status now_mp3 mode"), "playing") << "the stream went silent after a refused seek";
   long playing = AskNumber("status now_mp3 position");
