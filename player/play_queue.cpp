@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "player/start_song.h"
 #include "service/search.h"
@@ -10,12 +11,23 @@ PlayQueueState PlayQueue;
 
 namespace {
 
+int FailuresInRow = 0;
+
 bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size()); }
 
 // Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
 void PlayQueued(int32_t index, int tracedRow = 0) {
+  KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
   PlayQueue.current = index;
   StartSong(PlayQueue.songs[index].id, tracedRow);
+}
+
+// The one place that says which song comes after the current one; -1 for none.
+int32_t NextQueuedIndex() { return InQueue(PlayQueue.current + 1) ? PlayQueue.current + 1 : -1; }
+
+void CALLBACK SkipFailedSong(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  if (!SongStarting() && NextQueuedIndex() >= 0) PlayQueued(NextQueuedIndex());
 }
 
 }  // namespace
@@ -32,10 +44,11 @@ void PlayFromResults(int32_t key, int tracedRow) {
   }
   if (queue.current < 0) return;
   PlayQueue = std::move(queue);
+  FailuresInRow = 0;
   PlayQueued(PlayQueue.current, tracedRow);
 }
 
-bool HasNextSong() { return InQueue(PlayQueue.current + 1); }
+bool HasNextSong() { return NextQueuedIndex() >= 0; }
 bool HasPreviousSong() { return InQueue(PlayQueue.current - 1); }
 
 const Song* CurrentQueuedSong() {
@@ -43,7 +56,7 @@ const Song* CurrentQueuedSong() {
 }
 
 void PlayNextSong() {
-  if (HasNextSong()) PlayQueued(PlayQueue.current + 1);
+  if (HasNextSong()) PlayQueued(NextQueuedIndex());
 }
 
 void PlayPreviousSong() {
@@ -58,8 +71,15 @@ void PlayPreviousSong() {
 
 void OnSongEnded() {
   if (HasNextSong()) {
-    PlayQueued(PlayQueue.current + 1);
+    PlayQueued(NextQueuedIndex());
   } else {
     PlayerStop();
   }
+}
+
+void OnSongOpened() { FailuresInRow = 0; }
+
+void OnSongFailed() {
+  if (!CurrentQueuedSong() || ++FailuresInRow >= MaxFailuresInRow) return;
+  SetTimer(LookupWindow(ControlStripId), SkipFailedTimer, SkipFailedDelayMs, SkipFailedSong);
 }

@@ -29,9 +29,12 @@ std::string OpenCommand(const std::string& id) {
          ".mp3\" type mpegvideo alias now_mp3 notify";
 }
 
-std::vector<std::string> StartCommands(const std::string& id) {
-  return {"close now_mp3",           OpenCommand(id),         "status now_mp3 length",
-          "status now_mp3 position", "status now_mp3 volume", "play now_mp3 notify"};
+// A stream that cannot be opened is not played.
+std::vector<std::string> StartCommands(const std::string& id, bool opens = true) {
+  std::vector<std::string> commands = {"close now_mp3", OpenCommand(id), "status now_mp3 length",
+                                       "status now_mp3 position", "status now_mp3 volume"};
+  if (opens) commands.push_back("play now_mp3 notify");
+  return commands;
 }
 
 // A 1 x 1 red PNG.
@@ -127,8 +130,8 @@ TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
     for (int i = 0; i < side * side; ++i) red += std::string("\xFF\x00\x00\xFF", 4);
     EXPECT_EQ(Player.cover.pixels, red) << c.what;
     EXPECT_EQ(MusicApi::Get().Requests(), c.requests) << c.what;
-    // The stream is replaced whatever the detail gave.
-    EXPECT_EQ(platform_testing::MciLog(), StartCommands("347")) << c.what;
+    // The stream is replaced whatever the detail gave (this one has none to play).
+    EXPECT_EQ(platform_testing::MciLog(), StartCommands("347", false)) << c.what;
     EXPECT_EQ(Player.songId, 347);
   }
 }
@@ -137,7 +140,7 @@ TEST_F(StartSongTest, IdsBeyond32BitsStayWhole) {
   MusicApi::Get().SetDetailReply("3000000000", "{\"songs\":[{\"name\":\"big\"}]}");
   EXPECT_EQ(Start(3000000000), "3000000000\n");
   EXPECT_EQ(MusicApi::Get().Requests(), std::vector<std::string>{"/song/detail?ids=3000000000"});
-  EXPECT_EQ(platform_testing::MciLog(), StartCommands("3000000000"));
+  EXPECT_EQ(platform_testing::MciLog(), StartCommands("3000000000", false));
   EXPECT_EQ(Player.title, "big");
 }
 
@@ -146,7 +149,8 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   MusicApi::Get().SetSong("21", test_fixture::ToneMp3(3));
   Player.playing = 1;
   StartSong(21, 0);
-  EXPECT_EQ(Player.playing, 0) << "the previous song still counts as playing while the new one starts";
+  EXPECT_EQ(Player.starting, 1);
+  EXPECT_EQ(Player.playing, 1) << "the strip must show the new song as about to play";
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   EXPECT_EQ(Player.playing, 1) << "the song was not played once open";
   EXPECT_NEAR(Player.lengthMs, 3000, 100);
@@ -175,7 +179,9 @@ TEST_F(StartSongTest, SecondSongReplacesAMutedFirst) {
 
   platform_testing::ClearMciLog();
   Start(32);
-  EXPECT_EQ(platform_testing::MciLog(), StartCommands("32"));
+  std::vector<std::string> commands = {"Pause now_mp3"};  // the song playing goes quiet at once
+  for (const std::string& command : StartCommands("32")) commands.push_back(command);
+  EXPECT_EQ(platform_testing::MciLog(), commands);
   EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the second song's stream was not opened";
   EXPECT_GT(VolumeLevel, 0);
   EXPECT_EQ(VolumeLevel, PlayerGetVolume());
@@ -194,7 +200,8 @@ TEST_F(StartSongTest, FailedDetailStillStopsThePreviousSong) {
   EXPECT_EQ(Player.lengthMs, 0) << "the previous stream is still open";
   EXPECT_EQ(Player.totalText, "00:00");
   EXPECT_EQ(VolumeLevel, 0);
-  EXPECT_EQ(Player.playing, 1) << "the play fails on the device, but the engine still counts as playing";
+  EXPECT_EQ(Player.playing, 0) << "a song that cannot be opened counts as playing";
+  EXPECT_EQ(Player.stopped, 1);
 }
 
 // A second double click while a start is in flight gives the first one up,
@@ -211,7 +218,12 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     std::function<bool()> secondClickWhen;
     std::vector<std::string> commands;
   } cases[] = {
-      {"during the detail request", [] { return true; }, StartCommands("62")},
+      {"during the detail request", [] { return true; },
+       [] {
+         std::vector<std::string> commands = {"close now_mp3"};  // the first start's
+         for (const std::string& command : StartCommands("62")) commands.push_back(command);
+         return commands;
+       }()},
       {"while the stream opens",
        [&] {
          const auto& log = platform_testing::MciLog();
@@ -224,6 +236,7 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
        }()},
   };
   for (const auto& c : cases) {
+    PlayerPause();
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
     StartSong(61, 1);
