@@ -16,6 +16,7 @@
 #include "platform/testing/testing.h"
 #include "player/cover_image.h"
 #include "player/engine.h"
+#include "player/player_events.h"
 #include "player/start_song.h"
 #include "strip_window.h"
 
@@ -250,6 +251,50 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     EXPECT_NEAR(Player.lengthMs, 2000, 100) << c.what << ": the first song's stream took over";
     EXPECT_EQ(Player.playing, 1) << c.what;
   }
+}
+
+// What the media controls were told, one record per notice.
+struct Told {
+  int64_t songId;
+  std::string title;
+  int64_t lengthMs;
+  int32_t playing;
+};
+std::vector<Told>& TellLog() {
+  static std::vector<Told> log;
+  return log;
+}
+void RecordTold(bool) { TellLog().push_back({Player.songId, Player.title, Player.lengthMs, Player.playing}); }
+
+// While a song starts, its record is half made (the new id with the old title
+// and length); the listener hears the old song go quiet, then nothing until
+// the new song's record is whole, even when play/pause is pressed meanwhile.
+TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
+  MusicApi::Get().SetDetailReply("71", "{\"songs\":[{\"name\":\"one\"}]}");
+  MusicApi::Get().SetDetailReply("72", "{\"songs\":[{\"name\":\"two\"}]}");
+  MusicApi::Get().SetSong("71", test_fixture::ToneMp3(3));
+  MusicApi::Get().SetSong("72", test_fixture::ToneMp3(2));
+  Start(71);
+  ASSERT_EQ(Player.playing, 1);
+  TellLog().clear();
+  SetPlayerListener(RecordTold);
+  StartSong(72, 0);
+  PlayerTogglePause();
+  PlayerTogglePause();
+  PlayerSetVolume(500);
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
+  SetPlayerListener(nullptr);
+  ASSERT_EQ(TellLog().size(), 2u) << "the listener was told of a half-made record";
+  const Told& quiet = TellLog().front();
+  EXPECT_EQ(quiet.songId, 71);
+  EXPECT_EQ(quiet.title, "one");
+  EXPECT_NEAR(quiet.lengthMs, 3000, 100);
+  EXPECT_EQ(quiet.playing, 0) << "the old song goes quiet at once and is told so";
+  const Told& whole = TellLog().back();
+  EXPECT_EQ(whole.songId, 72);
+  EXPECT_EQ(whole.title, "two");
+  EXPECT_NEAR(whole.lengthMs, 2000, 100);
+  EXPECT_EQ(whole.playing, 1);
 }
 
 // The player bar repaints now playing, then the control strip, then play settings.
