@@ -148,6 +148,7 @@ void StartSong(int64_t songId, int row) {
   Player.stopped = 0;
   Player.unplayable = 0;
   Player.positionMs = 0;
+  InvalidateRect(ReplyWindow(), nullptr, TRUE);  // the strip shows the song as about to play
   Starting.ticket += 1;
   Starting.stage = StartStage::Detail;
   Starting.songId = songId;

@@ -89,7 +89,7 @@ scenario_sigterm_while_a_stream_reopens() {
   wait_for_window
   read_geometry
   search_for reopen
-  wait_until 20 row_is 1 "$ODD_ROW" || wait_until 5 row_is 1 "#FFFFFF" || true
+  wait_until 20 row_is 1 "$ODD_ROW" || fail "the search listed no song"
   double_click $(( $(row_x) + 300 )) $(( $(row_y 1) + 17 ))
   media_requests() { grep -c "id=4.mp3" "$E2E_WORK/service.log"; }
   broke() { [ "$(media_requests)" -ge 2 ]; }
