@@ -297,7 +297,9 @@ TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
   EXPECT_EQ(whole.playing, 1);
 }
 
-// The player bar repaints now playing, then the control strip, then play settings.
+// The strip repaints as the start begins (the new song about to play); once
+// the stream is open the player bar repaints now playing, then the control
+// strip, then play settings.
 TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
   HWND panels[2];
   for (HWND& panel : panels) {
@@ -310,7 +312,7 @@ TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
   MusicApi::Get().SetDetailReply("51", "{\"songs\":[{\"name\":\"x\"}]}");
   test_fixture::InvalidatedWindows().clear();
   Start(51);
-  EXPECT_EQ(test_fixture::InvalidatedWindows(), (std::vector<HWND>{panels[0], strip, panels[1]}));
+  EXPECT_EQ(test_fixture::InvalidatedWindows(), (std::vector<HWND>{strip, panels[0], strip, panels[1]}));
   WindowTable.erase(NowPlayingId);
   WindowTable.erase(PlaySettingsId);
   for (HWND panel : panels) DestroyWindow(panel);
