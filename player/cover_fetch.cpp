@@ -26,9 +26,13 @@ DWORD RunCoverFetch(LPVOID context) {
   return 0;
 }
 
+void FreeCover(LPARAM image) { TakeCover(image); }
+
 }  // namespace
 
+// A picture the queue drops (its window gone, or the loop over) is freed.
 void StartCoverFetch(HWND window, UINT message, WPARAM ticket, std::string url, int side) {
+  SetMessageDataFree(message, FreeCover);
   auto fetch = std::make_unique<CoverFetch>(CoverFetch{window, message, ticket, std::move(url), side});
   if (QueueUserWorkItem(RunCoverFetch, fetch.get(), WT_EXECUTELONGFUNCTION)) {
     fetch.release();

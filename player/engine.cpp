@@ -40,6 +40,13 @@ void StartProgressTimer() {
   NoteListeningResumed();
 }
 
+// While a song starts, play and pause only choose how it starts; the strip
+// shows the choice at once.
+void ChooseHowTheStartEnds(int32_t playing) {
+  Player.playing = playing;
+  InvalidateRect(ControlStrip(), nullptr, TRUE);
+}
+
 }  // namespace
 
 int64_t ReadReplyNumber(const char* reply) {
@@ -56,6 +63,8 @@ int64_t ReadReplyNumber(const char* reply) {
 }
 
 void PlayerPlay() {
+  if (Player.starting) return ChooseHowTheStartEnds(1);
+  if (Player.unplayable) return;
   if (StartRestoredSong()) return;
   if (Player.stopped) {
     PlayerPlayFrom(0);
@@ -67,6 +76,7 @@ void PlayerPlay() {
 }
 
 void PlayerPause() {
+  if (Player.starting) return ChooseHowTheStartEnds(0);
   SendCommand(std::string("Pause ") + PlayerAlias);
   Player.playing = 0;
   KillTimer(ControlStrip(), ProgressTimer);
@@ -74,6 +84,8 @@ void PlayerPause() {
 }
 
 void PlayerPlayFrom(int64_t fromMs) {
+  if (Player.starting) return ChooseHowTheStartEnds(1);
+  if (Player.unplayable) return;
   Player.stopped = 0;
   SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
            std::to_string(Player.lengthMs));
@@ -81,13 +93,16 @@ void PlayerPlayFrom(int64_t fromMs) {
   NotifyPlayerChanged(true);
 }
 
+// A song still starting has no position to seek to.
 void PlayerSeek(int64_t toMs) {
+  if (Player.starting) return;
   PlayerPlayFrom(toMs);
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
 }
 
 void PlayerStop() {
+  if (Player.starting) return ChooseHowTheStartEnds(0);
   PlayerPause();
   Player.stopped = 1;
   PlayerQueryPosition();
@@ -105,24 +120,29 @@ void PlayerTogglePause() {
 }
 
 // The end arrives as a notification that may have been on its way while the
-// user started another song (another device) or seeked back (the position is
-// then far from the end again).
+// user started another song (another device) or seeked back (the stream then
+// plays again). A stream that broke or ended short ends the song too.
 bool IsEndOfSong(WPARAM why, LPARAM device) {
-  constexpr int64_t EndSlackMs = 1000;
-  return why == MCI_NOTIFY_SUCCESSFUL && Player.playing == 1 &&
-         static_cast<MCIDEVICEID>(device) == mciGetDeviceIDA(PlayerAlias) &&
-         SendQuery(std::string("status ") + PlayerAlias + " position") + EndSlackMs >= Player.lengthMs;
+  if (why != MCI_NOTIFY_SUCCESSFUL && why != MCI_NOTIFY_FAILURE) return false;
+  if (Player.starting || Player.playing != 1) return false;
+  if (static_cast<MCIDEVICEID>(device) != mciGetDeviceIDA(PlayerAlias)) return false;
+  char mode[QueryReplySize] = {};
+  mciSendStringA((std::string("status ") + PlayerAlias + " mode").c_str(), mode, QueryReplySize, nullptr);
+  return std::string(mode) != "playing";
 }
 
 void PlayerTick() {
-  if (Player.playing == 0) KillTimer(ControlStrip(), ProgressTimer);
+  if (Player.playing == 0 || Player.starting) KillTimer(ControlStrip(), ProgressTimer);
+  if (Player.starting) return;
   if (Player.playing == 1) NoteListeningTick();
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
   NotifyPlayerChanged();
 }
 
+// A song still starting stays where the start put it: the device is not its own yet.
 void PlayerQueryPosition() {
+  if (Player.starting) return;
   Player.positionMs = SendQuery(std::string("status ") + PlayerAlias + " position");
   Player.elapsedText = FormatClock(Player.positionMs);
 }

@@ -16,9 +16,13 @@ struct PlayerState {
   std::string elapsedText;  // FormatClock(positionMs)
   int64_t lengthMs = 0;
   int64_t positionMs = 0;
-  int32_t playing = 0;   // 1 while the stream is regarded as playing and timer 163 runs
-  int32_t stopped = 0;   // 1 after the queue ran out or a stop: the next play starts the song over
-  std::string coverUrl;  // the cover's address, as the detail reply gave it
+  int32_t playing = 0;  // 1 while the stream is regarded as playing and timer 163 runs
+  int32_t stopped = 0;  // 1 after the queue ran out or a stop: the next play starts the song over
+  // 1 while a start is in flight: no device is this song's yet, and `playing`
+  // says whether the song will play or stay paused once it is open.
+  int32_t starting = 0;
+  int32_t unplayable = 0;  // 1 when the song's stream could not be opened: play does nothing
+  std::string coverUrl;    // the cover's address, as the detail reply gave it
 };
 
 extern PlayerState Player;
@@ -34,7 +38,8 @@ void PlayerPlayFrom(int64_t fromMs);
 void PlayerSeek(int64_t toMs);  // play from there; the strip shows the new position at once
 void PlayerStop();              // paused where it is; the times stay
 void PlayerTogglePause();       // the play/pause button: pause if playing, else play
-// MM_MCINOTIFY of a play: true when the current song has played to its end.
+// MM_MCINOTIFY of a play: true when the current song's stream has ended or
+// failed, wherever it was.
 bool IsEndOfSong(WPARAM why, LPARAM device);
 void PlayerTick();  // handler of timer 163 on the control strip
 void PlayerQueryPosition();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/window_table.h"
 #include "player/engine.h"
 #include "player/player_events.h"
 #include "player/start_song.h"
@@ -14,11 +15,13 @@ namespace {
 // The mode and the shuffle's order; the queue's size and current song are
 // taken from PlayQueue at each decision.
 QueueRules Rules;
+int FailuresInRow = 0;
 
 bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size()); }
 
 // Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
 void PlayQueued(int32_t index, int tracedRow = 0) {
+  KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
   PlayQueue.current = index;
   StartSong(PlayQueue.songs[index].id, tracedRow);
 }
@@ -31,7 +34,21 @@ QueueRules& SyncedRules() {
 
 // The one place that decides which song follows: the end of a song, next and
 // previous all ask it. NoSong: none follows.
-int32_t ChooseNextSong(PlayEvent event) { return NextSongIndex(SyncedRules(), event); }
+// While FM plays its songs go in order whatever the mode, which waits for FM to end.
+int32_t ChooseNextSong(PlayEvent event) {
+  if (!PlayQueue.fm) return NextSongIndex(SyncedRules(), event);
+  QueueRules inOrder = SyncedRules();
+  inOrder.mode = PlayMode::InOrder;
+  return NextSongIndex(inOrder, event);
+}
+
+void CALLBACK SkipFailedSong(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  if (SongStarting()) return;
+  // A failed song is passed over in every mode, never repeated.
+  const int32_t next = ChooseNextSong(PlayEvent::NextPressed);
+  if (InQueue(next)) PlayQueued(next);
+}
 
 }  // namespace
 
@@ -54,6 +71,7 @@ void PlayFromResults(int32_t key, int tracedRow) {
   } else {
     StartQueue(Rules, count, PlayQueue.current);
   }
+  FailuresInRow = 0;
   PlayQueued(PlayQueue.current, tracedRow);
 }
 
@@ -88,9 +106,10 @@ void OnSongEnded() {
   }
 }
 
-PlayMode CurrentPlayMode() { return Rules.mode; }
+PlayMode CurrentPlayMode() { return PlayQueue.fm ? PlayMode::InOrder : Rules.mode; }
 
 void SetPlayMode(PlayMode mode) {
+  if (PlayQueue.fm) return;
   ChangeMode(SyncedRules(), mode);
   NotifyPlayerChanged();
 }
@@ -99,4 +118,11 @@ void RestoreQueue(std::vector<Song> songs, int32_t current) {
   PlayQueue.songs = std::move(songs);
   PlayQueue.current = InQueue(current) ? current : (PlayQueue.songs.empty() ? -1 : 0);
   StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), PlayQueue.current);
+}
+
+void OnSongOpened() { FailuresInRow = 0; }
+
+void OnSongFailed() {
+  if (!CurrentQueuedSong() || ++FailuresInRow >= MaxFailuresInRow) return;
+  SetTimer(LookupWindow(ControlStripId), SkipFailedTimer, SkipFailedDelayMs, SkipFailedSong);
 }

@@ -27,6 +27,13 @@ void PlayNextSong();
 void PlayPreviousSong();
 // The end-of-stream notification of the current song.
 void OnSongEnded();
+// How the current song's start ended. After a failed one the queue moves on
+// a second later, unless that was the third failure in a row.
+void OnSongOpened();
+void OnSongFailed();
+constexpr unsigned SkipFailedTimer = 164;  // on the control strip
+constexpr unsigned SkipFailedDelayMs = 1000;
+constexpr int MaxFailuresInRow = 3;
 bool HasNextSong();
 bool HasPreviousSong();
 const Song* CurrentQueuedSong();

@@ -8,3 +8,6 @@ using PlayerListener = void (*)(bool seeked);
 // One listener at a time; null for none.
 void SetPlayerListener(PlayerListener listener);
 void NotifyPlayerChanged(bool seeked = false);
+// While a song starts its record is half made: the listener hears nothing
+// until the start lets go and tells it once.
+void HoldPlayerNotices(bool hold);

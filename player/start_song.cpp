@@ -75,29 +75,47 @@ void ReadStreamVolume() {
   VolumeLevel = static_cast<int32_t>(ReadReplyNumber(reply));
 }
 
-// The stream is open (or could not be): what the player bar shows of it, then play.
-void FinishStart() {
+// The stream is open (or could not be): what the player bar shows of it, then
+// play or stay paused as the user chose meanwhile. The media controls hear of
+// the new song once, now that its record is whole. A stream that could not be
+// opened shows the empty bar, is not playing, and the queue decides what next.
+void FinishStart(bool opened) {
+  Player.starting = 0;
+  const bool play = Player.playing == 1;
+  Player.playing = 0;
   PlayerQueryLength();
   PlayerQueryPosition();
   ReadStreamVolume();
   for (int id : RepaintedAfterStart) InvalidateRect(LookupWindow(id), nullptr, TRUE);
-  PlayStartedSong();
-  NotifyPlayerChanged();
+  Player.unplayable = opened ? 0 : 1;
+  if (!opened)
+    Player.stopped = 1;
+  else if (play)
+    PlayStartedSong();
   TraceRow();
   EndStart();
+  HoldPlayerNotices(false);
+  NotifyPlayerChanged();
+  if (opened)
+    OnSongOpened();
+  else
+    OnSongFailed();
 }
 
-// The close goes out whatever the detail request gave: the user asked for
-// another song, so the previous one must not go on playing. With nothing open
-// the device refuses it and nothing changes.
+// The song heard so far goes quiet at once, and the media controls last hear
+// of it as paused: a play pressed during the start must find no device to re-arm.
+void SilencePreviousSong() {
+  if (Player.playing == 1 && !Player.starting) PlayerPause();
+  KillTimer(ReplyWindow(), ProgressTimer);
+  mciSendStringA((std::string("close ") + PlayerAlias).c_str(), nullptr, 0, nullptr);
+}
+
 void ReplaceStream() {
   TraceId();
-  const std::string alias = PlayerAlias;
-  mciSendStringA(("close " + alias).c_str(), nullptr, 0, nullptr);
   const std::string open =
-      "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + alias + " notify";
+      "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + PlayerAlias + " notify";
   if (mciSendStringA(open.c_str(), nullptr, 0, ReplyWindow()) != 0) {
-    FinishStart();  // refused at once: no notify will come
+    FinishStart(false);  // refused at once: no notify will come
     return;
   }
   Starting.stage = StartStage::Opening;
@@ -122,11 +140,18 @@ bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket
 
 }  // namespace
 
+// The new song plays once open unless play/pause says otherwise meanwhile.
 void StartSong(int64_t songId, int row) {
   AbandonStart();
+  SilencePreviousSong();
+  HoldPlayerNotices(true);
   Player.songId = songId;
-  Player.playing = 0;  // the progress timer keeps running until the song plays
+  Player.starting = 1;
+  Player.playing = 1;
   Player.stopped = 0;
+  Player.unplayable = 0;
+  Player.positionMs = 0;
+  InvalidateRect(ReplyWindow(), nullptr, TRUE);  // the strip shows the song as about to play
   Starting.ticket += 1;
   Starting.stage = StartStage::Detail;
   Starting.songId = songId;
@@ -182,9 +207,9 @@ bool OnOpenNotify(WPARAM flags, LPARAM device) {
   const auto id = static_cast<MCIDEVICEID>(device);
   if (AbandonedOpens.erase(id) > 0) return true;
   if (Starting.stage != StartStage::Opening || id != Starting.device) return false;
-  // A start superseded meanwhile has moved on; a failed open plays nothing but
-  // still shows what the device answers, as a refused one does.
-  if (flags == MCI_NOTIFY_SUCCESSFUL || flags == MCI_NOTIFY_FAILURE) FinishStart();
+  // A failed open plays nothing but still shows what the device answers, as a refused one does.
+  if (flags == MCI_NOTIFY_SUCCESSFUL || flags == MCI_NOTIFY_FAILURE)
+    FinishStart(flags == MCI_NOTIFY_SUCCESSFUL);
   return true;
 }
 

@@ -19,15 +19,20 @@ DWORD RunRequest(LPVOID context) {
   return 0;
 }
 
+void FreeReply(LPARAM reply) { TakeReply(reply); }
+
 }  // namespace
 
+// A reply the queue drops (its window gone, or the loop over) is freed.
 void StartHttpGet(HWND window, UINT message, WPARAM ticket, std::string url) {
+  SetMessageDataFree(message, FreeReply);
   auto request = std::make_unique<Request>(Request{window, message, ticket, std::move(url)});
   if (QueueUserWorkItem(RunRequest, request.get(), WT_EXECUTELONGFUNCTION)) {
     request.release();
     return;
   }
-  PostMessageA(window, message, ticket, reinterpret_cast<LPARAM>(new HttpReply{{}, -1}));
+  auto failed = std::make_unique<HttpReply>(HttpReply{{}, -1});
+  if (PostMessageA(window, message, ticket, reinterpret_cast<LPARAM>(failed.get()))) failed.release();
 }
 
 void StartApiGet(HWND window, UINT message, WPARAM ticket, std::string path) {

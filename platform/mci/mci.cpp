@@ -1,9 +1,14 @@
 // mciSendStringA: the command strings the player sends, over GStreamer streams
 // kept by alias. `open ... notify` opens on a work item and answers with
 // MM_MCINOTIFY when the stream is ready or has failed; `play ... notify`
-// answers when the stream ends. A pending notify hears MCI_NOTIFY_SUPERSEDED
-// when a later command asks to be notified instead, and MCI_NOTIFY_ABORTED
-// when pause, close or a play with a new range takes its end away.
+// answers when the stream ends (MCI_NOTIFY_FAILURE when it broke). A pending
+// notify hears MCI_NOTIFY_SUPERSEDED when a later command asks to be notified
+// instead, and MCI_NOTIFY_ABORTED when pause, close or a play with a new range
+// takes its end away. No command but a plain `open` waits for the network: a
+// play on a stream that must be opened anew hands it to a work item of the
+// device (a job), which reopens it and then plays or pauses it as the last
+// commands said; until the job hands it back, status answers what those
+// commands asked for.
 #include "platform/mci/mci.h"
 
 #include <algorithm>
@@ -22,25 +27,44 @@
 
 namespace {
 
-// An open running on a work item. The work item owns the stream until the GUI
-// thread takes it over; a job given up meanwhile (closed) drops its stream.
-struct OpenJob {
+// What a reopen does once the stream is ready: the play or pause the GUI
+// thread asked for last, and the volume. `serial` counts the changes.
+struct Order {
+  bool play = true;
+  bool hasFrom = false;
+  bool hasTo = false;
+  uint32_t fromMs = 0;
+  uint32_t toMs = 0;
+  uint32_t level = 1000;
+  unsigned serial = 0;
+};
+
+// Work that waits for the network, on a work item of the device: an open, or
+// the reopen of a stream that broke or whose server refused a seek. The job
+// owns the stream until the GUI thread takes it over; a job given up meanwhile
+// (closed) drops its stream there.
+struct DeviceJob {
   std::mutex lock;
   bool done = false;
   bool abandoned = false;
   MCIERROR result = 0;
   std::unique_ptr<MciStream> stream;
-  std::string address;
   std::shared_ptr<MciNotice> notice;
+  // An open: its address and where its notify goes.
+  std::string address;
   HWND callback = nullptr;
   MCIDEVICEID device = 0;
+  // A reopen: what it then does, and what status answers until then.
+  bool reopen = false;
+  Order order;
+  int64_t lengthMs = 0;
 };
 
 struct Device {
   MCIDEVICEID id = 0;
   std::shared_ptr<MciNotice> notice;
-  std::unique_ptr<MciStream> stream;  // null while opening
-  std::shared_ptr<OpenJob> opening;
+  std::unique_ptr<MciStream> stream;  // null while a job holds it
+  std::shared_ptr<DeviceJob> job;
 };
 
 using DeviceMap = std::map<std::string, Device>;  // by MciAliasKey
@@ -81,8 +105,8 @@ void Notify(HWND callback, WPARAM why, MCIDEVICEID device) {
 }
 
 DWORD RunOpen(LPVOID context) {
-  std::unique_ptr<std::shared_ptr<OpenJob>> owned(static_cast<std::shared_ptr<OpenJob>*>(context));
-  OpenJob& job = **owned;
+  std::unique_ptr<std::shared_ptr<DeviceJob>> owned(static_cast<std::shared_ptr<DeviceJob>*>(context));
+  DeviceJob& job = **owned;
   std::unique_ptr<MciStream> stream;
   MCIERROR result = MciStream::Open(job.address, job.notice, stream);
   {
@@ -96,41 +120,105 @@ DWORD RunOpen(LPVOID context) {
   return 0;
 }
 
-// A finished open becomes the device's stream; a failed one frees the alias.
-// False when the device is gone.
-bool TakeFinishedOpen(DeviceMap::iterator found) {
-  std::shared_ptr<OpenJob> job = found->second.opening;
+MCIERROR Apply(MciStream& stream, const Order& order) {
+  stream.SetVolume(order.level);
+  if (!order.play) return stream.Pause();
+  return stream.Play(order.hasFrom, order.fromMs, order.hasTo, order.toMs);
+}
+
+// Reopens, then carries out the orders given meanwhile until none is new. A
+// failure answers the play's notify.
+DWORD RunReopen(LPVOID context) {
+  std::unique_ptr<std::shared_ptr<DeviceJob>> owned(static_cast<std::shared_ptr<DeviceJob>*>(context));
+  DeviceJob& job = **owned;
+  std::unique_ptr<MciStream> stream;
+  Order order;
+  {
+    std::lock_guard<std::mutex> guard(job.lock);
+    stream = std::move(job.stream);
+    order = job.order;
+  }
+  MCIERROR result = stream->Reopen();
+  for (;;) {
+    if (!result) result = Apply(*stream, order);
+    std::lock_guard<std::mutex> guard(job.lock);
+    if (job.abandoned) return 0;
+    if (job.order.serial != order.serial && !result) {
+      order = job.order;
+      continue;
+    }
+    job.done = true;
+    job.result = result;
+    job.stream = std::move(stream);
+    break;
+  }
+  if (result) job.notice->Answer(MCI_NOTIFY_FAILURE);
+  return 0;
+}
+
+// A finished job's stream becomes the device's again; a failed open frees the
+// alias. False when the device is gone.
+bool TakeFinishedJob(DeviceMap::iterator found) {
+  std::shared_ptr<DeviceJob> job = found->second.job;
   if (!job) return true;
   std::lock_guard<std::mutex> guard(job->lock);
   if (!job->done) return true;
-  if (job->result) {
+  if (job->result && !job->reopen) {
     Devices.erase(found);
     return false;
   }
   found->second.stream = std::move(job->stream);
-  found->second.opening.reset();
+  found->second.job.reset();
   return true;
 }
 
 DeviceMap::iterator FindDevice(const std::string& alias) {
   auto found = Devices.find(MciAliasKey(alias));
-  if (found != Devices.end() && !TakeFinishedOpen(found)) return Devices.end();
+  if (found != Devices.end() && !TakeFinishedJob(found)) return Devices.end();
   return found;
 }
 
+bool QueueJob(Device& device, std::shared_ptr<DeviceJob> job, LPTHREAD_START_ROUTINE run) {
+  auto* context = new std::shared_ptr<DeviceJob>(job);
+  if (!QueueUserWorkItem(run, context, WT_EXECUTELONGFUNCTION)) {
+    delete context;
+    return false;
+  }
+  device.job = std::move(job);
+  return true;
+}
+
 MCIERROR StartOpen(Device& device, const MciCommand& cmd, HWND callback) {
-  auto job = std::make_shared<OpenJob>();
+  auto job = std::make_shared<DeviceJob>();
   job->address = cmd.address;
   job->notice = device.notice;
   job->callback = callback;
   job->device = device.id;
-  auto* context = new std::shared_ptr<OpenJob>(job);
-  if (!QueueUserWorkItem(RunOpen, context, WT_EXECUTELONGFUNCTION)) {
-    delete context;
-    return MCIERR_OUT_OF_MEMORY;
+  return QueueJob(device, std::move(job), RunOpen) ? 0 : MCIERR_OUT_OF_MEMORY;
+}
+
+// The stream goes to a job that reopens it, then plays it from `order`.
+MCIERROR StartReopen(Device& device, Order order) {
+  auto job = std::make_shared<DeviceJob>();
+  job->notice = device.notice;
+  job->reopen = true;
+  job->lengthMs = device.stream->LengthMs();
+  if (!order.hasFrom) {  // a plain play goes on where the stream broke
+    order.hasFrom = true;
+    order.fromMs = static_cast<uint32_t>(device.stream->PositionMs());
   }
-  device.opening = std::move(job);
-  return 0;
+  order.level = device.stream->Volume();
+  job->order = order;
+  job->stream = std::move(device.stream);
+  if (QueueJob(device, job, RunReopen)) return 0;
+  device.stream = std::move(job->stream);
+  return MCIERR_OUT_OF_MEMORY;
+}
+
+// The server refused a seek: the stream starts over from its beginning, as
+// the player believes it plays.
+void RecoverFromRefusedSeek(Device& device) {
+  if (device.stream && device.stream->SeekWasRefused()) StartReopen(device, Order{.hasFrom = true});
 }
 
 MCIERROR OpenAlias(const MciCommand& cmd, HWND callback) {
@@ -151,10 +239,10 @@ MCIERROR OpenAlias(const MciCommand& cmd, HWND callback) {
 // Closing a device still opening gives its open up: that notify is aborted.
 void CloseDevice(DeviceMap::iterator found) {
   Device& device = found->second;
-  if (std::shared_ptr<OpenJob> job = device.opening) {
+  if (std::shared_ptr<DeviceJob> job = device.job) {
     std::lock_guard<std::mutex> guard(job->lock);
     job->abandoned = true;
-    Notify(job->callback, MCI_NOTIFY_ABORTED, device.id);
+    if (!job->reopen) Notify(job->callback, MCI_NOTIFY_ABORTED, device.id);
   }
   device.notice->Answer(MCI_NOTIFY_ABORTED);
   Devices.erase(found);
@@ -165,12 +253,59 @@ MCIERROR Play(Device& device, const MciCommand& cmd, HWND callback) {
     device.notice->Arm(callback);
   else if (cmd.hasFrom || cmd.hasTo)
     device.notice->Answer(MCI_NOTIFY_ABORTED);
-  if (MCIERROR err = device.stream->Play(cmd.hasFrom, cmd.fromMs, cmd.hasTo, cmd.toMs)) {
+  MCIERROR err = 0;
+  if (device.stream->NeedsReopen())
+    err = StartReopen(
+        device, Order{.hasFrom = cmd.hasFrom, .hasTo = cmd.hasTo, .fromMs = cmd.fromMs, .toMs = cmd.toMs});
+  else
+    err = device.stream->Play(cmd.hasFrom, cmd.fromMs, cmd.hasTo, cmd.toMs);
+  if (err) {
     if (cmd.notify) device.notice->Disarm();
     return err;
   }
   // Already at its end: there is nothing more to wait for.
-  if (cmd.notify && device.stream->Ended()) device.notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+  if (cmd.notify && device.stream && device.stream->Ended()) device.notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+  return 0;
+}
+
+// While a job reopens the stream, commands change what it does next and
+// status answers what they asked for.
+MCIERROR ExecuteWhileReopening(Device& device, const MciCommand& cmd, HWND callback, std::string& answer) {
+  DeviceJob& job = *device.job;
+  std::lock_guard<std::mutex> guard(job.lock);
+  Order& order = job.order;
+  switch (cmd.verb) {
+    case MciVerb::Play:
+      if (cmd.notify)
+        device.notice->Arm(callback);
+      else if (cmd.hasFrom || cmd.hasTo)
+        device.notice->Answer(MCI_NOTIFY_ABORTED);
+      order.play = true;
+      if (cmd.hasFrom || cmd.hasTo) {
+        order.hasFrom = cmd.hasFrom || order.hasFrom;
+        if (cmd.hasFrom) order.fromMs = cmd.fromMs;
+        order.hasTo = cmd.hasTo;
+        order.toMs = cmd.toMs;
+      }
+      break;
+    case MciVerb::Pause:
+      device.notice->Answer(MCI_NOTIFY_ABORTED);
+      order.play = false;
+      break;
+    case MciVerb::SetAudio:
+      order.level = cmd.volume;
+      break;
+    case MciVerb::Status:
+      if (cmd.item == MciStatusItem::Position) answer = std::to_string(order.fromMs);
+      if (cmd.item == MciStatusItem::Length) answer = std::to_string(job.lengthMs);
+      if (cmd.item == MciStatusItem::Volume) answer = std::to_string(order.level);
+      if (cmd.item == MciStatusItem::Mode) answer = ModeText(order.play ? MciMode::Playing : MciMode::Paused);
+      return 0;
+    case MciVerb::Open:
+    case MciVerb::Close:
+      return MCIERR_UNRECOGNIZED_COMMAND;
+  }
+  ++order.serial;
   return 0;
 }
 
@@ -186,6 +321,8 @@ MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
     if (cmd.notify) Notify(callback, MCI_NOTIFY_SUCCESSFUL, id);
     return 0;
   }
+  RecoverFromRefusedSeek(device);
+  if (!device.stream && device.job->reopen) return ExecuteWhileReopening(device, cmd, callback, answer);
   if (!device.stream) return MCIERR_DEVICE_NOT_READY;
   MciStream& stream = *device.stream;
   switch (cmd.verb) {

@@ -2,16 +2,26 @@
 
 #include <gst/base/gstbasesrc.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 #include "platform/mci/http_source.h"
 
 enum class Chain { Mp3, Generic };
 
+// What the streaming threads tell the pending notify, and what they saw of the
+// source: a broken source lets its stream play out, then ends it as a failure;
+// a refused seek ends nothing, since the stream is reopened.
+enum class SourceFault { None, Broken, SeekRefused };
+struct BusWatch {
+  std::shared_ptr<MciNotice> notice;
+  std::atomic<SourceFault> fault{SourceFault::None};
+  std::atomic<int> ends{0};  // ends of stream the streaming threads have seen
+};
+
 namespace {
 
 constexpr GstClockTime kOpenTimeout = 15 * GST_SECOND;
-constexpr GstClockTime kSeekTimeout = 5 * GST_SECOND;
 constexpr const char* kDefaultSink = "autoaudiosink";
 
 // Only network and file addresses may be opened: an address never selects
@@ -103,17 +113,26 @@ GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output) {
   return pipeline;
 }
 
+bool IsRefusedSeek(GstMessage* message);
+
 // Drops, on the streaming threads, every message nobody will read, so an
 // unattended stream does not pile up its bus. A dropped message is ours to
 // unref. The end, or an error that stops the stream, answers a pending notify.
 GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer data) {
-  auto& notice = *static_cast<std::shared_ptr<MciNotice>*>(data);
+  BusWatch& watch = **static_cast<std::shared_ptr<BusWatch>*>(data);
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-      notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+      ++watch.ends;
+      if (watch.fault == SourceFault::None)
+        watch.notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+      else if (watch.fault == SourceFault::Broken)
+        watch.notice->Answer(MCI_NOTIFY_FAILURE);
       return GST_BUS_PASS;
     case GST_MESSAGE_ERROR:
-      if (!IsSourceError(message)) notice->Answer(MCI_NOTIFY_FAILURE);
+      if (!IsSourceError(message))
+        watch.notice->Answer(MCI_NOTIFY_FAILURE);
+      else
+        watch.fault = IsRefusedSeek(message) ? SourceFault::SeekRefused : SourceFault::Broken;
       return GST_BUS_PASS;
     case GST_MESSAGE_ASYNC_DONE:
       return GST_BUS_PASS;
@@ -164,12 +183,16 @@ bool LoadSoundLibraries() {
   return ready;
 }
 
-MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume)
-    : pipeline_(std::move(pipeline)), bus_(std::move(bus)), volume_(std::move(volume)) {}
+MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume,
+                     std::shared_ptr<BusWatch> watch)
+    : pipeline_(std::move(pipeline)),
+      bus_(std::move(bus)),
+      volume_(std::move(volume)),
+      watch_(std::move(watch)) {}
 
 MciStream::~MciStream() { gst_element_set_state(pipeline_.get(), GST_STATE_NULL); }
 
-static void ForgetNotice(gpointer data) { delete static_cast<std::shared_ptr<MciNotice>*>(data); }
+static void ForgetWatch(gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); }
 
 std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
                                             const std::shared_ptr<MciNotice>& notice) {
@@ -180,9 +203,11 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
       chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get()) : MakeGenericPipeline(uri, output.get());
   if (!pipeline) return nullptr;
   GstBusRef bus(gst_element_get_bus(pipeline.get()));
-  gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<MciNotice>(notice),
-                           ForgetNotice);
-  return std::unique_ptr<MciStream>(new MciStream(std::move(pipeline), std::move(bus), std::move(volume)));
+  auto watch = std::make_shared<BusWatch>();
+  watch->notice = notice;
+  gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<BusWatch>(watch), ForgetWatch);
+  return std::unique_ptr<MciStream>(
+      new MciStream(std::move(pipeline), std::move(bus), std::move(volume), std::move(watch)));
 }
 
 // A chain that cannot play what the address holds gives way to the next one;
@@ -218,6 +243,7 @@ MCIERROR MciStream::Preroll() {
   if (change != GST_STATE_CHANGE_ASYNC) return 0;
   auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
   GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
+  endsSeen_ = watch_->ends;  // the wait dropped whatever else came
   if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
   TearDown();
   return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
@@ -228,22 +254,51 @@ void MciStream::TearDown() {
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   gst_bus_set_flushing(bus_.get(), TRUE);
   gst_bus_set_flushing(bus_.get(), FALSE);
+  endsSeen_ = watch_->ends;
   seekPending_ = false;
 }
 
 // A broken stream is opened anew (the address may answer again) before it plays.
 MCIERROR MciStream::Restart() {
   TearDown();
+  watch_->fault = SourceFault::None;
   down_ = true;
+  mode_ = MciMode::Stopped;
   if (MCIERROR err = Preroll()) return err;
   down_ = false;
   broken_ = false;
+  fresh_ = true;
   return 0;
 }
 
+bool MciStream::NeedsReopen() {
+  PollBus();
+  return down_ || broken_ || seekRefused_;
+}
+
+bool MciStream::SeekWasRefused() {
+  PollBus();
+  return seekRefused_;
+}
+
+// Later seeks of a server that refused one are refused before they can break it again.
+MCIERROR MciStream::Reopen() {
+  if (seekRefused_) {
+    seekRefused_ = false;
+    seekable_ = false;
+  }
+  return Restart();
+}
+
+// An end already answered is about to be on the bus (the streaming thread
+// posts it right after telling the notify): it is waited for, so that the
+// device reads as stopped once its notify has said so.
 void MciStream::PollBus() {
+  constexpr GstClockTime kEndInFlight = 200 * GST_MSECOND;
   while (!down_) {
     GstMessageRef message(gst_bus_pop(bus_.get()));
+    if (!message && endsSeen_ < watch_->ends)
+      message.reset(gst_bus_timed_pop_filtered(bus_.get(), kEndInFlight, GST_MESSAGE_EOS));
     if (!message) break;
     HandleMessage(message.get());
   }
@@ -252,6 +307,7 @@ void MciStream::PollBus() {
 void MciStream::HandleMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
+      ++endsSeen_;
       if (broken_) {
         QueryPosition();
         endMs_ = lastPositionMs_;
@@ -332,48 +388,15 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
   return true;
 }
 
-// A seek is short over a healthy connection; waiting for it makes the next
-// position query exact. A slow one is reported at its target until it completes.
-void MciStream::AwaitSeek() {
-  auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
-  GstClockTime deadline = gst_util_get_timestamp() + kSeekTimeout;
-  while (seekPending_ && !down_ && !broken_) {
-    GstClockTime now = gst_util_get_timestamp();
-    if (now >= deadline) break;
-    GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), deadline - now, types));
-    if (!message) break;
-    HandleMessage(message.get());
-  }
-}
-
-// The server cannot seek, and the refused seek broke the stream: open it anew
-// and play it from its beginning, since the player believes it is playing.
-// Later seeks are refused before they can break it again.
-MCIERROR MciStream::RecoverFromRefusedSeek() {
-  seekRefused_ = false;
-  seekable_ = false;
-  if (MCIERROR err = Restart()) return err;
-  stopMs_ = -1;
-  ended_ = false;
-  lastPositionMs_ = 0;
-  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-  mode_ = MciMode::Playing;
-  return MCIERR_HARDWARE;
-}
-
 // Plain play goes on from where the stream is; `from` seeks first; `to` sets
 // where it stops. At the end of the stream a plain play does nothing.
 MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs) {
   int64_t position = PositionMs();
-  bool restart = down_ || broken_;
-  if (!hasFrom && !hasTo && !restart && stopMs_ < 0) {
+  if (!hasFrom && !hasTo && !fresh_ && stopMs_ < 0) {
     if (ended_) return 0;
     gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
     return 0;
-  }
-  if (restart) {
-    if (MCIERROR err = Restart()) return err;
   }
   int64_t length = LengthMs();
   int64_t start = hasFrom ? int64_t(fromMs) : position;
@@ -383,14 +406,13 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
     stop = std::min(stop, length);
   }
   if (stop >= 0 && stop < start) return MCIERR_OUTOFRANGE;
-  bool atStart = restart && start == 0 && stop < 0;  // a fresh stream is there already
+  bool atStart = fresh_ && start == 0 && stop < 0;  // a fresh stream is there already
   if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
+  fresh_ = false;
   stopMs_ = stop;
   ended_ = false;
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
   mode_ = MciMode::Playing;
-  AwaitSeek();
-  if (seekRefused_) return RecoverFromRefusedSeek();
   return 0;
 }
 

@@ -1,8 +1,9 @@
 // One open MCI device: a GStreamer pipeline for one address. Used from one
-// thread at a time (opened on a work item, then used on the GUI thread);
-// GStreamer's streaming threads stay inside. Bus messages (end of stream,
-// errors) are read whenever the device is asked something; the end of stream
-// and fatal errors also answer the device's pending notify at once.
+// thread at a time (opened or reopened on a work item, used on the GUI thread
+// in between); GStreamer's streaming threads stay inside. Bus messages (end of
+// stream, errors) are read whenever the device is asked something; the end of
+// stream and fatal errors also answer the device's pending notify at once,
+// a stream whose source broke with MCI_NOTIFY_FAILURE.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ bool LoadSoundLibraries();
 enum class MciMode { Stopped, Playing, Paused };
 enum class Chain;
 
+struct BusWatch;
+
 class MciStream {
  public:
   // Builds the pipeline and waits, bounded, until it is ready to play.
@@ -27,6 +30,14 @@ class MciStream {
   MciStream(const MciStream&) = delete;
   MciStream& operator=(const MciStream&) = delete;
 
+  // The stream broke, or its server refused a seek: it must be opened anew
+  // (Reopen, which waits for the network) before it can play again.
+  bool NeedsReopen();
+  // The server refused a seek while playing: the player believes it plays,
+  // so the stream is reopened and played from its start at once.
+  bool SeekWasRefused();
+  MCIERROR Reopen();
+  // Never waits for the network: a seek is reported at its target until done.
   MCIERROR Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs);
   MCIERROR Pause();
   int64_t PositionMs();
@@ -37,15 +48,13 @@ class MciStream {
   uint32_t Volume() const { return level_; }
 
  private:
-  MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume);
+  MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume, std::shared_ptr<BusWatch> watch);
   static std::unique_ptr<MciStream> Build(Chain chain, const std::string& uri,
                                           const std::shared_ptr<MciNotice>& notice);
   MCIERROR Preroll();
   MCIERROR Restart();
   void TearDown();
   bool Seek(int64_t startMs, int64_t stopMs);
-  void AwaitSeek();
-  MCIERROR RecoverFromRefusedSeek();
   void PollBus();
   void HandleMessage(GstMessage* message);
   void QueryPosition();
@@ -53,6 +62,7 @@ class MciStream {
   GstElementRef pipeline_;
   GstBusRef bus_;
   GstElementRef volume_;  // in front of the sink
+  std::shared_ptr<BusWatch> watch_;
   MciMode mode_ = MciMode::Stopped;
   uint32_t level_ = 1000;
   int64_t lengthMs_ = 0;        // last duration the pipeline reported
@@ -62,6 +72,8 @@ class MciStream {
   int64_t endMs_ = 0;
   bool broken_ = false;   // the source failed: what it delivered plays out
   bool down_ = false;     // torn down after an error
+  bool fresh_ = false;    // reopened, not played yet: at its start
+  int endsSeen_ = 0;      // ends of stream read from the bus
   bool seekable_ = true;  // false once the server refused a seek
   bool seekRefused_ = false;
   bool seekPending_ = false;  // a seek not yet completed: report its target

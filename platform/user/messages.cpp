@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -37,11 +38,13 @@ Queue& MessageQueue() {
 }
 
 // What other threads share with the GUI thread. Never destroyed: a worker
-// may still post while the process exits.
+// may still post while the process exits. Closed once the loop has ended:
+// a post is then refused, and its poster keeps what it carries.
 struct Inbox {
   std::mutex lock;
   std::condition_variable arrived;
   std::deque<MSG> messages;
+  bool closed = false;
   std::atomic<std::thread::id> guiThread{};
   std::atomic<int> workItems{0};
 };
@@ -52,6 +55,22 @@ Inbox& In() {
 }
 
 bool OnGuiThread() { return In().guiThread.load() == std::this_thread::get_id(); }
+
+// GUI thread only: registered and called there.
+std::map<UINT, MessageDataFree>& DataFrees() {
+  static std::map<UINT, MessageDataFree> frees;
+  return frees;
+}
+
+void FreeDropped(const MSG& m) {
+  auto found = DataFrees().find(m.message);
+  if (found != DataFrees().end()) found->second(m.lParam);
+}
+
+void FreeAllDropped(std::deque<MSG>& queue) {
+  for (const MSG& m : queue) FreeDropped(m);
+  queue.clear();
+}
 
 MSG MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, msg, wParam, lParam, backend::Current().now(), {}};
@@ -84,7 +103,10 @@ bool TakeInbox() {
     arrived.swap(In().messages);
   }
   for (const MSG& m : arrived) {
-    if (m.hwnd && !Find(m.hwnd)) continue;  // destroyed since
+    if (m.hwnd && !Find(m.hwnd)) {  // destroyed since
+      FreeDropped(m);
+      continue;
+    }
     MessageQueue().posted.push_back(MakeMessage(m.hwnd, m.message, m.wParam, m.lParam));
   }
   return !arrived.empty();
@@ -148,17 +170,31 @@ void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void NoteGuiThread() { In().guiThread.store(std::this_thread::get_id()); }
 
-void PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (OnGuiThread()) {
-    Post(hwnd, msg, wParam, lParam);
-    return;
-  }
+bool PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard<std::mutex> guard(In().lock);
-    In().messages.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+    if (In().closed) return false;
+    if (!OnGuiThread()) In().messages.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  }
+  if (OnGuiThread()) {
+    Post(hwnd, msg, wParam, lParam);
+    return true;
   }
   In().arrived.notify_all();
   backend::Current().wake();
+  return true;
+}
+
+// The loop has ended: what is still queued is freed, and later posts are refused.
+void EndLoop() {
+  std::deque<MSG> left;
+  {
+    std::lock_guard<std::mutex> guard(In().lock);
+    In().closed = true;
+    left.swap(In().messages);
+  }
+  FreeAllDropped(left);
+  FreeAllDropped(MessageQueue().posted);
 }
 
 void WorkItemStarted() { ++In().workItems; }
@@ -191,15 +227,23 @@ bool InputQueued() { return !MessageQueue().input.empty(); }
 
 void ForgetMessagesOf(HWND hwnd) {
   for (auto* queue : {&MessageQueue().posted, &MessageQueue().input}) {
-    queue->erase(std::remove_if(queue->begin(), queue->end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
-                 queue->end());
+    auto gone =
+        std::stable_partition(queue->begin(), queue->end(), [&](const MSG& m) { return m.hwnd != hwnd; });
+    std::for_each(gone, queue->end(), FreeDropped);
+    queue->erase(gone, queue->end());
   }
 }
 
 void ResetQueue() {
+  std::deque<MSG> left;
+  {
+    std::lock_guard<std::mutex> guard(In().lock);
+    left.swap(In().messages);
+    In().closed = false;
+  }
+  FreeAllDropped(left);
+  FreeAllDropped(MessageQueue().posted);
   MessageQueue() = Queue{};
-  std::lock_guard<std::mutex> guard(In().lock);
-  In().messages.clear();
 }
 
 bool QuitReceived(int* code) {
@@ -216,6 +260,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (msg->message == WM_QUIT) {
     user::MessageQueue().quitReceived = true;
     user::MessageQueue().receivedCode = static_cast<int>(msg->wParam);
+    user::EndLoop();
     return FALSE;
   }
   return TRUE;
@@ -242,8 +287,14 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // From another thread the window is looked up when the message is taken in.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (user::OnGuiThread() && hwnd && !user::Find(hwnd)) return FALSE;
-  user::PostFromAnyThread(hwnd, msg, wParam, lParam);
-  return TRUE;
+  return user::PostFromAnyThread(hwnd, msg, wParam, lParam) ? TRUE : FALSE;
+}
+
+void SetMessageDataFree(UINT msg, MessageDataFree free) {
+  if (free)
+    user::DataFrees()[msg] = free;
+  else
+    user::DataFrees().erase(msg);
 }
 
 void PostQuitMessage(int exitCode) {

@@ -6,8 +6,11 @@ namespace user {
 
 // Posted with the current time and cursor position. GUI thread only.
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Any thread: from another one, into the inbox, waking the loop.
-void PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Any thread: from another one, into the inbox, waking the loop. False once
+// the loop has ended.
+bool PostFromAnyThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// GetMessageA has returned FALSE: queued messages are freed, posts refused.
+void EndLoop();
 // The thread that makes windows and runs the loop.
 void NoteGuiThread();
 // Work items (QueueUserWorkItem) running now: a loop with nothing else to
@@ -22,7 +25,7 @@ void QueueInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A character made by TranslateMessage comes right after its key.
 void QueueInputFront(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool InputQueued();
-// Drop every message of a window being destroyed.
+// Drop every message of a window being destroyed (freeing what they own).
 void ForgetMessagesOf(HWND hwnd);
 // Every message pending, quit flag cleared.
 void ResetQueue();

@@ -55,6 +55,10 @@ LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+// Not Win32: how to free what a posted message's lParam owns when the queue
+// drops the message undelivered. GUI thread; see platform/win32.h.
+using MessageDataFree = void (*)(LPARAM lParam);
+void SetMessageDataFree(UINT msg, MessageDataFree free);
 
 // Popup menus: TrackPopupMenu shows a top-level list at a screen point and
 // runs its own loop (arrows, Enter, Escape, mouse) until a choice or a click outside.

@@ -5,6 +5,8 @@
 //   loop     redirects to itself forever
 //   many     1,000 songs
 //   badutf8  titles and artists that are not valid UTF-8
+//   reopen   one song (4) whose stream breaks off after a third, answers its
+//            resume with 404, and holds a new open of it for 60 s
 //   anything else: three songs; song 1 names a file:// cover, song 2's stream
 //   breaks off after a third of the file, song 3 plays normally.
 //
@@ -15,6 +17,7 @@
 //   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT [--delay-ms N] [--stall-detail 1]
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +58,8 @@ void Search(const httplib::Request& request, httplib::Response& response) {
     for (int i = 1; i <= 1000; ++i)
       songs += (i > 1 ? "," : "") + Song(i, "Many " + std::to_string(i), "Lots");
     response.set_content(SearchReply(songs, 1000), "application/json");
+  } else if (keyword == "reopen") {
+    response.set_content(SearchReply(Song(4, "Reopen stalls", "Peer"), 1), "application/json");
   } else if (keyword == "badutf8") {
     std::string songs =
         Song(1, "Bad \xff\xfe title", "\xe4\xb8") + "," + Song(2, "Cut \xe6\x97", "ok \xc0\xaf");
@@ -77,8 +82,16 @@ void Detail(const httplib::Request& request, httplib::Response& response) {
       "application/json");
 }
 
+std::atomic<int> StallingOpens{0};
+
 void Media(const httplib::Request& request, httplib::Response& response) {
-  const bool broken = request.get_param_value("id") == "2.mp3";
+  const bool stalls = request.get_param_value("id") == "4.mp3";
+  if (stalls && (request.has_header("Range") || StallingOpens++ > 0)) {
+    if (!request.has_header("Range")) std::this_thread::sleep_for(std::chrono::seconds(60));
+    response.status = 404;
+    return;
+  }
+  const bool broken = request.get_param_value("id") == "2.mp3" || stalls;
   const size_t total = Mp3Bytes.size();
   response.set_content_provider(total, "audio/mpeg",
                                 [broken, total](size_t offset, size_t length, httplib::DataSink& sink) {

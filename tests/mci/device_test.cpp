@@ -343,16 +343,22 @@ TEST_F(SoundDevice, EveryCommandIsLoggedInOrder) {
 
 namespace {
 
+// The refusal comes from the server once the seek is under way: the stream is
+// then opened anew and plays from its start, and later seeks are refused at once.
 TEST_F(SoundDevice, ServerWithoutRangesRefusesSeeksAndPlaysOn) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/norange.mp3"))), 0u);
   ASSERT_EQ(Send("play now_mp3"), 0u);
   long started = WaitForPositionPast("now_mp3", 100);
   ASSERT_GT(started, 100) << "the stream does not play";
-  EXPECT_EQ(Send("play now_mp3 from 6000"), MCIERR_HARDWARE);
-  long refused = AskNumber("status now_mp3 position");
-  EXPECT_LT(refused, started + 1000) << "a refused seek reports its target";
-  long playing = WaitForPositionPast("now_mp3", refused + 200);
-  EXPECT_GT(playing, refused + 200) << "the stream went silent after a refused seek";
+
+  EXPECT_EQ(Send("play now_mp3 from 6000"), 0u);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (AskNumber("status now_mp3 position") >= 6000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  long restarted = AskNumber("status now_mp3 position");
+  EXPECT_LT(restarted, 1000) << "the refused seek did not start the stream over";
+  long playing = WaitForPositionPast("now_mp3", restarted + 200);
+  EXPECT_GT(playing, restarted + 200) << "the stream went silent after a refused seek";
   EXPECT_EQ(Ask("status now_mp3 mode"), "playing");
 
   EXPECT_EQ(Send("play now_mp3 from 4000"), MCIERR_HARDWARE) << "a second seek is refused at once";

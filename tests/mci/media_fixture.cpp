@@ -86,11 +86,35 @@ MediaServer::MediaServer() {
                              });
   });
   server_.Get("/held.mp3", [this, &bytes](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock<std::mutex> lock(heldLock_);
-    // Bounded, so an open that wrongly waits for it still ends.
-    heldReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+    Hold();
     res.set_content(bytes, "audio/mpeg");
   });
+  server_.Get("/heldrange.mp3", [this, &bytes](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_header("Range")) Hold();
+    res.set_content(bytes, "audio/mpeg");
+  });
+  // The first request breaks off; its resume gets 404; a later open is held.
+  for (const char* path : {"/gone.mp3", "/breakheld.mp3"}) {
+    const bool holds = std::string(path) == "/breakheld.mp3";
+    server_.Get(path, [this, &bytes, cut, holds](const httplib::Request& req, httplib::Response& res) {
+      const bool reopened = holds && breakheldOpens_ > 1;
+      if (req.has_header("Range")) {
+        if (reopened) return res.set_content(bytes, "audio/mpeg");
+        res.status = 404;
+        return;
+      }
+      if (holds && ++breakheldOpens_ > 1) {
+        Hold();
+        return res.set_content(bytes, "audio/mpeg");
+      }
+      res.set_content_provider(
+          bytes.size(), "audio/mpeg", [&bytes, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= cut) return false;
+            sink.write(bytes.data() + offset, std::min({length, cut - offset, size_t(16384)}));
+            return true;
+          });
+    });
+  }
   server_.Get("/flaky.mp3", [&bytes, cut](const httplib::Request& req, httplib::Response& res) {
     if (req.has_header("Range")) return res.set_content(bytes, "audio/mpeg");
     res.set_content_provider(bytes.size(), "audio/mpeg",
@@ -115,6 +139,13 @@ MediaServer::~MediaServer() {
   ReleaseHeld();
   server_.stop();
   thread_.join();
+}
+
+// Bounded, so a command that wrongly waits for it still ends.
+void MediaServer::Hold() {
+  std::unique_lock<std::mutex> lock(heldLock_);
+  heldReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+  ++heldAnswered_;
 }
 
 void MediaServer::ReleaseHeld() {

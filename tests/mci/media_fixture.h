@@ -2,6 +2,7 @@
 // by a real HTTP server on loopback (Range requests included).
 #pragma once
 #include <httplib.h>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -24,16 +25,23 @@ const TestSong& Song();
 // /page.mp3 (an HTML page), /drop.mp3 (sent at twice the playing rate, the
 // connection closed after 40 % of the song), /held.mp3 (the song, answered
 // only once ReleaseHeld has been called), /flaky.mp3 (the first request
-// breaks after 40 %, Range requests are served), /song.wav and /wave.mp3
-// (the song as WAV).
+// breaks after 40 %, Range requests are served), /gone.mp3 (the first
+// request breaks after 40 %, a resume gets 404), /breakheld.mp3 (as
+// /gone.mp3, and the stream opened anew is held as /held.mp3 is),
+// /heldrange.mp3 (the song, Range requests held as /held.mp3 is), /song.wav
+// and /wave.mp3 (the song as WAV).
 class MediaServer {
  public:
   MediaServer();
   ~MediaServer();
   std::string Url(const std::string& path) const;
   void ReleaseHeld();
+  int HeldAnswered() const { return heldAnswered_; }
 
  private:
+  void Hold();
+  std::atomic<int> heldAnswered_{0};
+  std::atomic<int> breakheldOpens_{0};
   std::mutex heldLock_;
   std::condition_variable heldReleased_;
   bool released_ = false;

@@ -3,6 +3,7 @@
 // stream itself (the end of the song), not by anyone asking the device.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include "media_fixture.h"
@@ -150,6 +151,60 @@ TEST_F(Notify, PlayAnswersAtTheEndOrWhenSupersededOrAborted) {
     for (WPARAM note : c.notes) expected.emplace_back(note, id);
     EXPECT_EQ(HearAfterwards(expected.size()), expected) << c.what;
   }
+}
+
+// The server drops the stream after 40 % and answers its resume with 404:
+// what arrived plays out, and the play's notify hears of the failure.
+TEST_F(Notify, APlayWhoseStreamBreaksAnswersFailure) {
+  ASSERT_EQ(Send(Open("/gone.mp3", "")), 0u);
+  const MCIDEVICEID id = mciGetDeviceIDA("now_mp3");
+  ASSERT_EQ(Send("play now_mp3 notify"), 0u);
+  EXPECT_EQ(HearAfterwards(1), (std::vector<Note>{{MCI_NOTIFY_FAILURE, id}}));
+  MCIERROR error = 0;
+  EXPECT_EQ(Ask("status now_mp3 mode", &error), "stopped");
+}
+
+// No command waits for the network. A play on a stream that broke reopens it
+// on the device's own work item; a seek waits for no server; status answers
+// what was asked for meanwhile. The server holds the reopen and the seek for
+// up to 10 s; the old device waited for them up to 15 s and 5 s.
+TEST_F(Notify, PlayAndSeekNeverWaitForTheServer) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto Generous = std::chrono::seconds(2);
+  MCIERROR error = 0;
+  ASSERT_EQ(Send(Open("/breakheld.mp3", "")), 0u);
+  ASSERT_EQ(Send("play now_mp3"), 0u);
+  ASSERT_TRUE(
+      platform_testing::PumpUntil([&] { return Ask("status now_mp3 mode", &error) == "stopped"; }, 10000))
+      << "the stream did not break";
+  const MCIDEVICEID id = mciGetDeviceIDA("now_mp3");
+  auto before = Clock::now();
+  ASSERT_EQ(Send("play now_mp3 from 500 notify"), 0u);
+  EXPECT_LT(Clock::now() - before, Generous) << "play waited for the stream to open anew";
+  EXPECT_EQ(server.HeldAnswered(), 0) << "play returned only once the server answered";
+  EXPECT_EQ(Ask("status now_mp3 mode", &error), "playing");
+  EXPECT_EQ(Ask("status now_mp3 position", &error), "500");
+  EXPECT_EQ(Ask("status now_mp3 volume", &error), "1000");
+  server.ReleaseHeld();
+  EXPECT_TRUE(platform_testing::PumpUntil(
+      [&] { return std::stol("0" + Ask("status now_mp3 position", &error)) > 800; }, 10000))
+      << "the reopened stream does not play from where it was asked to";
+  EXPECT_EQ(Ask("status now_mp3 mode", &error), "playing");
+  Send("close now_mp3");
+  EXPECT_EQ(HearAfterwards(1), (std::vector<Note>{{MCI_NOTIFY_ABORTED, id}}));
+
+  MediaServer seeks;
+  ASSERT_EQ(Send("open \"" + seeks.Url("/heldrange.mp3") + "\" type mpegvideo alias now_mp3"), 0u);
+  ASSERT_EQ(Send("play now_mp3"), 0u);
+  before = Clock::now();
+  ASSERT_EQ(Send("play now_mp3 from 4000 to 8000"), 0u);
+  EXPECT_LT(Clock::now() - before, Generous) << "a seek waited for the server";
+  EXPECT_EQ(seeks.HeldAnswered(), 0);
+  EXPECT_EQ(Ask("status now_mp3 position", &error), "4000") << "a seek in flight is reported at its target";
+  seeks.ReleaseHeld();
+  EXPECT_TRUE(platform_testing::PumpUntil(
+      [&] { return std::stol("0" + Ask("status now_mp3 position", &error)) > 4200; }, 10000))
+      << "the stream does not play on after the seek";
 }
 
 }  // namespace

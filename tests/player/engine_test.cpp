@@ -142,6 +142,19 @@ TEST_F(EngineTest, FailedQueriesReadAsZero) {
   EXPECT_EQ(PlayerGetVolume(), 0);
 }
 
+// A song whose stream could not be opened has nothing to play: play leaves
+// it paused, with no timer and nothing sent.
+TEST_F(EngineTest, ASongThatCouldNotBeOpenedDoesNotPlay) {
+  Player.unplayable = 1;
+  Player.stopped = 1;
+  for (void (*play)() : {+[] { PlayerPlay(); }, +[] { PlayerPlayFrom(0); }, +[] { PlayerTogglePause(); }}) {
+    play();
+    EXPECT_EQ(Player.playing, 0);
+    EXPECT_EQ(TicksDuring(2000), 0);
+  }
+  EXPECT_TRUE(MciLog().empty());
+}
+
 TEST(ReplyNumber, ReadsLeadingDecimal) {
   struct Case {
     const char* reply;

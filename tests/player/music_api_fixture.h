@@ -5,6 +5,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,7 +88,21 @@ class MusicApi {
     Locked([&] { cover_ = body; });
   }
   void SetSong(const std::string& id, const std::string& mp3) {
-    Locked([&] { songs_[id] = mp3; });
+    Locked([&] {
+      songs_[id] = mp3;
+      breakAfter_.erase(id);
+    });
+  }
+  // The song's stream breaks off after `bytes`, and a resume (a Range request) gets 404.
+  void SetSongBreaking(const std::string& id, const std::string& mp3, size_t bytes) {
+    Locked([&] {
+      songs_[id] = mp3;
+      breakAfter_[id] = bytes;
+    });
+  }
+  // Every detail reply is sent this late.
+  void SetDetailDelay(int delayMs) {
+    Locked([&] { detailDelayMs_ = delayMs; });
   }
 
   // Requests of the web API and the picture server; the sound device's
@@ -119,10 +134,11 @@ class MusicApi {
     });
     server_.Get("/song/detail", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
-      std::string reply = Locked([&] {
+      auto [reply, delayMs] = Locked([&] {
         auto it = detailReplies_.find(req.get_param_value("ids"));
-        return it == detailReplies_.end() ? std::string() : it->second;
+        return std::make_pair(it == detailReplies_.end() ? std::string() : it->second, detailDelayMs_);
       });
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       if (reply.empty()) {
         res.status = 404;
         res.set_content("{\"error\":\"no such song\"}", "application/json");
@@ -148,15 +164,23 @@ class MusicApi {
       Record(req);
       std::string id = req.get_param_value("id");
       if (id.size() > 4) id.resize(id.size() - 4);  // drop ".mp3"
-      std::string mp3 = Locked([&] {
+      auto [mp3, breakAfter] = Locked([&] {
         auto it = songs_.find(id);
-        return it == songs_.end() ? std::string() : it->second;
+        auto cut = breakAfter_.find(id);
+        return std::make_pair(it == songs_.end() ? std::string() : it->second,
+                              cut == breakAfter_.end() ? std::string::npos : cut->second);
       });
-      if (mp3.empty()) {
+      if (mp3.empty() || (breakAfter != std::string::npos && req.has_header("Range"))) {
         res.status = 404;
         return;
       }
-      res.set_content(mp3, "audio/mpeg");
+      if (breakAfter == std::string::npos) return res.set_content(mp3, "audio/mpeg");
+      res.set_content_provider(mp3.size(), "audio/mpeg",
+                               [mp3, breakAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= breakAfter) return false;  // the connection drops
+                                 sink.write(mp3.data() + offset, std::min(length, breakAfter - offset));
+                                 return true;
+                               });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     // The socket listens from the bind on, so requests queue until the loop runs.
@@ -188,6 +212,8 @@ class MusicApi {
   std::map<std::string, std::pair<std::string, int>> lyricReplies_;
   std::string cover_;
   std::map<std::string, std::string> songs_;
+  std::map<std::string, size_t> breakAfter_;
+  int detailDelayMs_ = 0;
 };
 
 }  // namespace test_fixture

@@ -17,6 +17,7 @@
 #include "player/cover_image.h"
 #include "player/engine.h"
 #include "player/song_lyrics.h"
+#include "player/player_events.h"
 #include "player/start_song.h"
 #include "strip_window.h"
 
@@ -31,9 +32,12 @@ std::string OpenCommand(const std::string& id) {
          ".mp3\" type mpegvideo alias now_mp3 notify";
 }
 
-std::vector<std::string> StartCommands(const std::string& id) {
-  return {"close now_mp3",           OpenCommand(id),         "status now_mp3 length",
-          "status now_mp3 position", "status now_mp3 volume", "play now_mp3 notify"};
+// A stream that cannot be opened is not played.
+std::vector<std::string> StartCommands(const std::string& id, bool opens = true) {
+  std::vector<std::string> commands = {"close now_mp3", OpenCommand(id), "status now_mp3 length",
+                                       "status now_mp3 position", "status now_mp3 volume"};
+  if (opens) commands.push_back("play now_mp3 notify");
+  return commands;
 }
 
 class StartSongTest : public ::testing::Test {
@@ -118,8 +122,8 @@ TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
     for (int i = 0; i < side * side; ++i) red += std::string("\xFF\x00\x00\xFF", 4);
     EXPECT_EQ(Player.cover.pixels, red) << c.what;
     EXPECT_EQ(MusicApi::Get().Requests(), c.requests) << c.what;
-    // The stream is replaced whatever the detail gave.
-    EXPECT_EQ(platform_testing::MciLog(), StartCommands("347")) << c.what;
+    // The stream is replaced whatever the detail gave (this one has none to play).
+    EXPECT_EQ(platform_testing::MciLog(), StartCommands("347", false)) << c.what;
     EXPECT_EQ(Player.songId, 347);
   }
 }
@@ -128,7 +132,7 @@ TEST_F(StartSongTest, IdsBeyond32BitsStayWhole) {
   MusicApi::Get().SetDetailReply("3000000000", "{\"songs\":[{\"name\":\"big\"}]}");
   EXPECT_EQ(Start(3000000000), "3000000000\n");
   EXPECT_EQ(MusicApi::Get().Requests(), std::vector<std::string>{"/song/detail?ids=3000000000"});
-  EXPECT_EQ(platform_testing::MciLog(), StartCommands("3000000000"));
+  EXPECT_EQ(platform_testing::MciLog(), StartCommands("3000000000", false));
   EXPECT_EQ(Player.title, "big");
 }
 
@@ -137,7 +141,8 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   MusicApi::Get().SetSong("21", test_fixture::ToneMp3(3));
   Player.playing = 1;
   StartSong(21, 0);
-  EXPECT_EQ(Player.playing, 0) << "the previous song still counts as playing while the new one starts";
+  EXPECT_EQ(Player.starting, 1);
+  EXPECT_EQ(Player.playing, 1) << "the strip must show the new song as about to play";
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   EXPECT_EQ(Player.playing, 1) << "the song was not played once open";
   EXPECT_NEAR(Player.lengthMs, 3000, 100);
@@ -176,7 +181,9 @@ TEST_F(StartSongTest, SecondSongReplacesAMutedFirst) {
 
   platform_testing::ClearMciLog();
   Start(32);
-  EXPECT_EQ(platform_testing::MciLog(), StartCommands("32"));
+  std::vector<std::string> commands = {"Pause now_mp3"};  // the song playing goes quiet at once
+  for (const std::string& command : StartCommands("32")) commands.push_back(command);
+  EXPECT_EQ(platform_testing::MciLog(), commands);
   EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the second song's stream was not opened";
   EXPECT_GT(VolumeLevel, 0);
   EXPECT_EQ(VolumeLevel, PlayerGetVolume());
@@ -195,7 +202,8 @@ TEST_F(StartSongTest, FailedDetailStillStopsThePreviousSong) {
   EXPECT_EQ(Player.lengthMs, 0) << "the previous stream is still open";
   EXPECT_EQ(Player.totalText, "00:00");
   EXPECT_EQ(VolumeLevel, 0);
-  EXPECT_EQ(Player.playing, 1) << "the play fails on the device, but the engine still counts as playing";
+  EXPECT_EQ(Player.playing, 0) << "a song that cannot be opened counts as playing";
+  EXPECT_EQ(Player.stopped, 1);
 }
 
 // A second double click while a start is in flight gives the first one up,
@@ -212,7 +220,12 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     std::function<bool()> secondClickWhen;
     std::vector<std::string> commands;
   } cases[] = {
-      {"during the detail request", [] { return true; }, StartCommands("62")},
+      {"during the detail request", [] { return true; },
+       [] {
+         std::vector<std::string> commands = {"close now_mp3"};  // the first start's
+         for (const std::string& command : StartCommands("62")) commands.push_back(command);
+         return commands;
+       }()},
       {"while the stream opens",
        [&] {
          const auto& log = platform_testing::MciLog();
@@ -225,6 +238,7 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
        }()},
   };
   for (const auto& c : cases) {
+    PlayerPause();
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
     StartSong(61, 1);
@@ -265,7 +279,53 @@ TEST_F(StartSongTest, LyricsComeBesideTheStartAndTheNewestWins) {
   EXPECT_EQ(Lyrics.text, "new song\nmore\n");
 }
 
-// The player bar repaints now playing, then the control strip, then play settings.
+// What the media controls were told, one record per notice.
+struct Told {
+  int64_t songId;
+  std::string title;
+  int64_t lengthMs;
+  int32_t playing;
+};
+std::vector<Told>& TellLog() {
+  static std::vector<Told> log;
+  return log;
+}
+void RecordTold(bool) { TellLog().push_back({Player.songId, Player.title, Player.lengthMs, Player.playing}); }
+
+// While a song starts, its record is half made (the new id with the old title
+// and length); the listener hears the old song go quiet, then nothing until
+// the new song's record is whole, even when play/pause is pressed meanwhile.
+TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
+  MusicApi::Get().SetDetailReply("71", "{\"songs\":[{\"name\":\"one\"}]}");
+  MusicApi::Get().SetDetailReply("72", "{\"songs\":[{\"name\":\"two\"}]}");
+  MusicApi::Get().SetSong("71", test_fixture::ToneMp3(3));
+  MusicApi::Get().SetSong("72", test_fixture::ToneMp3(2));
+  Start(71);
+  ASSERT_EQ(Player.playing, 1);
+  TellLog().clear();
+  SetPlayerListener(RecordTold);
+  StartSong(72, 0);
+  PlayerTogglePause();
+  PlayerTogglePause();
+  PlayerSetVolume(500);
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
+  SetPlayerListener(nullptr);
+  ASSERT_EQ(TellLog().size(), 2u) << "the listener was told of a half-made record";
+  const Told& quiet = TellLog().front();
+  EXPECT_EQ(quiet.songId, 71);
+  EXPECT_EQ(quiet.title, "one");
+  EXPECT_NEAR(quiet.lengthMs, 3000, 100);
+  EXPECT_EQ(quiet.playing, 0) << "the old song goes quiet at once and is told so";
+  const Told& whole = TellLog().back();
+  EXPECT_EQ(whole.songId, 72);
+  EXPECT_EQ(whole.title, "two");
+  EXPECT_NEAR(whole.lengthMs, 2000, 100);
+  EXPECT_EQ(whole.playing, 1);
+}
+
+// The strip repaints as the start begins (the new song about to play); once
+// the stream is open the player bar repaints now playing, then the control
+// strip, then play settings.
 TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
   HWND panels[2];
   for (HWND& panel : panels) {
@@ -278,7 +338,7 @@ TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
   MusicApi::Get().SetDetailReply("51", "{\"songs\":[{\"name\":\"x\"}]}");
   test_fixture::InvalidatedWindows().clear();
   Start(51);
-  EXPECT_EQ(test_fixture::InvalidatedWindows(), (std::vector<HWND>{panels[0], strip, panels[1]}));
+  EXPECT_EQ(test_fixture::InvalidatedWindows(), (std::vector<HWND>{strip, panels[0], strip, panels[1]}));
   WindowTable.erase(NowPlayingId);
   WindowTable.erase(PlaySettingsId);
   for (HWND panel : panels) DestroyWindow(panel);

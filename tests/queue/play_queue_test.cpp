@@ -181,8 +181,8 @@ TEST_F(QueueTest, TheEndOfTheLastSongFollowsThePlayMode) {
     DoubleClickRow(2);
     const auto started = Run([&] {
       PlayerSeek(1500);
-      // Both a stop and the start of the next song leave "playing"; a start then plays.
-      ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0; }, 5000))
+      // The end is heard as a stop or as the start of the next song; a start then plays.
+      ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0 || SongStarting(); }, 5000))
           << "mode " << int(c.mode) << ": the end of the song was not heard";
       if (c.afterEnd != 0) {
         EXPECT_TRUE(

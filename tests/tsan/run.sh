@@ -37,7 +37,7 @@ run() {
     echo "FAIL $program: see $build/$program.log"; grep -B5 -A40 "WARNING: ThreadSanitizer\|Failure" "$build/$program.log" | head -80; status=1
   fi
 }
-run platform_tests 'WindowTest.WorkItems*'
+run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
 run mci_tests 'Notify.*'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'

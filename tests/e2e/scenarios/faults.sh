@@ -78,3 +78,40 @@ scenario_misbehaving_service() {
   wait_until 20 started 3 3 || fail "song 3 did not start after a broken stream"
   expect_recovers "the broken stream"
 }
+
+# A stream that broke is played again while its server holds the new open:
+# the window stays live and SIGTERM ends the player at once (it used to wait
+# up to 15 s inside the sound device).
+scenario_sigterm_while_a_stream_reopens() {
+  start_display
+  start_bad_service
+  start_app
+  wait_for_window
+  read_geometry
+  search_for reopen
+  wait_until 20 row_is 1 "$ODD_ROW" || fail "the search listed no song"
+  double_click $(( $(row_x) + 300 )) $(( $(row_y 1) + 17 ))
+  media_requests() { grep -c "id=4.mp3" "$E2E_WORK/service.log"; }
+  broke() { [ "$(media_requests)" -ge 2 ]; }
+  wait_until 30 broke || fail "the stream of song 4 did not break"
+  sleep 1
+  local play_x=$((WX + 301 + 195 + 15)) play_y=$((WY + 613 + 15))
+  click "$play_x" "$play_y"
+  sleep 1
+  click "$play_x" "$play_y"
+  reopening() { [ "$(media_requests)" -ge 3 ]; }
+  wait_until 20 reopening || fail "play did not open the broken stream anew"
+  app_running || fail "the player ended while the stream reopened"
+  local started ms watchdog
+  started=$(date +%s%N)
+  kill -TERM "$APP_PID"
+  ( sleep 20; kill -KILL "$APP_PID" 2>/dev/null ) &
+  watchdog=$!
+  wait "$APP_PID"
+  APP_EXIT=$? APP_PID=
+  ms=$(( ($(date +%s%N) - started) / 1000000 ))
+  kill "$watchdog" 2>/dev/null
+  log "SIGTERM while the stream reopens: exit code $APP_EXIT after $ms ms"
+  [ "$APP_EXIT" -eq 0 ] || fail "exit code $APP_EXIT after SIGTERM, expected 0"
+  [ "$ms" -le 3000 ] || fail "SIGTERM took $ms ms to end the player while a stream reopened"
+}
