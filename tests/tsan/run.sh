@@ -16,6 +16,10 @@ cmake --build "$build" -j2 --target platform_tests mci_tests player_tests result
   queue_tests desktop_tests mymusic_tests sonabri library_tests >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
+# What the tests and the player write stays in the build folder.
+export HOME=$build/home XDG_DATA_HOME=$build/home/data XDG_STATE_HOME=$build/home/state \
+  XDG_CONFIG_HOME=$build/home/config XDG_CACHE_HOME=$build/home/cache
+mkdir -p "$HOME"
 cd "$root"
 status=0
 # Each test in a process of its own, as CTest runs them: the player's state is global.
@@ -58,7 +62,7 @@ player_run() {
   busPid=$(echo "$bus" | tail -1)
   [ "$what" = "bus frozen" ] && kill -STOP "$busPid"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1) SONABRI_BACKEND= XDG_STATE_HOME=$build/state \
+  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1) SONABRI_BACKEND= \
     "$build/sonabri" >"$log" 2>&1 &
   pid=$!
   sleep 5
