@@ -28,12 +28,6 @@ std::string Title(HWND page) {
   return "我喜欢的音乐（" + std::to_string(SongLists[ListOf(page)].rows.size()) + "首）";
 }
 
-void PlayAll(HWND page) {
-  std::vector<Song> songs;
-  for (const SongListRow& row : SongLists[ListOf(page)].rows) songs.push_back(row.song);
-  PlaySongList(songs, 0);
-}
-
 }  // namespace
 
 LRESULT CALLBACK HeartsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -53,7 +47,8 @@ LRESULT CALLBACK HeartsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       TrackPillHover(hwnd, &HoveredPill, PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false));
       return 0;
     case WM_LBUTTONDOWN:
-      if (PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false) == PlayAllPill) PlayAll(hwnd);
+      if (PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false) == PlayAllPill)
+        PlayWholeList(ListOf(hwnd));
       return 0;
     case WM_KEYDOWN:
       return SendMessageA(ListOf(hwnd), msg, wParam, lParam);

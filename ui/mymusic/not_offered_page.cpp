@@ -17,12 +17,7 @@ void PaintNotOffered(HWND hwnd) {
   HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  {
-    PaintTools tools{hdc};
-    UseNullPen(tools);
-    UseBrush(tools, RGB(255, 255, 255));
-    Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
-  }
+  PaintPageFace(hdc, client);
   SetBkMode(hdc, TRANSPARENT);
   DrawPageTitle(hdc, EntryName, client.right);
   ScopedFont font(

@@ -2,6 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
+#include "player/queue_edit.h"
 #include "ui/mymusic/song_list.h"
 
 namespace {
@@ -35,6 +36,19 @@ void DrawLabel(HDC hdc, const char* text, RECT box, COLORREF color, int height, 
 }
 
 }  // namespace
+
+void PaintPageFace(HDC hdc, const RECT& client) {
+  PaintTools tools{hdc};
+  UseNullPen(tools);
+  UseBrush(tools, White);
+  Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
+}
+
+void PlayWholeList(HWND list) {
+  std::vector<Song> songs;
+  for (const SongListRow& row : SongLists[list].rows) songs.push_back(row.song);
+  PlaySongList(songs, 0);
+}
 
 void DrawPageTitle(HDC hdc, const std::string& title, int pageWidth) {
   const int m = Margin();
@@ -102,12 +116,7 @@ void PaintPageFrame(HWND hwnd, const std::string& title, const char* whitePill, 
   HDC hdc = paint.hdc;
   RECT client;
   GetClientRect(hwnd, &client);
-  {
-    PaintTools tools{hdc};
-    UseNullPen(tools);
-    UseBrush(tools, White);
-    Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
-  }
+  PaintPageFace(hdc, client);
   SetBkMode(hdc, TRANSPARENT);
   DrawPageTitle(hdc, title, client.right);
   DrawPlayAllPill(hdc, hovered == PlayAllPill);

@@ -6,6 +6,8 @@
 
 enum PagePill { NoPill = 0, PlayAllPill, WhitePill };
 
+// The page's white face, under everything it draws.
+void PaintPageFace(HDC hdc, const RECT& client);
 void DrawPageTitle(HDC hdc, const std::string& title, int pageWidth);
 void DrawPlayAllPill(HDC hdc, bool hovered);
 // The white pill right of "播放全部" with its label.
@@ -20,5 +22,7 @@ void PaintPageFrame(HWND hwnd, const std::string& title, const char* whitePill, 
                     const char* lastTitle);
 // The list below the column titles, sized with the page.
 void PlacePageList(HWND page, HWND list);
+// "播放全部": the songs listed in `list` become the queue from the first.
+void PlayWholeList(HWND list);
 // Follows the pill under the pointer, repainting when it changed.
 void TrackPillHover(HWND page, PagePill* hovered, PagePill now);

@@ -34,19 +34,13 @@ std::string Title(HWND page) {
   return "最近播放（" + std::to_string(SongLists[ListOf(page)].rows.size()) + "首）";
 }
 
-void PlayAll(HWND page) {
-  std::vector<Song> songs;
-  for (const SongListRow& row : SongLists[ListOf(page)].rows) songs.push_back(row.song);
-  PlaySongList(songs, 0);
-}
-
 void AskToClear(HWND page) {
   if (MessageBoxA(page, ClearQuestion, ClearLabel, MB_OKCANCEL) == IDOK) ClearHeard();
 }
 
 void OnPress(HWND page, LPARAM lParam) {
   const PagePill pill = PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true);
-  if (pill == PlayAllPill) PlayAll(page);
+  if (pill == PlayAllPill) PlayWholeList(ListOf(page));
   if (pill == WhitePill) AskToClear(page);
 }
 
