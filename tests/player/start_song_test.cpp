@@ -220,7 +220,8 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     std::function<bool()> secondClickWhen;
     std::vector<std::string> commands;
   } cases[] = {
-      {"during the detail request", [] { return true; },
+      // No pumping between the two: the first detail reply cannot have come.
+      {"during the detail request", nullptr,
        [] {
          std::vector<std::string> commands = {"close now_mp3"};  // the first start's
          for (const std::string& command : StartCommands("62")) commands.push_back(command);
@@ -242,7 +243,7 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
     StartSong(61, 1);
-    ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
+    if (c.secondClickWhen) ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
     StartSong(62, 2);
     EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << c.what;
     platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000);
