@@ -5,7 +5,7 @@
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/mymusic/my_music_pages.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
 #include "app/main_window.h"

@@ -2,7 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "base/scoped_gdi.h"
 #include "player/my_music.h"
 #include "service/search.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 #include "ui/shell/heart_glyph.h"
 
 namespace {

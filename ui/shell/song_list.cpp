@@ -1,4 +1,4 @@
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 #include <algorithm>
 
