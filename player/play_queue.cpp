@@ -23,6 +23,7 @@ bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(
 void PlayQueued(int32_t index, int tracedRow = 0) {
   KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
   PlayQueue.current = index;
+  PlayQueue.currentRemoved = false;
   StartSong(PlayQueue.songs[index].id, tracedRow);
 }
 
@@ -32,10 +33,20 @@ QueueRules& SyncedRules() {
   return Rules;
 }
 
+// The playing song left the queue: `current` already names the one after it.
+int32_t SongAfterRemoved(PlayEvent event) {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (count == 0) return NoSong;
+  if (event == PlayEvent::PreviousPressed) return PlayQueue.current > 0 ? PlayQueue.current - 1 : NoSong;
+  if (PlayQueue.current < count) return PlayQueue.current;
+  return Rules.mode == PlayMode::InOrder ? NoSong : 0;
+}
+
 // The one place that decides which song follows: the end of a song, next and
 // previous all ask it. NoSong: none follows.
 // While FM plays its songs go in order whatever the mode, which waits for FM to end.
 int32_t ChooseNextSong(PlayEvent event) {
+  if (PlayQueue.currentRemoved) return SongAfterRemoved(event);
   if (!PlayQueue.fm) return NextSongIndex(SyncedRules(), event);
   QueueRules inOrder = SyncedRules();
   inOrder.mode = PlayMode::InOrder;
@@ -79,7 +90,24 @@ bool HasNextSong() { return CanGoNext(SyncedRules()); }
 bool HasPreviousSong() { return CanGoPrevious(SyncedRules()); }
 
 const Song* CurrentQueuedSong() {
+  if (PlayQueue.currentRemoved) return nullptr;
   return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
+}
+
+void JumpToQueued(int32_t index) {
+  if (!InQueue(index)) return;
+  if (!PlayQueue.fm) StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), index);
+  FailuresInRow = 0;
+  PlayQueued(index);
+}
+
+void QueueEdited() {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (!PlayQueue.fm && Rules.mode == PlayMode::Shuffle && !PlayQueue.currentRemoved &&
+      InQueue(PlayQueue.current)) {
+    StartQueue(Rules, count, PlayQueue.current);
+  }
+  NotifyPlayerChanged();
 }
 
 void PlayNextSong() {
