@@ -82,7 +82,12 @@ std::vector<Song> SongsOf(const SongList& list) {
 }
 
 void PlayRow(const SongList& list, int row) {
-  if (row >= 0 && row < static_cast<int>(list.rows.size())) PlaySongList(SongsOf(list), row);
+  if (row < 0 || row >= static_cast<int>(list.rows.size())) return;
+  if (list.onPlay) {
+    list.onPlay(row);
+  } else {
+    PlaySongList(SongsOf(list), row);
+  }
 }
 
 void OnKey(HWND hwnd, SongList& list, WPARAM key) {
@@ -108,6 +113,10 @@ void OnKey(HWND hwnd, SongList& list, WPARAM key) {
       break;
     case VK_RETURN:
       PlayRow(list, list.selected);
+      break;
+    case VK_DELETE:
+      if (list.onRemove && list.selected >= 0 && list.selected <= last)
+        list.onRemove(list.rows[list.selected].song);
       break;
   }
 }
