@@ -1,0 +1,85 @@
+// The queue panel on the headless display over the real player: it opens on
+// the playing song, its keys play and remove, and it closes as a popup does.
+#include <gtest/gtest.h>
+
+#include "app/queue_routing.h"
+#include "player/player_events.h"
+#include "queue_fixture.h"
+#include "ui/shell/song_list.h"
+
+namespace {
+
+using test_fixture::QueueTest;
+
+HWND Panel() { return LookupWindow(QueuePanelId); }
+
+SongList& PanelList() {
+  for (auto& [hwnd, list] : SongLists) {
+    if (GetParent(hwnd) == Panel()) return list;
+  }
+  ADD_FAILURE() << "the panel has no list";
+  static SongList none;
+  return none;
+}
+
+void ClickPlaylistIcon() {
+  platform_testing::AdvanceTime(600);
+  POINT p = {230, 19};
+  ClientToScreen(LookupWindow(PlaySettingsId), &p);
+  platform_testing::Click(p.x, p.y);
+  platform_testing::PumpMessages();
+}
+
+void Press(int key) {
+  platform_testing::PressKey(key);
+  platform_testing::PumpMessages();
+}
+
+TEST_F(QueueTest, PanelOpensOnThePlayingSongAndItsKeysPlayAndRemove) {
+  // The player's changes reach the panel as the running program's listener passes them on.
+  SetPlayerListener([](bool) { QueueChanged(); });
+  ListSongs(5, 3000);
+  DoubleClickRow(3);
+  ClickPlaylistIcon();
+  ASSERT_TRUE(QueuePanelOpen());
+  EXPECT_EQ(PanelList().rows.size(), 5u);
+  EXPECT_EQ(PanelList().selected, 2) << "the selection starts on the playing song";
+  EXPECT_EQ(PanelList().marked, 2);
+
+  Press(VK_DOWN);
+  EXPECT_EQ(PanelList().selected, 3);
+  const auto started = Run([] { Press(VK_RETURN); });
+  EXPECT_EQ(started.opened, std::vector<int64_t>{3003});
+  EXPECT_EQ(PanelList().marked, 3) << "the panel follows the song playing";
+
+  Press(VK_DELETE);
+  EXPECT_EQ(PanelList().rows.size(), 4u);
+  EXPECT_EQ(PanelList().marked, -1) << "the removed song plays on, unmarked";
+  EXPECT_EQ(Player.songId, 3003);
+  const auto followed = Run([] { OnSongEnded(); });
+  EXPECT_EQ(followed.opened, std::vector<int64_t>{3004});
+
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(QueuePanelOpen()) << "Escape";
+  SetPlayerListener(nullptr);
+}
+
+TEST_F(QueueTest, PanelClosesOnASecondClickOrAClickElsewhere) {
+  ListSongs(3, 3100);
+  DoubleClickRow(1);
+  ClickPlaylistIcon();
+  ASSERT_TRUE(QueuePanelOpen());
+  ClickPlaylistIcon();
+  EXPECT_FALSE(QueuePanelOpen()) << "a second click on the icon";
+
+  ClickPlaylistIcon();
+  ASSERT_TRUE(QueuePanelOpen());
+  const POINT inside = OnScreen(Panel(), 200, 20);
+  platform_testing::Click(inside.x, inside.y);
+  platform_testing::PumpMessages();
+  EXPECT_TRUE(QueuePanelOpen()) << "a click inside the panel";
+  ClickPage(100, 30);
+  EXPECT_FALSE(QueuePanelOpen()) << "a click on the page";
+}
+
+}  // namespace
