@@ -67,3 +67,17 @@ void ClearQueue() {
   PlayQueue.currentRemoved = false;
   QueueEdited();
 }
+
+int32_t AppendToQueue(const std::vector<Song>& songs) {
+  if (PlayQueue.fm) return 0;
+  int32_t added = 0;
+  for (const Song& song : songs) {
+    const bool queued = std::any_of(PlayQueue.songs.begin(), PlayQueue.songs.end(),
+                                    [&](const Song& s) { return s.id == song.id; });
+    if (song.id == 0 || queued) continue;
+    PlayQueue.songs.push_back(song);
+    ++added;
+  }
+  if (added > 0) QueueEdited();
+  return added;
+}

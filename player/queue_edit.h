@@ -15,3 +15,6 @@ void QueueAfterCurrent(const Song& song);
 void RemoveQueued(int32_t index);
 void MoveQueued(int32_t from, int32_t to);
 void ClearQueue();
+// The "+" of "播放全部": the songs not yet queued go to the queue's end and
+// nothing that plays is interrupted. The FM's queue takes none. How many were added.
+int32_t AppendToQueue(const std::vector<Song>& songs);

@@ -5,6 +5,7 @@
 #include "app/queue_routing.h"
 #include "player/player_events.h"
 #include "queue_fixture.h"
+#include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
 
 namespace {
@@ -80,6 +81,32 @@ TEST_F(QueueTest, PanelClosesOnASecondClickOrAClickElsewhere) {
   EXPECT_TRUE(QueuePanelOpen()) << "a click inside the panel";
   ClickPage(100, 30);
   EXPECT_FALSE(QueuePanelOpen()) << "a click on the page";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueueTest, ThePlusOfPlayAllQueuesTheListWithoutInterrupting) {
+  ListSongs(3, 3200);
+  DoubleClickRow(2);
+  ListSongs(3, 3300);  // a new search
+  const auto started = Run([] {
+    platform_testing::AdvanceTime(600);
+    ClickPage(28 + 121, 68 + 17);
+  });
+  EXPECT_TRUE(started.opened.empty()) << "nothing new starts";
+  EXPECT_EQ(Player.songId, 3201);
+  std::vector<int64_t> ids;
+  for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{3200, 3201, 3202, 3300, 3301, 3302}));
+  EXPECT_EQ(CurrentQueuedSong()->id, 3201);
+  ASSERT_TRUE(PageNoteShown(Page())) << "the note shows";
+  platform_testing::AdvanceTime(NoteTickMs * (NoteShownTicks + NoteFadeTicks + 2));
+  EXPECT_FALSE(PageNoteShown(Page())) << "the note fades away";
+
+  ClickPage(28 + 121, 68 + 17);
+  EXPECT_EQ(PlayQueue.songs.size(), 6u) << "songs queued already are not added twice";
 }
 
 }  // namespace

@@ -40,3 +40,29 @@ scenario_double_click_in_the_panel_plays_the_third_song() {
   key Escape
   wait_until 5 eval '[ "$(panel_sum "$(screenshot escaped)")" = "$closed" ]' || fail "Escape did not close the panel"
 }
+
+# The "+" of "播放全部" queues the listed songs, nothing starts, and a note shows.
+scenario_plus_queues_the_list_without_playing() {
+  start_display
+  start_service
+  start_app
+  wait_for_window
+  read_geometry
+  click $((WX + 370)) $((WY + 28))
+  type_text love
+  key Return
+  sleep 0.5
+  local before
+  before=$(screenshot before)
+  click $((WX + 200 + 28 + 121)) $((WY + 60 + 68 + 17))
+  local note
+  note=$(screenshot note)
+  # The note's dark face at the page's middle, where the page is white before.
+  colour_near "$(pixel_at $((WX + 200 + 411)) $((WY + 60 + 271 - 18)) "$before")" "#FFFFFF" 10 || fail "the page's middle is not white"
+  colour_near "$(pixel_at $((WX + 200 + 411 - 80)) $((WY + 60 + 271 - 12)) "$note")" "#3C3C3C" 30 || fail "no note over the page"
+  [ -z "$(started_songs)" ] || fail "the + started a song: $(started_songs | tr '\n' ' ')"
+  playlist_icon
+  local queued
+  queued=$(screenshot queued)
+  [ "$(panel_sum "$queued")" != "$(panel_sum "$note")" ] || fail "the playlist icon did not open the panel"
+}
