@@ -1,5 +1,6 @@
 #include "player/play_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/window_table.h"
@@ -94,11 +95,35 @@ const Song* CurrentQueuedSong() {
   return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
 }
 
+// In shuffle a jump keeps the order the panel shows and goes on from the song chosen.
+static bool JumpInShuffle(int32_t index) {
+  ShuffleState& s = Rules.shuffle;
+  if (CurrentPlayMode() != PlayMode::Shuffle || s.order.size() != PlayQueue.songs.size()) return false;
+  const auto at = std::find(s.order.begin(), s.order.end(), index);
+  if (at == s.order.end()) return false;
+  s.orderAt = static_cast<int32_t>(at - s.order.begin());
+  s.played.resize(std::max(0, s.playedAt + 1));
+  s.played.push_back(index);
+  s.playedAt = static_cast<int32_t>(s.played.size()) - 1;
+  return true;
+}
+
 void JumpToQueued(int32_t index) {
   if (!InQueue(index)) return;
-  if (!PlayQueue.fm) StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), index);
+  if (!PlayQueue.fm && !JumpInShuffle(index))
+    StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), index);
   FailuresInRow = 0;
   PlayQueued(index);
+}
+
+std::vector<int32_t> QueuePlayOrder() {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (CurrentPlayMode() == PlayMode::Shuffle && static_cast<int32_t>(Rules.shuffle.order.size()) == count) {
+    return Rules.shuffle.order;
+  }
+  std::vector<int32_t> order(count);
+  for (int32_t k = 0; k < count; ++k) order[k] = k;
+  return order;
 }
 
 void QueueEdited() {

@@ -42,6 +42,9 @@ bool HasPreviousSong();
 const Song* CurrentQueuedSong();
 // The queue's song `index` plays now, as a double click on its row in the queue panel.
 void JumpToQueued(int32_t index);
+// The queue's indices in the order they play: the shuffle's order in shuffle,
+// else the queue's own.
+std::vector<int32_t> QueuePlayOrder();
 // The queue was edited in place: the play modes' order follows it.
 void QueueEdited();
 

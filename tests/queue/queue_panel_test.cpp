@@ -110,3 +110,38 @@ TEST_F(QueueTest, ThePlusOfPlayAllQueuesTheListWithoutInterrupting) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int64_t> PanelIds() {
+  std::vector<int64_t> ids;
+  for (const SongListRow& row : PanelList().rows) ids.push_back(row.song.id);
+  return ids;
+}
+
+// In shuffle the rows are the play order; playing from the panel keeps it.
+TEST_F(QueueTest, InShuffleThePanelListsThePlayOrder) {
+  SetPlayerListener([](bool) { QueueChanged(); });
+  SetPlayMode(PlayMode::Shuffle);
+  ListSongs(5, 3400);
+  DoubleClickRow(1);
+  ClickPlaylistIcon();
+  ASSERT_TRUE(QueuePanelOpen());
+  const std::vector<int64_t> order = PanelIds();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(order[0], 3400) << "the order starts with the song double-clicked";
+  EXPECT_EQ(PanelList().marked, 0);
+
+  Press(VK_DOWN);
+  const auto started = Run([] { Press(VK_RETURN); });
+  EXPECT_EQ(started.opened, std::vector<int64_t>{order[1]});
+  EXPECT_EQ(PanelIds(), order) << "playing from the panel keeps the order";
+  EXPECT_EQ(PanelList().marked, 1);
+  const auto followed = Run([] { OnSongEnded(); });
+  EXPECT_EQ(followed.opened, std::vector<int64_t>{order[2]}) << "the order goes on from the song chosen";
+  EXPECT_EQ(PanelList().marked, 2);
+  SetPlayMode(PlayMode::InOrder);
+  SetPlayerListener(nullptr);
+}
+
+}  // namespace

@@ -32,16 +32,26 @@ HWND QueueList = nullptr;  // the one panel's list
 
 HWND ListOf(HWND) { return QueueList; }
 
+// Row k of the panel shows the queue's song RowOrder[k]: in shuffle the rows follow the play order.
+std::vector<int32_t> RowOrder;
+
+int RowOfQueued(int32_t index) {
+  for (size_t k = 0; k < RowOrder.size(); ++k) {
+    if (RowOrder[k] == index) return static_cast<int>(k);
+  }
+  return -1;
+}
+
 // The row the panel marks: the queue's current song while it is the one playing.
 int MarkedRow() {
   const Song* current = CurrentQueuedSong();
-  return current && current->id == Player.songId ? PlayQueue.current : -1;
+  return current && current->id == Player.songId ? RowOfQueued(PlayQueue.current) : -1;
 }
 
-// The queue's rows in queue order.
 std::vector<SongListRow> QueueRows() {
+  RowOrder = QueuePlayOrder();
   std::vector<SongListRow> rows;
-  for (const Song& song : PlayQueue.songs) rows.push_back(MakeSongListRow(song, ""));
+  for (int32_t index : RowOrder) rows.push_back(MakeSongListRow(PlayQueue.songs[index], ""));
   for (SongListRow& row : rows) row.album.clear();  // too narrow a panel for it
   return rows;
 }
@@ -53,7 +63,9 @@ int QueueIndexOf(const Song& song) {
   return -1;
 }
 
-void PlayQueueRow(int row) { JumpToQueued(row); }
+void PlayQueueRow(int row) {
+  if (row >= 0 && row < static_cast<int>(RowOrder.size())) JumpToQueued(RowOrder[row]);
+}
 void RemoveQueueSong(const Song& song) { RemoveQueued(QueueIndexOf(song)); }
 
 void OnCreate(HWND hwnd) {
@@ -126,7 +138,7 @@ void OpenQueuePanelOnCurrent(HWND panel) {
   RefreshQueuePanel(panel);
   HWND list = ListOf(panel);
   SongList& rows = SongLists[list];
-  const int current = PlayQueue.currentRemoved ? -1 : PlayQueue.current;
+  const int current = PlayQueue.currentRemoved ? -1 : RowOfQueued(PlayQueue.current);
   RECT box;
   GetClientRect(list, &box);
   rows.selected = current;
