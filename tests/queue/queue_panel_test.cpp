@@ -145,3 +145,46 @@ TEST_F(QueueTest, InShuffleThePanelListsThePlayOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND PanelListWindow() {
+  for (auto& [hwnd, list] : SongLists) {
+    if (GetParent(hwnd) == Panel()) return hwnd;
+  }
+  return nullptr;
+}
+
+// Presses on the list at `fromY`, moves and lets go at `toY` (list coordinates).
+void DragInPanel(int fromY, int toY) {
+  platform_testing::AdvanceTime(600);
+  POINT from = {200, fromY}, to = {200, toY};
+  ClientToScreen(PanelListWindow(), &from);
+  ClientToScreen(PanelListWindow(), &to);
+  platform_testing::MouseDown(from.x, from.y);
+  platform_testing::MouseMove(to.x, to.y);
+  platform_testing::MouseUp(to.x, to.y);
+  platform_testing::PumpMessages();
+}
+
+TEST_F(QueueTest, PanelRowsDragToANewPlace) {
+  SetPlayerListener([](bool) { QueueChanged(); });
+  ListSongs(4, 3500);
+  DoubleClickRow(2);
+  ClickPlaylistIcon();
+  ASSERT_TRUE(QueuePanelOpen());
+  const int h = SongListRowHeight();
+  const auto moved = Run([&] { DragInPanel(3 * h + h / 2, h / 2); });
+  EXPECT_TRUE(moved.opened.empty()) << "a drag plays nothing";
+  EXPECT_EQ(PanelIds(), (std::vector<int64_t>{3503, 3500, 3501, 3502}));
+  EXPECT_EQ(CurrentQueuedSong()->id, 3501);
+  EXPECT_EQ(PanelList().marked, 2);
+
+  DragInPanel(h / 2, 20 * h);  // below the last row: to the end
+  EXPECT_EQ(PanelIds(), (std::vector<int64_t>{3500, 3501, 3502, 3503}));
+  const auto followed = Run([] { OnSongEnded(); });
+  EXPECT_EQ(followed.opened, std::vector<int64_t>{3502});
+  SetPlayerListener(nullptr);
+}
+
+}  // namespace

@@ -66,6 +66,11 @@ int QueueIndexOf(const Song& song) {
 void PlayQueueRow(int row) {
   if (row >= 0 && row < static_cast<int>(RowOrder.size())) JumpToQueued(RowOrder[row]);
 }
+// In shuffle the rows are the shuffle's order, which a drag does not change.
+void MoveQueueRow(int from, int to) {
+  if (CurrentPlayMode() == PlayMode::Shuffle) return;
+  MoveQueued(RowOrder[from], RowOrder[to]);
+}
 void RemoveQueueSong(const Song& song) { RemoveQueued(QueueIndexOf(song)); }
 
 void OnCreate(HWND hwnd) {
@@ -74,6 +79,7 @@ void OnCreate(HWND hwnd) {
   SongList& rows = SongLists[list];
   rows.onPlay = PlayQueueRow;
   rows.onRemove = RemoveQueueSong;
+  rows.onMove = MoveQueueRow;
   RefreshQueuePanel(hwnd);
 }
 

@@ -174,11 +174,32 @@ void OnPress(HWND hwnd, SongList& list, int x, int y) {
   const int row = RowAt(list, y);
   if (row < 0) return;
   list.selected = row;
-  if (SongListColumnAt(hwnd, x) == HeartColumn) ToggleSongHeart(list.rows[row].song);
+  if (SongListColumnAt(hwnd, x) == HeartColumn) {
+    ToggleSongHeart(list.rows[row].song);
+  } else if (list.onMove) {
+    list.pressedRow = row;
+    SetCapture(hwnd);
+  }
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-void OnRelease(HWND hwnd, SongList& list) {
+// A row pressed and released on another moves there; below the last row is the last place.
+void DropRow(HWND hwnd, SongList& list, int y) {
+  const int from = list.pressedRow, last = static_cast<int>(list.rows.size()) - 1;
+  list.pressedRow = -1;
+  ReleaseCapture();
+  const int to = y < 0 ? 0 : (RowAt(list, y) < 0 ? last : RowAt(list, y));
+  if (from < 0 || from > last || to == from) return;
+  list.selected = to;
+  list.onMove(from, to);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnRelease(HWND hwnd, SongList& list, int y) {
+  if (list.pressedRow >= 0) {
+    DropRow(hwnd, list, y);
+    return;
+  }
   if (!list.dragging) return;
   list.dragging = false;
   ReleaseCapture();
@@ -286,7 +307,7 @@ LRESULT CALLBACK SongListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       OnPress(hwnd, list, x, y);
       return 0;
     case WM_LBUTTONUP:
-      OnRelease(hwnd, list);
+      OnRelease(hwnd, list, GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDBLCLK:
       OnDoubleClick(hwnd, list, x, y);
