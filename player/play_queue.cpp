@@ -151,6 +151,11 @@ void PlayPreviousSong() {
 }
 
 void OnSongEnded() {
+  // A cleared queue leaves the song playing; 单曲循环 repeats it still.
+  if (PlayQueue.songs.empty() && !PlayQueue.fm && Rules.mode == PlayMode::SingleLoop && Player.songId != 0) {
+    StartSong(Player.songId, 0);
+    return;
+  }
   const int32_t next = ChooseNextSong(PlayEvent::SongEnded);
   if (InQueue(next)) {
     PlayQueued(next);

@@ -5,6 +5,7 @@
 #include "app/queue_routing.h"
 #include "player/player_events.h"
 #include "queue_fixture.h"
+#include "ui/queue/queue_panel.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
 
@@ -184,6 +185,42 @@ TEST_F(QueueTest, PanelRowsDragToANewPlace) {
   EXPECT_EQ(PanelIds(), (std::vector<int64_t>{3500, 3501, 3502, 3503}));
   const auto followed = Run([] { OnSongEnded(); });
   EXPECT_EQ(followed.opened, std::vector<int64_t>{3502});
+  SetPlayerListener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// "清空列表" stops nothing: the song plays on, and then nothing follows, or it repeats in 单曲循环.
+TEST_F(QueueTest, ClearListLeavesThePlayingSongToEndOrRepeat) {
+  SetPlayerListener([](bool) { QueueChanged(); });
+  struct Case {
+    PlayMode mode;
+    std::vector<int64_t> followsAtEnd;
+  } cases[] = {{PlayMode::InOrder, {}}, {PlayMode::ListLoop, {}}, {PlayMode::SingleLoop, {3601}}};
+  for (const Case& c : cases) {
+    SetPlayMode(c.mode);
+    ListSongs(3, 3600);
+    DoubleClickRow(2);
+    if (!QueuePanelOpen()) ClickPlaylistIcon();
+    ASSERT_TRUE(QueuePanelOpen());
+    RECT panel;
+    GetClientRect(Panel(), &panel);
+    const RECT clear = QueueClearButton(panel.right);
+    POINT at = {(clear.left + clear.right) / 2, (clear.top + clear.bottom) / 2};
+    ClientToScreen(Panel(), &at);
+    platform_testing::AdvanceTime(600);
+    platform_testing::Click(at.x, at.y);
+    platform_testing::PumpMessages();
+    EXPECT_TRUE(PlayQueue.songs.empty()) << static_cast<int>(c.mode);
+    EXPECT_TRUE(PanelList().rows.empty());
+    EXPECT_EQ(Player.songId, 3601) << "the song plays on";
+    EXPECT_EQ(Player.playing, 1);
+    const auto followed = Run([] { OnSongEnded(); });
+    EXPECT_EQ(followed.opened, c.followsAtEnd) << static_cast<int>(c.mode);
+  }
+  SetPlayMode(PlayMode::InOrder);
   SetPlayerListener(nullptr);
 }
 
