@@ -27,8 +27,10 @@ void QueueAfterCurrent(const Song& song) {
     if (queued - songs.begin() < PlayQueue.current) PlayQueue.current -= 1;
     songs.erase(queued);
   }
-  songs.insert(songs.begin() + (PlayQueue.current + 1), song);
+  // After a removed playing song `current` already names the next place.
+  songs.insert(songs.begin() + (PlayQueue.current + (PlayQueue.currentRemoved ? 0 : 1)), song);
   if (PlayQueue.current < 0) PlayQueue.current = -1;
+  QueueEdited();
 }
 
 void RemoveQueued(int32_t index) {

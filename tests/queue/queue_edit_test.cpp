@@ -37,6 +37,15 @@ TEST_F(QueueTest, PanelEditsKeepThePlayingSongAndWhatFollows) {
        {2000, 2002, 2003, 2004},
        0,
        {}},
+      {"下一首播放 after the current was deleted",
+       [] {
+         const Song last = PlayQueue.songs[4];
+         RemoveQueued(1);
+         QueueAfterCurrent(last);
+       },
+       {2000, 2004, 2002, 2003},
+       0,
+       {2004}},
       {"move the current to the end", [] { MoveQueued(1, 4); }, {2000, 2002, 2003, 2004, 2001}, 2001, {}},
       {"move the last to the top", [] { MoveQueued(4, 0); }, {2004, 2000, 2001, 2002, 2003}, 2001, {2002}},
       {"move one from after to before",
