@@ -6,6 +6,7 @@
 #include "base/work_cursor.h"
 #include "app/media_commands.h"
 #include "app/page_routing.h"
+#include "app/queue_routing.h"
 #include "app/session.h"
 #include "player/engine.h"
 #include "service/search.h"
@@ -77,6 +78,7 @@ void LayoutMainWindow(HWND hwnd) {
   MoveFooterPanel(VolumePanelId, size);
   PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
              h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
+  LayoutQueuePanel();
   LayoutContentPages(ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
                      h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
   LayoutRows();
@@ -159,7 +161,7 @@ static bool OnShortcutKey(WPARAM key) {
     ToggleCurrentHeart();
     return true;
   }
-  return RouteListKey(key);
+  return RouteQueueKey(key) || RouteListKey(key);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -198,10 +200,16 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       ClearRowHover();
       return 0;
     case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) != WM_LBUTTONDOWN && LOWORD(wParam) != WM_RBUTTONDOWN) return 0;
+      QueuePanelSeesPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (LOWORD(wParam) == WM_LBUTTONDOWN) TakeKeyboard(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
+      QueuePanelSeesPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       TakeKeyboard(hwnd);
+      return 0;
+    case WM_TOGGLE_QUEUE_PANEL:
+      ToggleQueuePanel();
       return 0;
     case WM_MEDIA_COMMAND:
       RunMediaCommand(wParam, lParam);

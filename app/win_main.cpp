@@ -2,6 +2,7 @@
 #include "base/display_scale.h"
 #include "base/named_tools.h"
 #include "app/page_routing.h"
+#include "app/queue_routing.h"
 #include "app/session.h"
 #include "app/window_classes.h"
 #include "base/app_identity.h"
@@ -30,6 +31,7 @@ static HWND CreateMainWindow(HINSTANCE instance) {
 static void OnPlayerChanged(bool seeked) {
   PublishPlayerState(seeked);
   NoteSessionChange();
+  QueueChanged();
 }
 
 // Lets the desktop match the windows to the installed desktop entry.

@@ -5,7 +5,9 @@
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/mymusic/my_music_pages.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/queue/queue_panel.h"
+#include "ui/shell/page_note.h"
+#include "ui/shell/song_list.h"
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
 #include "app/main_window.h"
@@ -50,5 +52,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
+  RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, LyricsPageClass, LyricsPageProc, 0, -1));
 }

@@ -64,3 +64,6 @@ enum MediaCommand : WPARAM {
 
 // The media-player interface's LoopStatus, as MediaSetLoopStatus carries it.
 enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };
+
+// Sent to the main window by the play-settings panel's playlist icon: the queue panel opens or closes.
+constexpr UINT WM_TOGGLE_QUEUE_PANEL = WM_APP + 15;

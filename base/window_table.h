@@ -20,6 +20,7 @@ enum WindowId {
   FmPageId = 14,
   NotOfferedPageId = 15,
   LyricsPageId = 16,
+  QueuePanelId = 17,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

@@ -1,5 +1,6 @@
 #include "player/play_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/window_table.h"
@@ -23,6 +24,7 @@ bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(
 void PlayQueued(int32_t index, int tracedRow = 0) {
   KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
   PlayQueue.current = index;
+  PlayQueue.currentRemoved = false;
   StartSong(PlayQueue.songs[index].id, tracedRow);
 }
 
@@ -32,10 +34,20 @@ QueueRules& SyncedRules() {
   return Rules;
 }
 
+// The playing song left the queue: `current` already names the one after it.
+int32_t SongAfterRemoved(PlayEvent event) {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (count == 0) return NoSong;
+  if (event == PlayEvent::PreviousPressed) return PlayQueue.current > 0 ? PlayQueue.current - 1 : NoSong;
+  if (PlayQueue.current < count) return PlayQueue.current;
+  return Rules.mode == PlayMode::InOrder ? NoSong : 0;
+}
+
 // The one place that decides which song follows: the end of a song, next and
 // previous all ask it. NoSong: none follows.
 // While FM plays its songs go in order whatever the mode, which waits for FM to end.
 int32_t ChooseNextSong(PlayEvent event) {
+  if (PlayQueue.currentRemoved) return SongAfterRemoved(event);
   if (!PlayQueue.fm) return NextSongIndex(SyncedRules(), event);
   QueueRules inOrder = SyncedRules();
   inOrder.mode = PlayMode::InOrder;
@@ -79,7 +91,48 @@ bool HasNextSong() { return CanGoNext(SyncedRules()); }
 bool HasPreviousSong() { return CanGoPrevious(SyncedRules()); }
 
 const Song* CurrentQueuedSong() {
+  if (PlayQueue.currentRemoved) return nullptr;
   return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
+}
+
+// In shuffle a jump keeps the order the panel shows and goes on from the song chosen.
+static bool JumpInShuffle(int32_t index) {
+  ShuffleState& s = Rules.shuffle;
+  if (CurrentPlayMode() != PlayMode::Shuffle || s.order.size() != PlayQueue.songs.size()) return false;
+  const auto at = std::find(s.order.begin(), s.order.end(), index);
+  if (at == s.order.end()) return false;
+  s.orderAt = static_cast<int32_t>(at - s.order.begin());
+  s.played.resize(std::max(0, s.playedAt + 1));
+  s.played.push_back(index);
+  s.playedAt = static_cast<int32_t>(s.played.size()) - 1;
+  return true;
+}
+
+void JumpToQueued(int32_t index) {
+  if (!InQueue(index)) return;
+  if (!PlayQueue.fm && !JumpInShuffle(index))
+    StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), index);
+  FailuresInRow = 0;
+  PlayQueued(index);
+}
+
+std::vector<int32_t> QueuePlayOrder() {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (CurrentPlayMode() == PlayMode::Shuffle && static_cast<int32_t>(Rules.shuffle.order.size()) == count) {
+    return Rules.shuffle.order;
+  }
+  std::vector<int32_t> order(count);
+  for (int32_t k = 0; k < count; ++k) order[k] = k;
+  return order;
+}
+
+void QueueEdited() {
+  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  if (!PlayQueue.fm && Rules.mode == PlayMode::Shuffle && !PlayQueue.currentRemoved &&
+      InQueue(PlayQueue.current)) {
+    StartQueue(Rules, count, PlayQueue.current);
+  }
+  NotifyPlayerChanged();
 }
 
 void PlayNextSong() {
@@ -98,6 +151,11 @@ void PlayPreviousSong() {
 }
 
 void OnSongEnded() {
+  // A cleared queue leaves the song playing; 单曲循环 repeats it still.
+  if (PlayQueue.songs.empty() && !PlayQueue.fm && Rules.mode == PlayMode::SingleLoop && Player.songId != 0) {
+    StartSong(Player.songId, 0);
+    return;
+  }
   const int32_t next = ChooseNextSong(PlayEvent::SongEnded);
   if (InQueue(next)) {
     PlayQueued(next);

@@ -11,6 +11,9 @@ struct PlayQueueState {
   std::vector<Song> songs;  // empty until the first double click or "play all"
   int32_t current = -1;     // index of the song started last; -1 with no queue
   bool fm = false;          // the queue is the personal FM's songs, refilled as they play
+  // The playing song was taken out of the queue: it plays on and `current`
+  // is the song that follows it.
+  bool currentRemoved = false;
 };
 
 extern PlayQueueState PlayQueue;
@@ -37,6 +40,13 @@ constexpr int MaxFailuresInRow = 3;
 bool HasNextSong();
 bool HasPreviousSong();
 const Song* CurrentQueuedSong();
+// The queue's song `index` plays now, as a double click on its row in the queue panel.
+void JumpToQueued(int32_t index);
+// The queue's indices in the order they play: the shuffle's order in shuffle,
+// else the queue's own.
+std::vector<int32_t> QueuePlayOrder();
+// The queue was edited in place: the play modes' order follows it.
+void QueueEdited();
 
 PlayMode CurrentPlayMode();
 // The mode button and the media controls; the current song plays on.

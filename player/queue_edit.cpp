@@ -27,6 +27,59 @@ void QueueAfterCurrent(const Song& song) {
     if (queued - songs.begin() < PlayQueue.current) PlayQueue.current -= 1;
     songs.erase(queued);
   }
-  songs.insert(songs.begin() + (PlayQueue.current + 1), song);
+  // After a removed playing song `current` already names the next place.
+  songs.insert(songs.begin() + (PlayQueue.current + (PlayQueue.currentRemoved ? 0 : 1)), song);
   if (PlayQueue.current < 0) PlayQueue.current = -1;
+  QueueEdited();
+}
+
+void RemoveQueued(int32_t index) {
+  auto& songs = PlayQueue.songs;
+  if (index < 0 || index >= static_cast<int32_t>(songs.size())) return;
+  songs.erase(songs.begin() + index);
+  if (index < PlayQueue.current) {
+    PlayQueue.current -= 1;
+  } else if (index == PlayQueue.current) {
+    PlayQueue.currentRemoved = true;  // the song after it now sits at `index`
+  }
+  QueueEdited();
+}
+
+void MoveQueued(int32_t from, int32_t to) {
+  auto& songs = PlayQueue.songs;
+  const int32_t count = static_cast<int32_t>(songs.size());
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  Song song = std::move(songs[from]);
+  songs.erase(songs.begin() + from);
+  songs.insert(songs.begin() + to, std::move(song));
+  int32_t& current = PlayQueue.current;
+  if (current == from && !PlayQueue.currentRemoved) {
+    current = to;
+  } else {
+    // Where the song `current` names (or the slot after a removed one) moved with the shift.
+    if (from < current) current -= 1;
+    if (to <= current) current += 1;
+  }
+  QueueEdited();
+}
+
+void ClearQueue() {
+  PlayQueue.songs.clear();
+  PlayQueue.current = -1;
+  PlayQueue.currentRemoved = false;
+  QueueEdited();
+}
+
+int32_t AppendToQueue(const std::vector<Song>& songs) {
+  if (PlayQueue.fm) return 0;
+  int32_t added = 0;
+  for (const Song& song : songs) {
+    const bool queued = std::any_of(PlayQueue.songs.begin(), PlayQueue.songs.end(),
+                                    [&](const Song& s) { return s.id == song.id; });
+    if (song.id == 0 || queued) continue;
+    PlayQueue.songs.push_back(song);
+    ++added;
+  }
+  if (added > 0) QueueEdited();
+  return added;
 }

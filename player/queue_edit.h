@@ -9,3 +9,12 @@
 void PlaySongList(const std::vector<Song>& songs, int32_t index);
 // 下一首播放: the song plays after the current one (moved there if queued already).
 void QueueAfterCurrent(const Song& song);
+
+// The queue panel's edits. Removing the playing song lets it play on to its
+// end and the song after it follows; clearing stops nothing, and nothing follows.
+void RemoveQueued(int32_t index);
+void MoveQueued(int32_t from, int32_t to);
+void ClearQueue();
+// The "+" of "播放全部": the songs not yet queued go to the queue's end and
+// nothing that plays is interrupted. The FM's queue takes none. How many were added.
+int32_t AppendToQueue(const std::vector<Song>& songs);

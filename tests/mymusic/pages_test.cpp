@@ -11,7 +11,7 @@
 #include "player/my_music.h"
 #include "shell/shell_fixture.h"
 #include "ui/menu/menu_tables.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 namespace {
 

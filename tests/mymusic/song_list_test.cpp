@@ -1,6 +1,6 @@
 // The shared list with a thousand songs on the headless display: what is
 // painted, the wheel's smooth scroll, the keys, and the scroll bar.
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 #include <gtest/gtest.h>
 

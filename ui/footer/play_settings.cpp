@@ -1,6 +1,7 @@
 #include "ui/footer/play_settings.h"
 
 #include <string>
+#include "base/app_messages.h"
 #include "base/cursor_signal.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
@@ -194,6 +195,8 @@ void OnClick() {
   }
   if (SettingsHoverIndex == SpeakerIcon) {
     ToggleMute();
+  } else if (SettingsHoverIndex == 0) {
+    SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_QUEUE_PANEL, 0, 0);
   }
   HideTooltipIfVisible();
 }

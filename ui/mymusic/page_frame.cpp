@@ -3,7 +3,7 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "player/queue_edit.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "player/queue_edit.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/mymusic/page_frame.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 namespace {
 

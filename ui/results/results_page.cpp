@@ -1,6 +1,7 @@
 #include "ui/results/results_page.h"
 
 #include <string>
+#include <vector>
 
 #include "base/app_messages.h"
 #include "base/named_tools.h"
@@ -8,9 +9,11 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/play_queue.h"
+#include "player/queue_edit.h"
 #include "service/search.h"
 #include "ui/results/results_keys.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/page_note.h"
 
 namespace {
 
@@ -188,11 +191,20 @@ void TrackPageMouse(LPARAM lParam) {
   }
 }
 
-// The play half of the red pill, left of its separator; the "+" half does nothing.
-void OnPageClick(LPARAM lParam) {
+// The listed songs to the end of the queue, what plays playing on.
+void AddResultsToQueue(HWND page) {
+  std::vector<Song> songs;
+  for (int32_t k = 0; k < ResultCount; ++k) songs.push_back(SearchResults[k].song);
+  if (AppendToQueue(songs) > 0) ShowPageNote(page, "已添加到播放列表");
+}
+
+// The play half of the red pill, left of its separator; the "+" half queues the list.
+void OnPageClick(HWND page, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   const int m = Margin();
-  if (m < x && x < m + ScaleInt(105) && ButtonTop() < y && y < ButtonBottom()) PlayFromResults(0);
+  if (y <= ButtonTop() || y >= ButtonBottom()) return;
+  if (m < x && x < m + ScaleInt(105)) PlayFromResults(0);
+  if (m + ScaleInt(105) <= x && x < m + PlayAllWidth()) AddResultsToQueue(page);
 }
 
 }  // namespace
@@ -214,7 +226,7 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       TrackPageMouse(lParam);
       return 0;
     case WM_LBUTTONDOWN:
-      OnPageClick(lParam);
+      OnPageClick(hwnd, lParam);
       return 0;
     case WM_KEYDOWN:
       OnResultsKey(wParam);

@@ -5,13 +5,14 @@
 #include "base/scoped_gdi.h"
 #include "player/my_music.h"
 #include "service/search.h"
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 #include "ui/shell/heart_glyph.h"
 
 namespace {
 
 constexpr char FontFace[] = "Microsoft YaHei";
 constexpr COLORREF TextColor = RGB(50, 50, 50);
+constexpr COLORREF MarkedColor = RGB(236, 65, 65);  // the header's red
 constexpr COLORREF NumberColor = RGB(200, 200, 200);
 constexpr COLORREF DurationColor = RGB(145, 145, 146);
 constexpr COLORREF HoverColor = RGB(242, 242, 243);
@@ -32,14 +33,7 @@ struct Columns {
   int width[9];
 };
 
-Columns ColumnsFor(int listWidth) {
-  int fixed = 0;
-  for (int w : FixedWidths) fixed += ScaleInt(w);
-  // The page's right margin holds the scroll bar, as the results page keeps one.
-  const int free = std::max(0, listWidth - ScaleInt(RightMargin) - fixed);
-  const int widths[9] = {ScaleInt(40),       ScaleInt(40),       ScaleInt(40),
-                         ScaleInt(40),       int(free * 0.5195), int(free * 0.2225),
-                         int(free * 0.2579), ScaleInt(80),       ScaleInt(130)};
+Columns Place(const int (&widths)[9]) {
   Columns c{};
   int x = 0;
   for (int i = 0; i < 9; ++i) {
@@ -48,6 +42,38 @@ Columns ColumnsFor(int listWidth) {
     x += widths[i];
   }
   return c;
+}
+
+// A narrow list (the queue panel) keeps the title, the artist and the duration.
+constexpr int NarrowList = 600;  // 96 DPI
+constexpr int NarrowWidths[] = {10, 30, 30, 30, 60};
+
+Columns NarrowColumns(int listWidth) {
+  int fixed = 0;
+  for (int w : NarrowWidths) fixed += ScaleInt(w);
+  const int free = std::max(0, listWidth - ScaleInt(RightMargin) - fixed);
+  const int widths[9] = {ScaleInt(10),
+                         ScaleInt(30),
+                         ScaleInt(30),
+                         ScaleInt(30),
+                         int(free * 0.6),
+                         int(free * 0.4),
+                         0,
+                         ScaleInt(60),
+                         0};
+  return Place(widths);
+}
+
+Columns ColumnsFor(int listWidth) {
+  if (listWidth < ScaleInt(NarrowList)) return NarrowColumns(listWidth);
+  int fixed = 0;
+  for (int w : FixedWidths) fixed += ScaleInt(w);
+  // The page's right margin holds the scroll bar, as the results page keeps one.
+  const int free = std::max(0, listWidth - ScaleInt(RightMargin) - fixed);
+  const int widths[9] = {ScaleInt(40),       ScaleInt(40),       ScaleInt(40),
+                         ScaleInt(40),       int(free * 0.5195), int(free * 0.2225),
+                         int(free * 0.2579), ScaleInt(80),       ScaleInt(130)};
+  return Place(widths);
 }
 
 void DrawCell(HDC hdc, const std::string& text, int left, int width, int top, COLORREF color) {
@@ -81,12 +107,21 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
                                                 : EvenColor;
   UseBrush(tools, face);
   Rectangle(hdc, 0, top, width - ScaleInt(RightMargin) + 1, top + SongListRowHeight() + 1);
-  DrawCell(hdc, TwoDigits(index + 1), c.left[1], c.width[1], top, NumberColor);
+  if (index == list.marked) {
+    UseBrush(tools, MarkedColor);
+    UsePen(tools, 1, MarkedColor);
+    const int x = c.left[1], y = top + SongListRowHeight() / 2;
+    POINT sign[3] = {{x, y - ScaleInt(5)}, {x, y + ScaleInt(5)}, {x + ScaleInt(8), y}};
+    Polygon(hdc, sign, 3);
+    UseNullPen(tools);
+  } else {
+    DrawCell(hdc, TwoDigits(index + 1), c.left[1], c.width[1], top, NumberColor);
+  }
   const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
                       top + SongListRowHeight() - ScaleInt(7)};
   DrawHeartGlyph(hdc, heart, SongHearted(row.song));
   DrawDownloadGlyph(tools, c.left[3], top);
-  DrawCell(hdc, row.title, c.left[4], c.width[4], top, TextColor);
+  DrawCell(hdc, row.title, c.left[4], c.width[4], top, index == list.marked ? MarkedColor : TextColor);
   DrawCell(hdc, row.artist, c.left[5], c.width[5], top, TextColor);
   DrawCell(hdc, row.album, c.left[6], c.width[6], top, TextColor);
   DrawCell(hdc, row.duration, c.left[7], c.width[7], top, DurationColor);

@@ -26,7 +26,13 @@ struct SongList {
   int grabY = 0;                                 // where in the thumb the drag took hold
   int firstPainted = -1, lastPainted = -1;       // the rows the last paint drew
   int rowsPainted = 0;                           // how many rows the last paint drew
-  void (*onRemove)(const Song& song) = nullptr;  // "从列表中删除" offered when set
+  void (*onRemove)(const Song& song) = nullptr;  // "从列表中删除" offered when set, and Delete
+  // Play for the row (double click, Enter, the menu) in place of the list becoming the queue.
+  void (*onPlay)(int row) = nullptr;
+  // Rows dragged to a new place when set: the row pressed and the row released on.
+  void (*onMove)(int from, int to) = nullptr;
+  int pressedRow = -1;  // the row a drag may take; -1 for none
+  int marked = -1;      // the playing row: a playing sign and its title in red; -1 for none
 };
 
 // One record per list window.

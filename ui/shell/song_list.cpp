@@ -1,4 +1,4 @@
-#include "ui/mymusic/song_list.h"
+#include "ui/shell/song_list.h"
 
 #include <algorithm>
 
@@ -82,7 +82,12 @@ std::vector<Song> SongsOf(const SongList& list) {
 }
 
 void PlayRow(const SongList& list, int row) {
-  if (row >= 0 && row < static_cast<int>(list.rows.size())) PlaySongList(SongsOf(list), row);
+  if (row < 0 || row >= static_cast<int>(list.rows.size())) return;
+  if (list.onPlay) {
+    list.onPlay(row);
+  } else {
+    PlaySongList(SongsOf(list), row);
+  }
 }
 
 void OnKey(HWND hwnd, SongList& list, WPARAM key) {
@@ -108,6 +113,10 @@ void OnKey(HWND hwnd, SongList& list, WPARAM key) {
       break;
     case VK_RETURN:
       PlayRow(list, list.selected);
+      break;
+    case VK_DELETE:
+      if (list.onRemove && list.selected >= 0 && list.selected <= last)
+        list.onRemove(list.rows[list.selected].song);
       break;
   }
 }
@@ -165,11 +174,32 @@ void OnPress(HWND hwnd, SongList& list, int x, int y) {
   const int row = RowAt(list, y);
   if (row < 0) return;
   list.selected = row;
-  if (SongListColumnAt(hwnd, x) == HeartColumn) ToggleSongHeart(list.rows[row].song);
+  if (SongListColumnAt(hwnd, x) == HeartColumn) {
+    ToggleSongHeart(list.rows[row].song);
+  } else if (list.onMove) {
+    list.pressedRow = row;
+    SetCapture(hwnd);
+  }
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-void OnRelease(HWND hwnd, SongList& list) {
+// A row pressed and released on another moves there; below the last row is the last place.
+void DropRow(HWND hwnd, SongList& list, int y) {
+  const int from = list.pressedRow, last = static_cast<int>(list.rows.size()) - 1;
+  list.pressedRow = -1;
+  ReleaseCapture();
+  const int to = y < 0 ? 0 : (RowAt(list, y) < 0 ? last : RowAt(list, y));
+  if (from < 0 || from > last || to == from) return;
+  list.selected = to;
+  list.onMove(from, to);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnRelease(HWND hwnd, SongList& list, int y) {
+  if (list.pressedRow >= 0) {
+    DropRow(hwnd, list, y);
+    return;
+  }
   if (!list.dragging) return;
   list.dragging = false;
   ReleaseCapture();
@@ -277,7 +307,7 @@ LRESULT CALLBACK SongListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       OnPress(hwnd, list, x, y);
       return 0;
     case WM_LBUTTONUP:
-      OnRelease(hwnd, list);
+      OnRelease(hwnd, list, GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDBLCLK:
       OnDoubleClick(hwnd, list, x, y);
