@@ -54,7 +54,12 @@ class SongListTest : public ::testing::Test {
     SetSongListRows(list, std::move(rows));
     PumpMessages();
   }
-  void TearDown() override { Reset(); }
+  // A song started by a test asks the service on a work item: it must be
+  // done before the platform is reset and the process ends under it.
+  void TearDown() override {
+    platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000);
+    Reset();
+  }
 
   SongList& State() { return SongLists[list]; }
   // Lets the smooth scroll run to its end.
