@@ -54,10 +54,11 @@ HWND MakeMiniPlayer() {
   HWND main = LookupWindow(MainWindowId);
   const POINT at = FirstPlace();
   const SIZE size = MiniSize();
-  HWND mini = CreateWindowExA(0, MiniPlayerClass, AppTitle, WS_POPUP | WS_CLIPCHILDREN, at.x, at.y,
-                              size.cx, size.cy, nullptr, nullptr,
+  HWND mini = CreateWindowExA(0, MiniPlayerClass, AppTitle, WS_POPUP | WS_CLIPCHILDREN, at.x, at.y, size.cx,
+                              size.cy, nullptr, nullptr,
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
   WindowTable[MiniPlayerId] = mini;
+  if (mini) NoteMiniPlace(mini);  // the default place, when the kept one was not used
   return mini;
 }
 

@@ -76,9 +76,9 @@ TEST_F(MiniPlayerTest, SwitchesToTheMiniPlayerAndBackLeavingTheMainWindowAsItWas
     EXPECT_TRUE(IsWindowVisible(Main())) << c.out;
     EXPECT_FALSE(IsWindowVisible(Mini())) << c.out;
     const RECT after = RectOf(Main());
-    EXPECT_TRUE(EqualRect(&before, &after)) << c.in << " and " << c.out << ": the main window moved to ("
-                                            << after.left << "," << after.top << ") "
-                                            << after.right - after.left << "x" << after.bottom - after.top;
+    EXPECT_TRUE(EqualRect(&before, &after))
+        << c.in << " and " << c.out << ": the main window moved to (" << after.left << "," << after.top
+        << ") " << after.right - after.left << "x" << after.bottom - after.top;
     EXPECT_EQ(FocusTopLevel(), Main()) << c.out;
   }
 

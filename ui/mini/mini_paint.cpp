@@ -186,10 +186,13 @@ RECT MiniButtonRect(MiniButton button) {
   if (button < MiniPrevious || button > MiniClose) return RECT{};
   const Cell cell = Cells[button];
   const int top = ScaleInt(ButtonMiddle) - ScaleInt(cell.width) / 2;
-  return RECT{ScaleInt(cell.left), top, ScaleInt(cell.left) + ScaleInt(cell.width), top + ScaleInt(cell.width)};
+  return RECT{ScaleInt(cell.left), top, ScaleInt(cell.left) + ScaleInt(cell.width),
+              top + ScaleInt(cell.width)};
 }
 
-RECT MiniTitleRect() { return RECT{ScaleInt(TextLeft), ScaleInt(TitleTop), ScaleInt(TextRight), ScaleInt(TitleBottom)}; }
+RECT MiniTitleRect() {
+  return RECT{ScaleInt(TextLeft), ScaleInt(TitleTop), ScaleInt(TextRight), ScaleInt(TitleBottom)};
+}
 
 RECT MiniArtistRect() {
   return RECT{ScaleInt(TextLeft), ScaleInt(ArtistTop), ScaleInt(TextRight), ScaleInt(ArtistBottom)};
@@ -199,7 +202,8 @@ int MiniScrollGap() { return ScaleInt(ScrollGap); }
 
 SIZE MeasureMiniTexts(HWND hwnd) {
   HDC hdc = GetDC(hwnd);
-  const SIZE widths = {TextWidth(hdc, TitleFontHeight, ShownTitle()), TextWidth(hdc, ArtistFontHeight, Player.artist)};
+  const SIZE widths = {TextWidth(hdc, TitleFontHeight, ShownTitle()),
+                       TextWidth(hdc, ArtistFontHeight, Player.artist)};
   ReleaseDC(hwnd, hdc);
   return widths;
 }

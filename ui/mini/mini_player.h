@@ -19,7 +19,15 @@ LRESULT CALLBACK MiniPlayerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 void RefreshMiniPlayer(HWND hwnd);
 
 // The buttons, left to right; each acts on a press.
-enum MiniButton { MiniNone = -1, MiniPrevious, MiniPlayPause, MiniNext, MiniHeart, MiniFullWindow, MiniClose };
+enum MiniButton {
+  MiniNone = -1,
+  MiniPrevious,
+  MiniPlayPause,
+  MiniNext,
+  MiniHeart,
+  MiniFullWindow,
+  MiniClose
+};
 // The button's square in client coordinates (at the current display scale).
 RECT MiniButtonRect(MiniButton button);
 // Where the title is drawn; a double click there goes back to the main window.
