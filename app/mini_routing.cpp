@@ -75,6 +75,7 @@ void EnterMiniMode() {
 
 void LeaveMiniMode() {
   HWND main = LookupWindow(MainWindowId);
+  TooltipHide();
   ShowWindow(main, ReturnMaximized ? SW_MAXIMIZE : SW_SHOW);
   ReturnMaximized = false;
   ShowWindow(LookupWindow(MiniPlayerId), SW_HIDE);

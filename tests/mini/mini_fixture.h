@@ -19,7 +19,7 @@ inline RECT RectOf(HWND hwnd) {
   return rect;
 }
 
-inline POINT OnScreen(HWND hwnd, POINT at) {
+inline POINT ScreenOf(HWND hwnd, POINT at) {
   ClientToScreen(hwnd, &at);
   return at;
 }
@@ -36,7 +36,7 @@ inline void PressCtrl(int key) {
 // A moment after the last click, so no press is taken for a double click.
 inline void ClickMini(MiniButton button) {
   platform_testing::AdvanceTime(600);
-  const POINT at = OnScreen(Mini(), Centre(MiniButtonRect(button)));
+  const POINT at = ScreenOf(Mini(), Centre(MiniButtonRect(button)));
   platform_testing::Click(at.x, at.y);
   platform_testing::PumpMessages();
 }
@@ -44,14 +44,14 @@ inline void ClickMini(MiniButton button) {
 // The header's mini-mode button, the fourth of the caption buttons.
 inline void ClickMiniModeButton() {
   platform_testing::AdvanceTime(600);
-  const POINT at = OnScreen(LookupWindow(ButtonGroupId), {35 + 18, 18});
+  const POINT at = ScreenOf(LookupWindow(ButtonGroupId), {35 + 18, 18});
   platform_testing::Click(at.x, at.y);
   platform_testing::PumpMessages();
 }
 
 inline void DoubleClickMiniTitle() {
   platform_testing::AdvanceTime(600);
-  const POINT at = OnScreen(Mini(), Centre(MiniTitleRect()));
+  const POINT at = ScreenOf(Mini(), Centre(MiniTitleRect()));
   platform_testing::DoubleClick(at.x, at.y);
   platform_testing::PumpMessages();
 }
@@ -59,7 +59,7 @@ inline void DoubleClickMiniTitle() {
 // Presses the left button at client point `from` of the mini player and moves by (dx, dy).
 inline void DragMini(POINT from, int dx, int dy) {
   platform_testing::AdvanceTime(600);
-  const POINT at = OnScreen(Mini(), from);
+  const POINT at = ScreenOf(Mini(), from);
   platform_testing::MouseMove(at.x, at.y);
   platform_testing::MouseDown(at.x, at.y);
   platform_testing::PumpMessages();

@@ -14,6 +14,7 @@
 #include "player/player_events.h"
 #include "queue/queue_fixture.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/tooltip.h"
 
 namespace {
 
@@ -153,6 +154,35 @@ TEST_F(MiniPlayerTest, IsDraggedFromAnywhereButItsButtons) {
   platform_testing::DoubleClick(artist.x, artist.y);
   platform_testing::PumpMessages();
   EXPECT_TRUE(MiniModeOn()) << "a double click off the title went back";
+}
+
+// Resting on a button shows the hand and, half a second later, what it does;
+// leaving it hides the tooltip.
+TEST_F(MiniPlayerTest, ItsButtonsTellWhatTheyDo) {
+  PressCtrl('M');
+  ASSERT_TRUE(MiniModeOn());
+  const struct {
+    MiniButton button;
+    std::u16string tip;
+  } cases[] = {{MiniPrevious, u"上一曲"},
+               {MiniPlayPause, Player.playing == 1 ? u"暂停" : u"播放"},
+               {MiniNext, u"下一曲"},
+               {MiniFullWindow, u"完整模式"},
+               {MiniClose, u"关闭"}};
+  for (const auto& c : cases) {
+    const POINT at = ScreenOf(Mini(), Centre(MiniButtonRect(c.button)));
+    platform_testing::MouseMove(at.x, at.y);
+    platform_testing::PumpMessages();
+    EXPECT_EQ(platform_testing::CurrentCursor(), LoadCursorA(nullptr, IDC_HAND)) << c.button;
+    platform_testing::AdvanceTime(550);
+    EXPECT_TRUE(IsWindowVisible(LookupWindow(TooltipId))) << c.button;
+    EXPECT_EQ(TooltipText, c.tip) << c.button;
+    const POINT cover = ScreenOf(Mini(), {20, 20});
+    platform_testing::MouseMove(cover.x, cover.y);
+    platform_testing::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(LookupWindow(TooltipId))) << c.button << ": the tooltip stayed";
+    EXPECT_NE(platform_testing::CurrentCursor(), LoadCursorA(nullptr, IDC_HAND)) << "the hand on the cover";
+  }
 }
 
 // A title too long for its place moves while the mini player shows; it stops

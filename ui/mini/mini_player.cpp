@@ -5,7 +5,10 @@
 #include "base/app_messages.h"
 #include "base/window_table.h"
 #include "player/engine.h"
+#include "player/my_music.h"
+#include "player/play_queue.h"
 #include "ui/mini/mini_paint.h"
+#include "ui/shell/delayed_tooltip.h"
 
 namespace {
 
@@ -120,10 +123,39 @@ void OnDoubleClick(HWND hwnd, LPARAM lParam) {
   OnPress(hwnd, lParam);
 }
 
+std::u16string TooltipOf(MiniButton button) {
+  const Song* song = CurrentQueuedSong();
+  switch (button) {
+    case MiniPrevious:
+      return u"上一曲";
+    case MiniPlayPause:
+      return Player.playing == 1 ? u"暂停" : u"播放";
+    case MiniNext:
+      return u"下一曲";
+    case MiniHeart:
+      return song && SongHearted(*song) ? u"取消喜欢" : u"喜欢";
+    case MiniFullWindow:
+      return u"完整模式";
+    case MiniClose:
+      return u"关闭";
+    case MiniNone:
+      break;
+  }
+  return u"";
+}
+
+// A new button under the cursor starts the tooltip's delay; leaving one hides its tooltip.
 void SetHovered(HWND hwnd, MiniButton button) {
   if (button == Mini.look.hovered) return;
+  if (Mini.look.hovered != MiniNone) HideTooltipIfVisible();
   Mini.look.hovered = button;
+  if (button != MiniNone) StartTooltipDelay(hwnd);
   InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void OnTooltipDelay(HWND hwnd) {
+  EndTooltipDelay(hwnd);
+  if (Mini.look.hovered != MiniNone) ShowTooltipAtCursor(TooltipOf(Mini.look.hovered));
 }
 
 void OnMouseMove(HWND hwnd, LPARAM lParam) {
@@ -188,6 +220,7 @@ LRESULT CALLBACK MiniPlayerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       break;
     case WM_TIMER:
       if (wParam == MiniScrollTimer) OnScrollTick(hwnd);
+      if (wParam == TooltipTimer) OnTooltipDelay(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
       OnPress(hwnd, lParam);
