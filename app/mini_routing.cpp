@@ -15,6 +15,8 @@ namespace {
 constexpr int MinimumShownWidth = 40, MinimumShownHeight = 20;
 
 bool ReturnMaximized = false;
+// Kept apart from the window's visibility: a minimised mini player is still in use.
+bool InMiniMode = false;
 
 SIZE MiniSize() { return {ScaleInt(MiniPlayerWidth), ScaleInt(MiniPlayerHeight)}; }
 
@@ -70,6 +72,7 @@ void EnterMiniMode() {
   ShowWindow(mini, SW_SHOW);
   ShowWindow(LookupWindow(MainWindowId), SW_HIDE);
   RefreshMiniPlayer(mini);
+  InMiniMode = true;
   NoteMiniMode(true);
 }
 
@@ -79,15 +82,13 @@ void LeaveMiniMode() {
   ShowWindow(main, ReturnMaximized ? SW_MAXIMIZE : SW_SHOW);
   ReturnMaximized = false;
   ShowWindow(LookupWindow(MiniPlayerId), SW_HIDE);
+  InMiniMode = false;
   NoteMiniMode(false);
 }
 
 }  // namespace
 
-bool MiniModeOn() {
-  HWND mini = LookupWindow(MiniPlayerId);
-  return mini && IsWindowVisible(mini);
-}
+bool MiniModeOn() { return InMiniMode; }
 
 void ToggleMiniMode() {
   if (MiniModeOn()) {

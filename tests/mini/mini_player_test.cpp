@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "app/media_commands.h"
 #include "app/session.h"
 #include "base/app_messages.h"
 #include "mini_fixture.h"
@@ -91,6 +92,19 @@ TEST_F(MiniPlayerTest, SwitchesToTheMiniPlayerAndBackLeavingTheMainWindowAsItWas
   ShowWindow(Main(), SW_RESTORE);
   const RECT restored = RectOf(Main());
   EXPECT_TRUE(EqualRect(&before, &restored)) << "the maximised window lost its normal place";
+}
+
+// The desktop's Raise brings back the window in use, not the hidden one.
+TEST_F(MiniPlayerTest, TheDesktopsRaiseBringsBackTheMiniPlayerInMiniMode) {
+  PressCtrl('M');
+  ASSERT_TRUE(MiniModeOn());
+  ShowWindow(Mini(), SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(Mini()));
+  RunMediaCommand(MediaRaise, 0);
+  platform_testing::PumpMessages();
+  EXPECT_FALSE(IsIconic(Mini()));
+  EXPECT_TRUE(MiniModeOn());
+  EXPECT_FALSE(IsWindowVisible(Main())) << "the main window showed beside the mini player";
 }
 
 // Its buttons and Space act on the song playing and on the queue, and it
