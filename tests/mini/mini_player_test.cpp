@@ -27,6 +27,7 @@ using Ids = std::vector<int64_t>;
 
 constexpr COLORREF PlayGlyph = RGB(46, 46, 46);
 constexpr COLORREF PlayDisc = RGB(245, 245, 245);
+constexpr COLORREF ButtonGlyph = RGB(51, 51, 51);
 
 class MiniPlayerTest : public QueueTest {
  protected:
@@ -61,8 +62,10 @@ TEST_F(MiniPlayerTest, SwitchesToTheMiniPlayerAndBackLeavingTheMainWindowAsItWas
     const char* out;
     void (*leave)();
   } cases[] = {
-      {"the caption button", ClickMiniModeButton, "Ctrl+M", [] { PressCtrl('M'); }},
-      {"Ctrl+M", [] { PressCtrl('M'); }, "its full-window button", [] { ClickMini(MiniFullWindow); }},
+      {"the caption button", ClickMiniModeButton, "its full-window button",
+       [] { ClickMini(MiniFullWindow); }},
+      // The mouse has not moved since the button it pressed went away with the window.
+      {"Ctrl+M", [] { PressCtrl('M'); }, "Ctrl+M", [] { PressCtrl('M'); }},
       {"the caption button", ClickMiniModeButton, "a double click on its title", DoubleClickMiniTitle},
   };
   for (const Case& c : cases) {
@@ -73,6 +76,8 @@ TEST_F(MiniPlayerTest, SwitchesToTheMiniPlayerAndBackLeavingTheMainWindowAsItWas
     EXPECT_EQ(mini.right - mini.left, MiniPlayerWidth) << c.in;
     EXPECT_EQ(mini.bottom - mini.top, MiniPlayerHeight) << c.in;
     EXPECT_EQ(FocusTopLevel(), Mini()) << c.in << ": the keys did not follow";
+    const POINT fullWindow = Centre(MiniButtonRect(MiniFullWindow));
+    EXPECT_EQ(MiniPixel({fullWindow.x, fullWindow.y - 6}), ButtonGlyph) << c.in << ": a button is seen lit";
     c.leave();
     EXPECT_FALSE(MiniModeOn()) << c.out;
     EXPECT_TRUE(IsWindowVisible(Main())) << c.out;

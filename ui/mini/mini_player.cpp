@@ -166,6 +166,15 @@ void OnMouseMove(HWND hwnd, LPARAM lParam) {
   SetHovered(hwnd, ButtonAt(lParam));
 }
 
+// Shown, hidden or minimised: the timer follows, and a hidden window has no button under the mouse.
+void OnPlaceChanged(HWND hwnd) {
+  UpdateScrolling(hwnd);
+  if (IsWindowVisible(hwnd)) return;
+  EndTooltipDelay(hwnd);
+  Mini.look.hovered = MiniNone;
+  Mini.tracking = false;
+}
+
 bool SetButtonCursor(HWND hwnd) {
   POINT at;
   GetCursorPos(&at);
@@ -216,7 +225,7 @@ LRESULT CALLBACK MiniPlayerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       PaintMiniPlayer(hwnd, Mini.look);
       return 0;
     case WM_WINDOWPOSCHANGED:
-      UpdateScrolling(hwnd);  // shown, hidden or minimised
+      OnPlaceChanged(hwnd);
       break;
     case WM_TIMER:
       if (wParam == MiniScrollTimer) OnScrollTick(hwnd);
