@@ -67,7 +67,11 @@ HWND MakeMiniPlayer() {
 void EnterMiniMode() {
   HWND mini = LookupWindow(MiniPlayerId);
   if (!mini) mini = MakeMiniPlayer();
-  if (!mini) return;
+  if (!mini) {
+    // Never no window at all: a start that hid the main window for it shows it after all.
+    ShowWindow(LookupWindow(MainWindowId), ReturnMaximized ? SW_MAXIMIZE : SW_SHOW);
+    return;
+  }
   TooltipHide();
   ShowWindow(mini, SW_SHOW);
   ShowWindow(LookupWindow(MainWindowId), SW_HIDE);
