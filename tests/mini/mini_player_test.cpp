@@ -204,8 +204,9 @@ TEST_F(MiniPlayerTest, ItsButtonsTellWhatTheyDo) {
   }
 }
 
-// A title too long for its place moves while the mini player shows; it stops
-// once hidden, and a title that fits stays still.
+// A title too long for its place moves while the mini player shows and the
+// song plays; it rests at its start while paused or hidden, and a title that
+// fits stays still.
 TEST_F(MiniPlayerTest, ATitleTooLongScrollsWhileShownOnly) {
   ListSongs(2, 3000);
   MusicApi::Get().SetDetailReply(
@@ -226,6 +227,17 @@ TEST_F(MiniPlayerTest, ATitleTooLongScrollsWhileShownOnly) {
   EXPECT_GT(MiniTitleOffset(), 0) << "the long title did not move";
   EXPECT_NE(titleColumn(), still) << "the title was not painted where it moved";
   EXPECT_EQ(MiniArtistOffset(), 0) << "the artist fits";
+
+  platform_testing::PressKey(VK_SPACE);
+  platform_testing::PumpMessages();
+  ASSERT_EQ(Player.playing, 0);
+  platform_testing::AdvanceTime(20 * MiniScrollPeriodMs);
+  EXPECT_EQ(MiniTitleOffset(), 0) << "the title moves on while paused";
+  EXPECT_EQ(titleColumn(), still) << "a paused title does not rest at its start";
+  platform_testing::PressKey(VK_SPACE);
+  platform_testing::PumpMessages();
+  platform_testing::AdvanceTime(20 * MiniScrollPeriodMs);
+  EXPECT_GT(MiniTitleOffset(), 0) << "the title did not move on with the song";
 
   PressCtrl('M');
   ASSERT_FALSE(MiniModeOn());

@@ -85,8 +85,10 @@ void DrawCover(HDC hdc) {
   StretchBlt(hdc, left, top, side, side, memoryDc, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
 }
 
-// A text too long for its place is drawn twice, a gap apart, moved left by `offset`.
-void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLORREF color, int offset) {
+// While scrolling, a text too long for its place is drawn twice, a gap apart,
+// moved left by `offset`; at rest it ends in an ellipsis.
+void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLORREF color, int offset,
+              bool scrolling) {
   ScopedFont font(MiniFont(fontHeight));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, color);
@@ -94,6 +96,11 @@ void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLO
   HRGN clip = CreateRectRgn(place.left, place.top, place.right, place.bottom);
   SelectClipRgn(hdc, clip);
   DeleteObject(clip);
+  if (!scrolling) {
+    DrawTextA(hdc, text.c_str(), -1, &place, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectClipRgn(hdc, nullptr);
+    return;
+  }
   SIZE size = {};
   GetTextExtentPoint32A(hdc, text.c_str(), static_cast<int>(text.size()), &size);
   RECT at = {place.left - offset, place.top, place.left - offset + size.cx, place.bottom};
@@ -229,6 +236,7 @@ void PaintMiniPlayer(HWND hwnd, const MiniLook& look) {
   }
   if (MiniHasHeart()) DrawHeart(hdc);
   DrawCover(hdc);
-  DrawLine(hdc, ShownTitle(), MiniTitleRect(), TitleFontHeight, TitleColor, look.titleOffset);
-  DrawLine(hdc, Player.artist, MiniArtistRect(), ArtistFontHeight, ArtistColor, look.artistOffset);
+  DrawLine(hdc, ShownTitle(), MiniTitleRect(), TitleFontHeight, TitleColor, look.titleOffset, look.scrolling);
+  DrawLine(hdc, Player.artist, MiniArtistRect(), ArtistFontHeight, ArtistColor, look.artistOffset,
+           look.scrolling);
 }

@@ -7,6 +7,7 @@
 struct MiniLook {
   MiniButton hovered = MiniNone;
   int titleOffset = 0, artistOffset = 0;
+  bool scrolling = false;  // false: a text too long ends in an ellipsis
 };
 
 // The space after a scrolling text before it comes round again.

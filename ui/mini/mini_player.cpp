@@ -19,7 +19,6 @@ struct MiniState {
   MiniLook look;
   SIZE textWidths = {};
   std::string title, artist;  // what was measured, to start a new song's texts from their beginning
-  bool scrolling = false;
   bool tracking = false;
 } Mini;
 
@@ -32,17 +31,19 @@ int TextRoom() {
 
 bool TextsFit() { return Mini.textWidths.cx <= TextRoom() && Mini.textWidths.cy <= TextRoom(); }
 
-// The timer runs only while a text is too long and the window shows.
+// The timer runs only while a text is too long, the window shows and a song
+// plays: a paused player wakes for nothing, and its texts rest at their start.
 void UpdateScrolling(HWND hwnd) {
-  const bool needed = IsWindowVisible(hwnd) && !IsIconic(hwnd) && !TextsFit();
-  if (needed == Mini.scrolling) return;
-  Mini.scrolling = needed;
+  const bool needed = IsWindowVisible(hwnd) && !IsIconic(hwnd) && !TextsFit() && Player.playing == 1;
+  if (needed == Mini.look.scrolling) return;
+  Mini.look.scrolling = needed;
   if (needed) {
     SetTimer(hwnd, MiniScrollTimer, MiniScrollPeriodMs, nullptr);
     return;
   }
   KillTimer(hwnd, MiniScrollTimer);
   Mini.look.titleOffset = Mini.look.artistOffset = 0;
+  InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void MeasureTexts(HWND hwnd) {
