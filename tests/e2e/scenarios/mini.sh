@@ -1,4 +1,4 @@
-# The mini player: Ctrl+M (the caption button's shortcut) shows a 340x52
+# The mini player: Ctrl+M and the mini-mode caption button show a 340x52
 # window of its own in place of the main window; the desktop's media controls
 # and Space act in it; Ctrl+M brings the main window back where and as large
 # as it was. Its close button ends the program, and the next start comes back
@@ -84,8 +84,8 @@ scenario_mini_mode_comes_back_with_the_session() {
   read_geometry
   local before
   before=$(window_geometry "$APP_WIN")
-  key ctrl+m
-  wait_until 5 mini_shows || fail "no 340x52 window after Ctrl+M"
+  click $((WX + WW - 190 + 53)) $((WY + 15 + 18))   # the mini-mode caption button
+  wait_until 5 mini_shows || fail "no 340x52 window after a click on the mini-mode button"
   # Dragged by its cover to the lower left, then closed by its own close button.
   drag $((MX + 20)) $((MY + 26)) 240 800
   wait_until 5 eval 'mini_shows && [ "$MX" = $((240 - 20)) ] && [ "$MY" = $((800 - 26)) ]' ||
