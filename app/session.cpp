@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/desk_lyrics_routing.h"
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
@@ -69,6 +70,7 @@ SessionRecord CurrentSession() {
     s.lengthMs = std::max<int64_t>(Player.lengthMs, 0);
   }
   s.window = WindowPlace;
+  s.deskLyrics = DeskLyricsForSession();
   return s;
 }
 

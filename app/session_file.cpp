@@ -49,6 +49,18 @@ void WriteWindow(Writer& w, const SessionWindow& window) {
   w.EndObject();
 }
 
+void WriteDeskLyrics(Writer& w, const SessionDeskLyrics& desk) {
+  w.StartObject();
+  w.Key("on"), w.Bool(desk.on);
+  w.Key("locked"), w.Bool(desk.locked);
+  w.Key("textSize"), w.Int(desk.textSize);
+  if (desk.placed) {
+    w.Key("x"), w.Int(desk.x);
+    w.Key("y"), w.Int(desk.y);
+  }
+  w.EndObject();
+}
+
 // --- reading: every field checked for its type; a wrong one refuses the file ---
 
 const Value* Member(const Value& object, const char* key) {
@@ -104,6 +116,18 @@ bool ReadWindow(const Value* v, SessionWindow& window) {
   return ReadInt32(*v, "x", window.x) && ReadInt32(*v, "y", window.y) &&
          ReadInt32(*v, "width", window.width) && ReadInt32(*v, "height", window.height) &&
          ReadBool(*v, "maximized", window.maximized) && window.width > 0 && window.height > 0;
+}
+
+// Absent in files written before the desktop lyrics: off, at the default place.
+bool ReadDeskLyrics(const Value* v, SessionDeskLyrics& desk) {
+  if (!v) return true;
+  if (!v->IsObject()) return false;
+  if (!ReadBool(*v, "on", desk.on) || !ReadBool(*v, "locked", desk.locked) ||
+      !ReadInt32(*v, "textSize", desk.textSize))
+    return false;
+  if (!Member(*v, "x") && !Member(*v, "y")) return true;
+  desk.placed = true;
+  return ReadInt32(*v, "x", desk.x) && ReadInt32(*v, "y", desk.y);
 }
 
 bool ReadMode(const Value& root, PlayMode& mode) {
@@ -223,6 +247,7 @@ std::string SessionJson(const SessionRecord& s) {
   w.Key("positionMs"), w.Int64(s.positionMs);
   w.Key("lengthMs"), w.Int64(s.lengthMs);
   if (s.window.known) w.Key("window"), WriteWindow(w, s.window);
+  w.Key("deskLyrics"), WriteDeskLyrics(w, s.deskLyrics);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
@@ -242,6 +267,7 @@ bool ParseSessionJson(const std::string& text, SessionRecord& out) {
   if (!ReadInt64(root, "positionMs", s.positionMs) || !ReadInt64(root, "lengthMs", s.lengthMs)) return false;
   if (s.positionMs < 0 || s.lengthMs < 0) return false;
   if (!ReadWindow(Member(root, "window"), s.window)) return false;
+  if (!ReadDeskLyrics(Member(root, "deskLyrics"), s.deskLyrics)) return false;
   out = std::move(s);
   return true;
 }

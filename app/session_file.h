@@ -18,6 +18,16 @@ struct SessionWindow {
   bool operator==(const SessionWindow&) const = default;
 };
 
+// The desktop lyrics: on, locked, their place (when the user moved them) and text size.
+struct SessionDeskLyrics {
+  bool on = false;
+  bool locked = false;
+  bool placed = false;  // false: x and y mean nothing, the default place
+  int32_t x = 0, y = 0;
+  int32_t textSize = 32;
+  bool operator==(const SessionDeskLyrics&) const = default;
+};
+
 struct SessionRecord {
   int32_t volume = -1;  // the level to play at, or to restore after a mute; -1: none kept
   bool muted = false;
@@ -27,6 +37,7 @@ struct SessionRecord {
   int64_t positionMs = 0;
   int64_t lengthMs = 0;
   SessionWindow window;
+  SessionDeskLyrics deskLyrics;
   bool operator==(const SessionRecord&) const = default;
 };
 

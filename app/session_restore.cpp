@@ -3,6 +3,7 @@
 // frame, for its cover or to learn it is gone.
 #include <algorithm>
 
+#include "app/desk_lyrics_routing.h"
 #include "app/session.h"
 #include "base/app_messages.h"
 #include "base/display_scale.h"
@@ -82,6 +83,7 @@ void RestoreSession(HWND mainWindow) {
     if (const Song* song = CurrentQueuedSong()) ShowRestoredSong(*song, s);
   }
   if (s.window.known && s.window.maximized) ShowWindow(mainWindow, SW_MAXIMIZE);
+  RestoreDeskLyrics(s.deskLyrics);
   RepaintPlayerBar();
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/media_controls.h"
 #include "player/my_music.h"
 #include "player/player_events.h"
+#include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -32,6 +33,7 @@ static void OnPlayerChanged(bool seeked) {
   PublishPlayerState(seeked);
   NoteSessionChange();
   QueueChanged();
+  DeskLyricsFollowPlayer();
 }
 
 // Lets the desktop match the windows to the installed desktop entry.

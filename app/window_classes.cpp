@@ -1,6 +1,7 @@
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "base/picture_path.h"
+#include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
@@ -55,4 +56,5 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, LyricsPageClass, LyricsPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, DeskLyricsClass, DeskLyricsProc, 0, DeskLyricsKey));
 }
