@@ -116,8 +116,8 @@ void PaintDeskLyrics(HWND hwnd, bool hovered, const DeskLines& lines) {
     ScopedBrush back(CreateSolidBrush(hovered ? BandColor : DeskLyricsKey));
     FillRect(hdc, &client, back);
   }
-  if (hovered) PaintControls(hdc, layout);
   SetBkMode(hdc, TRANSPARENT);
+  if (hovered) PaintControls(hdc, layout);
   {
     ScopedFont font(DeskFont(layout.lineHeight, FW_BOLD));
     ScopedSelect selectFont(hdc, font);
