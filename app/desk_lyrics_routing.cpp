@@ -10,7 +10,7 @@
 namespace {
 
 LRESULT StateBits() {
-  return (DeskLyrics.on ? DeskLyricsShown : 0) | (DeskLyrics.locked ? DeskLyricsLocked : 0);
+  return (DeskLyrics.on ? DeskLyricsOnBit : 0) | (DeskLyrics.locked ? DeskLyricsLockedBit : 0);
 }
 
 // Enough of the window must lie on the screen to be seen and dragged back.

@@ -69,8 +69,8 @@ enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };
 constexpr UINT WM_TOGGLE_QUEUE_PANEL = WM_APP + 15;
 
 // The desktop lyrics, to the main window: sent by the control strip's 词, posted by the
-// desktop lyrics window when what the session keeps changed. Returns DeskLyricsShown and
-// DeskLyricsLocked bits for every request.
+// desktop lyrics window when what the session keeps changed. Returns DeskLyricsOnBit and
+// DeskLyricsLockedBit bits for every request.
 constexpr UINT WM_DESK_LYRICS = WM_APP + 16;
 enum DeskLyricsRequest : WPARAM {
   DeskLyricsQuery = 0,
@@ -78,5 +78,5 @@ enum DeskLyricsRequest : WPARAM {
   DeskLyricsUnlock,
   DeskLyricsChanged
 };
-constexpr LRESULT DeskLyricsShown = 1;
-constexpr LRESULT DeskLyricsLocked = 2;
+constexpr LRESULT DeskLyricsOnBit = 1;
+constexpr LRESULT DeskLyricsLockedBit = 2;

@@ -122,6 +122,8 @@ void OnMove(HWND hwnd) {
 
 HWND DeskLyricsWindow() { return LookupWindow(DeskLyricsId); }
 
+const DeskLines& DeskLyricsShown() { return Shown; }
+
 void ShowDeskLyrics(bool on) {
   HWND hwnd = DeskLyricsWindow();
   if (on && !hwnd) hwnd = Create();

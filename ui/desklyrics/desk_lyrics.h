@@ -38,6 +38,8 @@ void LockDeskLyrics(bool locked);
 // The player changed (song, lyrics, play, pause, seek): the line and its timer follow.
 void DeskLyricsFollowPlayer();
 HWND DeskLyricsWindow();
+// What the window shows now.
+const struct DeskLines& DeskLyricsShown();
 
 // The two lines shown at a position: the line sung and, beneath it, its
 // translation or else the next line. Without a song: "Sonabri"; without synced

@@ -187,7 +187,7 @@ LRESULT AskDeskLyrics(DeskLyricsRequest request) {
   return main ? SendMessageA(main, WM_DESK_LYRICS, request, 0) : 0;
 }
 
-bool DeskLyricsOn() { return AskDeskLyrics(DeskLyricsQuery) & DeskLyricsShown; }
+bool DeskLyricsOn() { return AskDeskLyrics(DeskLyricsQuery) & DeskLyricsOnBit; }
 
 // 词 is red while the desktop lyrics are on.
 void PaintLyrics(HDC hdc, int left) {
