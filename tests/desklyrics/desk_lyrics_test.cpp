@@ -133,7 +133,9 @@ TEST_F(DeskLyricsTest, TheLinesShownAtEachPosition) {
     const DeskLines lines = DeskLinesAt(c.positionMs);
     EXPECT_EQ(lines.line, c.line);
     EXPECT_EQ(lines.below, c.below);
-    if (c.songId) EXPECT_EQ(MsToNextLine(c.positionMs), c.toNext);
+    if (c.songId) {
+      EXPECT_EQ(MsToNextLine(c.positionMs), c.toNext);
+    }
   }
 }
 
@@ -263,7 +265,9 @@ TEST_F(DeskLyricsTest, TheSessionsPlaceAndSizeAreCheckedWhenBroughtBack) {
     EXPECT_EQ(DeskLyrics.locked, c.saved.locked);
     const SessionDeskLyrics kept = DeskLyricsForSession();
     EXPECT_EQ(kept.placed, c.placed);
-    if (c.placed) EXPECT_EQ(kept.x, c.saved.x);
+    if (c.placed) {
+      EXPECT_EQ(kept.x, c.saved.x);
+    }
   }
   // Brought back on, the window appears at its saved place.
   RestoreDeskLyrics({.on = true, .placed = true, .x = 120, .y = 640, .textSize = 36});

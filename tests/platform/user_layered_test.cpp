@@ -61,7 +61,9 @@ TEST_F(LayeredTest, TheMouseGoesThroughKeyPixelsAndThroughATransparentWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HWND hwnd = MakeLayered(c.exStyle | WS_EX_TOPMOST);
-    if (c.flags) EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, Key, 200, c.flags));
+    if (c.flags) {
+      EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, Key, 200, c.flags));
+    }
     EXPECT_EQ(At(ink.x, ink.y), c.inkHit ? hwnd : beneath_);
     EXPECT_EQ(At(key.x, key.y), c.keyHit ? hwnd : beneath_);
     DestroyWindow(hwnd);

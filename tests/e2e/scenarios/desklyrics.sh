@@ -71,6 +71,9 @@ over_maximise() {
   sleep 0.3
 }
 
+# DESK_SHOTS=DIR keeps the screenshots of the lyrics unlocked and locked there.
+keep_shot() { [ -z "${DESK_SHOTS:-}" ] || cp "$1" "$DESK_SHOTS/"; }
+
 maximised() { [ "$(window_geometry "$APP_WIN" | cut -d' ' -f3)" -gt 1022 ]; }
 
 scenario_above_shaped_and_following_the_lines() {
@@ -123,7 +126,7 @@ scenario_locked_it_lets_a_click_through() {
   start_desk_lyrics
   playerctl -p sonabri pause
   sleep 0.3
-  local shot at
+  local at
   at=$(red_pixel "$(screenshot paused)")
   [ -n "$at" ] || fail "no red text in the desktop lyrics"
   over_maximise $at
@@ -135,12 +138,12 @@ scenario_locked_it_lets_a_click_through() {
   maximised && fail "a click on the desktop lyrics' text reached the window beneath"
   mouse_move $((DX + DW / 2)) $((DY + 30 + 22))
   sleep 0.3
-  shot=$(screenshot unlocked-band); cp "$shot" "${DESK_SHOTS:-/dev/null}" 2>/dev/null
+  keep_shot "$(screenshot unlocked-band)"
   # The lock, first of the band's controls.
   click $((DX + (DW - 132) / 2 + 12)) $((DY + 15))
   mouse_move $((WX + 500)) $((WY + 400))
   sleep 0.3
-  shot=$(screenshot locked); cp "$shot" "${DESK_SHOTS:-/dev/null}" 2>/dev/null
+  keep_shot "$(screenshot locked)"
   click $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y))
   wait_until 3 maximised || fail "locked, a click on the text did not reach the maximise button beneath"
 }
