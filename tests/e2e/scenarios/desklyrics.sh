@@ -146,4 +146,13 @@ scenario_locked_it_lets_a_click_through() {
   keep_shot "$(screenshot locked)"
   click $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y))
   wait_until 3 maximised || fail "locked, a click on the text did not reach the maximise button beneath"
+  # A right-click on 词 (the strip is centred at the bottom of the maximised window) unlocks:
+  # the text takes the pointer again and shows the band.
+  sleep 0.5
+  read_geometry
+  mouse_move $((WX + (WW - 420) / 2 + 316)) $((WY + WH - 57 + 15))
+  xdotool click 3; sleep 0.3
+  mouse_move $((DX + ${at% *})) $((DY + ${at#* }))
+  sleep 0.3
+  expect_pixel $((DX + 3)) $((DY + 3)) "#343434" "the band after a right-click on 词 unlocked the lyrics"
 }
