@@ -2,9 +2,13 @@
 // turning the window on and off with its tooltip, only the text drawn and hit,
 // the band's drag, text size and lock, the unlock by a right-click on 词, and
 // the session's place and size checked when brought back.
+#include <stdlib.h>
+
+#include <filesystem>
 #include <set>
 
 #include "app/desk_lyrics_routing.h"
+#include "app/session.h"
 #include "player/engine.h"
 #include "player/song_lyrics.h"
 #include "shell/shell_fixture.h"
@@ -276,6 +280,29 @@ TEST_F(DeskLyricsTest, TheSessionsPlaceAndSizeAreCheckedWhenBroughtBack) {
   EXPECT_TRUE(IsWindowVisible(desk));
   EXPECT_EQ(Rect(desk).left, 120);
   EXPECT_EQ(Rect(desk).top, 640);
+}
+
+// What the window shows and where it is go into the session file the player writes.
+TEST_F(DeskLyricsTest, TheSessionFileKeepsThemOnPlacedSizedAndLocked) {
+  char folder[] = "/tmp/sonabri-desklyrics-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("XDG_STATE_HOME", folder, 1);
+  LoadSession();
+  HWND desk = Open();
+  ASSERT_NE(desk, nullptr);
+  ClickControl(desk, DeskLarger);
+  SetWindowPos(desk, nullptr, 300, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  AdvanceTime(600);
+  ClickControl(desk, DeskLock);
+  SaveSessionNow();
+  const SessionDeskLyrics kept = ReadSessionFile(SessionPath()).deskLyrics;
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(kept, (SessionDeskLyrics{.on = true,
+                                     .locked = true,
+                                     .placed = true,
+                                     .x = 300,
+                                     .y = 500,
+                                     .textSize = DeskTextDefault + DeskTextStep}));
 }
 
 }  // namespace
