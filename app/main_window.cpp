@@ -4,6 +4,7 @@
 #include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "base/work_cursor.h"
+#include "app/desk_lyrics_routing.h"
 #include "app/media_commands.h"
 #include "app/mini_routing.h"
 #include "app/page_routing.h"
@@ -223,6 +224,8 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_TOGGLE_QUEUE_PANEL:
       ToggleQueuePanel();
       return 0;
+    case WM_DESK_LYRICS:
+      return RouteDeskLyrics(hwnd, wParam);
     case WM_MEDIA_COMMAND:
       RunMediaCommand(wParam, lParam);
       return 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/desk_lyrics_routing.h"
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
@@ -71,6 +72,7 @@ SessionRecord CurrentSession() {
   }
   s.window = WindowPlace;
   s.mini = MiniPlace;
+  s.deskLyrics = DeskLyricsForSession();
   return s;
 }
 

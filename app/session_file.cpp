@@ -59,6 +59,18 @@ void WriteMini(Writer& w, const SessionMini& mini) {
   w.EndObject();
 }
 
+void WriteDeskLyrics(Writer& w, const SessionDeskLyrics& desk) {
+  w.StartObject();
+  w.Key("on"), w.Bool(desk.on);
+  w.Key("locked"), w.Bool(desk.locked);
+  w.Key("textSize"), w.Int(desk.textSize);
+  if (desk.placed) {
+    w.Key("x"), w.Int(desk.x);
+    w.Key("y"), w.Int(desk.y);
+  }
+  w.EndObject();
+}
+
 // --- reading: every field checked for its type; a wrong one refuses the file ---
 
 const Value* Member(const Value& object, const char* key) {
@@ -124,6 +136,18 @@ bool ReadMini(const Value* v, SessionMini& mini) {
   mini.placed = ReadInt32(*v, "x", mini.x) && ReadInt32(*v, "y", mini.y);
   if (!mini.placed) mini.x = mini.y = 0;
   return true;
+}
+
+// Absent in files written before the desktop lyrics: off, at the default place.
+bool ReadDeskLyrics(const Value* v, SessionDeskLyrics& desk) {
+  if (!v) return true;
+  if (!v->IsObject()) return false;
+  if (!ReadBool(*v, "on", desk.on) || !ReadBool(*v, "locked", desk.locked) ||
+      !ReadInt32(*v, "textSize", desk.textSize))
+    return false;
+  if (!Member(*v, "x") && !Member(*v, "y")) return true;
+  desk.placed = true;
+  return ReadInt32(*v, "x", desk.x) && ReadInt32(*v, "y", desk.y);
 }
 
 bool ReadMode(const Value& root, PlayMode& mode) {
@@ -244,6 +268,7 @@ std::string SessionJson(const SessionRecord& s) {
   w.Key("lengthMs"), w.Int64(s.lengthMs);
   if (s.window.known) w.Key("window"), WriteWindow(w, s.window);
   if (s.mini != SessionMini{}) w.Key("mini"), WriteMini(w, s.mini);
+  w.Key("deskLyrics"), WriteDeskLyrics(w, s.deskLyrics);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
@@ -264,6 +289,7 @@ bool ParseSessionJson(const std::string& text, SessionRecord& out) {
   if (s.positionMs < 0 || s.lengthMs < 0) return false;
   if (!ReadWindow(Member(root, "window"), s.window)) return false;
   if (!ReadMini(Member(root, "mini"), s.mini)) return false;
+  if (!ReadDeskLyrics(Member(root, "deskLyrics"), s.deskLyrics)) return false;
   out = std::move(s);
   return true;
 }

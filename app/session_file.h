@@ -26,6 +26,16 @@ struct SessionMini {
   bool operator==(const SessionMini&) const = default;
 };
 
+// The desktop lyrics: on, locked, their place (when the user moved them) and text size.
+struct SessionDeskLyrics {
+  bool on = false;
+  bool locked = false;
+  bool placed = false;  // false: x and y mean nothing, the default place
+  int32_t x = 0, y = 0;
+  int32_t textSize = 32;
+  bool operator==(const SessionDeskLyrics&) const = default;
+};
+
 struct SessionRecord {
   int32_t volume = -1;  // the level to play at, or to restore after a mute; -1: none kept
   bool muted = false;
@@ -36,6 +46,7 @@ struct SessionRecord {
   int64_t lengthMs = 0;
   SessionWindow window;
   SessionMini mini;
+  SessionDeskLyrics deskLyrics;
   bool operator==(const SessionRecord&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/mini_routing.h"
+#include "app/desk_lyrics_routing.h"
 #include "app/session.h"
 #include "base/app_messages.h"
 #include "base/display_scale.h"
@@ -89,6 +90,7 @@ void RestoreSession(HWND mainWindow) {
   } else if (maximized) {
     ShowWindow(mainWindow, SW_MAXIMIZE);
   }
+  RestoreDeskLyrics(s.deskLyrics);
   RepaintPlayerBar();
 }
 

@@ -11,6 +11,7 @@
 #include "desktop/media_controls.h"
 #include "player/my_music.h"
 #include "player/player_events.h"
+#include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
@@ -36,6 +37,7 @@ static void OnPlayerChanged(bool seeked) {
   NoteSessionChange();
   QueueChanged();
   MiniPlayerChanged();
+  DeskLyricsFollowPlayer();
 }
 
 static void OnMyMusicChanged() {

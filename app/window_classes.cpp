@@ -1,6 +1,7 @@
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "base/picture_path.h"
+#include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
@@ -60,4 +61,5 @@ void RegisterWindowClasses(HINSTANCE instance) {
   miniClass.hIcon = mainClass.hIcon;
   miniClass.hIconSm = mainClass.hIconSm;
   RegisterClassChecked(miniClass);
+  RegisterClassChecked(MakeClass(instance, DeskLyricsClass, DeskLyricsProc, 0, DeskLyricsKey));
 }

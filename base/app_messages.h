@@ -72,3 +72,16 @@ constexpr UINT WM_TOGGLE_QUEUE_PANEL = WM_APP + 15;
 constexpr UINT WM_TOGGLE_MINI_MODE = WM_APP + 16;
 // Sent to the main window by the mini player when it moved: the session keeps its place.
 constexpr UINT WM_MINI_MOVED = WM_APP + 17;
+
+// The desktop lyrics, to the main window: sent by the control strip's 词, posted by the
+// desktop lyrics window when what the session keeps changed. Returns DeskLyricsOnBit and
+// DeskLyricsLockedBit bits for every request.
+constexpr UINT WM_DESK_LYRICS = WM_APP + 18;
+enum DeskLyricsRequest : WPARAM {
+  DeskLyricsQuery = 0,
+  DeskLyricsToggle,
+  DeskLyricsUnlock,
+  DeskLyricsChanged
+};
+constexpr LRESULT DeskLyricsOnBit = 1;
+constexpr LRESULT DeskLyricsLockedBit = 2;

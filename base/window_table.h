@@ -22,6 +22,7 @@ enum WindowId {
   LyricsPageId = 16,
   QueuePanelId = 17,
   MiniPlayerId = 18,  // a top-level window of its own, shown in place of the main window
+  DeskLyricsId = 19,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

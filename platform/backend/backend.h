@@ -66,8 +66,10 @@ enum class Cursor {
 
 struct WindowSpec {
   int x, y, width, height;
-  bool tooltip;  // top-most, never activated, not in the task bar
+  bool tooltip;  // top-most, never activated, not in the task bar, placed by the program alone
   const char* titleUtf8;
+  bool topmost = false;     // kept above normal windows by the window manager
+  bool toolWindow = false;  // a utility window: no task-bar entry
 };
 
 struct Driver {
@@ -78,6 +80,12 @@ struct Driver {
   void (*showWindow)(NativeWindow window, bool show, bool activate);
   void (*placeWindow)(NativeWindow window, int x, int y, int width, int height);
   void (*minimizeWindow)(NativeWindow window);
+  void (*setTopmost)(NativeWindow window, bool on);
+  // The window's shape in window pixels: `visible` null is the whole window;
+  // `input` null follows `visible`, empty lets every click through. A driver
+  // that cannot shape leaves the window whole and clickable.
+  void (*setShape)(NativeWindow window, const cairo_region_t* visible, const cairo_region_t* input);
+  void (*setOpacity)(NativeWindow window, double opacity);  // 0 to 1, where a compositor honours it
   void (*setTitle)(NativeWindow window, const char* utf8);
   // Straight-alpha 0xAARRGGBB pixels, top row first.
   void (*setIcon)(NativeWindow window, const uint32_t* argb, int width, int height);

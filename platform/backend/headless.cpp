@@ -32,6 +32,10 @@ void ShowWindow(NativeWindow, bool, bool) {}
 void PlaceWindow(NativeWindow, int, int, int, int) {}
 
 void MinimizeWindow(NativeWindow) {}
+// USER keeps the stacking and hit-tests layered windows itself.
+void SetTopmost(NativeWindow, bool) {}
+void SetShape(NativeWindow, const cairo_region_t*, const cairo_region_t*) {}
+void SetOpacity(NativeWindow, double) {}
 void SetTitle(NativeWindow, const char*) {}
 void SetIcon(NativeWindow, const uint32_t*, int, int) {}
 void Present(NativeWindow, cairo_surface_t*, const cairo_region_t*) {}
@@ -82,6 +86,9 @@ const Driver kHeadlessDriver = {
     .showWindow = ShowWindow,
     .placeWindow = PlaceWindow,
     .minimizeWindow = MinimizeWindow,
+    .setTopmost = SetTopmost,
+    .setShape = SetShape,
+    .setOpacity = SetOpacity,
     .setTitle = SetTitle,
     .setIcon = SetIcon,
     .present = Present,

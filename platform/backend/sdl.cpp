@@ -21,6 +21,7 @@
 #include "platform/backend/desktop_dpi.h"
 #include "platform/backend/quit_signals.h"
 #include "platform/backend/x11_connection.h"
+#include "platform/backend/x11_shape.h"
 
 namespace backend {
 namespace {
@@ -134,6 +135,9 @@ bool Init() {
 NativeWindow CreateWindow(const WindowSpec& spec) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (spec.tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+  // _NET_WM_STATE_ABOVE; _NET_WM_WINDOW_TYPE_UTILITY and the skip-taskbar state.
+  if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (spec.toolWindow && !spec.tooltip) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
   return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height),
                           flags);
 }
@@ -171,6 +175,19 @@ void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
 }
 
 void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
+
+void SetTopmost(NativeWindow window, bool on) {
+  SDL_SetWindowAlwaysOnTop(Win(window), on ? SDL_TRUE : SDL_FALSE);
+}
+
+// Only X11 shapes windows here; elsewhere (Wayland) the window stays whole and clickable.
+void SetShape(NativeWindow window, const cairo_region_t* visible, const cairo_region_t* input) {
+  X11SetShape(Win(window), visible, input);
+}
+
+void SetOpacity(NativeWindow window, double opacity) {
+  SDL_SetWindowOpacity(Win(window), static_cast<float>(opacity));
+}
 void SetTitle(NativeWindow window, const char* utf8) { SDL_SetWindowTitle(Win(window), utf8); }
 
 SDL_Surface* Wrap(cairo_surface_t* image) {
@@ -514,6 +531,9 @@ const Driver kSdlDriver = {
     .showWindow = ShowWindow,
     .placeWindow = PlaceWindow,
     .minimizeWindow = MinimizeWindow,
+    .setTopmost = SetTopmost,
+    .setShape = SetShape,
+    .setOpacity = SetOpacity,
     .setTitle = SetTitle,
     .setIcon = SetIcon,
     .present = Present,

@@ -81,6 +81,7 @@ std::shared_ptr<const FontFace> MakeFace(const LOGFONTA& log) {
   auto face = std::make_shared<FontFace>();
   face->underline = log.lfUnderline != 0;
   face->strikeOut = log.lfStrikeOut != 0;
+  face->aliased = log.lfQuality == NONANTIALIASED_QUALITY;
   face->weight = log.lfWeight > 0 ? std::min<int>(log.lfWeight, 1000) : FW_NORMAL;
   face->description = pango_font_description_new();
   FaceMapping mapping = MappingFor(log.lfFaceName);
@@ -126,26 +127,37 @@ FontFace::~FontFace() {
   }
 }
 
+namespace {
+
+PangoContext* MakeTextContext(cairo_antialias_t antialias) {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  PangoContext* made = pango_font_map_create_context(map);
+  g_object_unref(map);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, antialias);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(made, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_context_set_resolution(made, 96);
+  pango_context_set_language(made, pango_language_from_string("zh-cn"));
+  return made;
+}
+
+}  // namespace
+
 PangoContext* TextContext() {
-  static PangoContext* context = [] {
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* made = pango_font_map_create_context(map);
-    g_object_unref(map);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(made, options);
-    cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(made, 96);
-    pango_context_set_language(made, pango_language_from_string("zh-cn"));
-    return made;
-  }();
+  static PangoContext* context = MakeTextContext(CAIRO_ANTIALIAS_GRAY);
+  return context;
+}
+
+PangoContext* AliasedTextContext() {
+  static PangoContext* context = MakeTextContext(CAIRO_ANTIALIAS_NONE);
   return context;
 }
 
 std::shared_ptr<const FontFace> FaceFor(const LOGFONTA& log) {
-  using Key = std::tuple<LONG, LONG, LONG, BYTE, BYTE, BYTE, std::string>;
+  using Key = std::tuple<LONG, LONG, LONG, BYTE, BYTE, BYTE, bool, std::string>;
   static std::map<Key, std::shared_ptr<const FontFace>> faces;
   Key key{log.lfHeight,
           log.lfWidth,
@@ -153,6 +165,7 @@ std::shared_ptr<const FontFace> FaceFor(const LOGFONTA& log) {
           log.lfItalic,
           log.lfUnderline,
           log.lfStrikeOut,
+          log.lfQuality == NONANTIALIASED_QUALITY,
           std::string(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE))};
   auto it = faces.find(key);
   if (it == faces.end()) {

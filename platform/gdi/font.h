@@ -17,6 +17,7 @@ struct FontFace {
   double xScale = 1.0;  // lfWidth asked for narrower or wider characters
   bool underline = false;
   bool strikeOut = false;
+  bool aliased = false;  // NONANTIALIASED_QUALITY: every pixel of a glyph is the text colour or untouched
   ~FontFace();
 };
 
@@ -25,6 +26,8 @@ std::shared_ptr<const FontFace> FaceFor(const LOGFONTA& log);
 
 // The context every layout is made in (one font map, fixed font options).
 PangoContext* TextContext();
+// The same with antialiasing off, for NONANTIALIASED_QUALITY faces.
+PangoContext* AliasedTextContext();
 
 // What a DC's text uses: its selected font, or the system font.
 const FontFace& DcFace(HDC hdc);

@@ -37,7 +37,7 @@ PangoLayout* LineLayout(const FontFace& face, const std::string& text, int limit
   if (cache.size() >= kLayoutCacheLimit) {
     cache.clear();
   }
-  LayoutPtr layout(pango_layout_new(gdi::TextContext()));
+  LayoutPtr layout(pango_layout_new(face.aliased ? gdi::AliasedTextContext() : gdi::TextContext()));
   pango_layout_set_font_description(layout.get(), face.description);
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));

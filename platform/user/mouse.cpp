@@ -9,6 +9,7 @@
 #include "platform/backend/backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/keyboard.h"
+#include "platform/user/layered_internal.h"
 #include "platform/user/messages_internal.h"
 #include "platform/user/mouse_internal.h"
 #include "platform/user/user.h"
@@ -50,6 +51,7 @@ bool Contains(const Window* w, POINT screen) {
   int x = screen.x - origin.x;
   int y = screen.y - origin.y;
   if (x < 0 || y < 0 || x >= w->width() || y >= w->height()) return false;
+  if (!w->parent && LetsPointThrough(w, x, y)) return false;
   if (!w->region) return true;
   return PtInRegion(w->region, x, y);
 }

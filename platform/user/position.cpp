@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/backend/backend.h"
+#include "platform/user/layered_internal.h"
 #include "platform/user/paint_internal.h"
 #include "platform/user/position_internal.h"
 #include "platform/user/user.h"
@@ -12,9 +13,11 @@ namespace {
 bool Restack(Window* w, HWND after) {
   if (!w->parent) {
     auto order = TopLevelOrder();
+    const DWORD before = w->exStyle;
     if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     RaiseTopLevel(w->handle);
+    ExStyleChanged(w, before);
     return order != TopLevelOrder();
   }
   auto& siblings = Find(w->parent)->children;

@@ -3,6 +3,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/gdi/surface_dc.h"
+#include "platform/user/layered_internal.h"
 #include "platform/user/paint_internal.h"
 
 namespace user {
@@ -55,6 +56,8 @@ void PresentAll() {
     bool shown = IsShown(top);
     if (!shown || !parts.dirty || cairo_region_is_empty(parts.dirty.get())) continue;
     cairo_surface_flush(parts.surface.get());
+    // A layered window's shape follows what was painted, before it is seen.
+    if (top->exStyle & WS_EX_LAYERED) ApplyShape(top);
     if (!parts.mapped) {
       bool activate = !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW));
       driver.showWindow(parts.native, true, activate);

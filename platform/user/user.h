@@ -28,6 +28,9 @@ BOOL UpdateWindow(HWND hwnd);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// A WS_EX_LAYERED top-level window: pixels of `key` are neither shown nor hit (LWA_COLORKEY);
+// `alpha` is the whole window's opacity where a compositor honours it (LWA_ALPHA).
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 HWND WindowFromPoint(POINT point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);

@@ -44,6 +44,11 @@ struct TopLevelParts {
   Region dirty;         // painted, not yet presented
   bool mapped = false;  // the backend window is on screen
   bool hiddenWithOwner = false;
+  // SetLayeredWindowAttributes, for a WS_EX_LAYERED window.
+  COLORREF layerKey = 0;
+  BYTE layerAlpha = 255;
+  DWORD layerFlags = 0;
+  bool shaped = false;  // the backend window was given a shape
 };
 
 struct Window {

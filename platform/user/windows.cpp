@@ -6,6 +6,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/user/classes.h"
 #include "platform/user/input.h"
+#include "platform/user/layered_internal.h"
 #include "platform/user/messages_internal.h"
 #include "platform/user/paint_internal.h"
 #include "platform/user/text_convert.h"
@@ -49,8 +50,13 @@ void AttachTopLevelParts(Window* w) {
   w->top->dirty = EmptyRegion();
   ResizeSurface(w);
   std::string title = Utf8FromAnsi(w->text);
-  bool tooltip = (w->style & WS_POPUP) && (w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
+  // Tooltips and menus are placed by the program over everything; a layered
+  // pop-up is a desktop window the user places, which the window manager keeps.
+  bool tooltip = (w->style & WS_POPUP) && (w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) &&
+                 !(w->exStyle & WS_EX_LAYERED);
   backend::WindowSpec spec{w->rect.left, w->rect.top, w->width(), w->height(), tooltip, title.c_str()};
+  spec.topmost = w->exStyle & WS_EX_TOPMOST;
+  spec.toolWindow = w->exStyle & WS_EX_TOOLWINDOW;
   w->top->native = backend::Current().createWindow(spec);
   SetWindowIcon(w);
 }
@@ -241,6 +247,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       break;
     case GWL_EXSTYLE:
       w->exStyle = static_cast<DWORD>(value);
+      user::ExStyleChanged(w, static_cast<DWORD>(previous));
       break;
     case GWLP_USERDATA:
       w->userData = value;

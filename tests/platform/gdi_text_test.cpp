@@ -206,3 +206,26 @@ TEST(GdiText, FontsAreCountedAndReleased) {
 }
 
 }  // namespace
+
+// Text meant for a colour-keyed window: every pixel is the text colour or left
+// alone, so no blend of text and background appears; other text is smoothed.
+TEST(GdiText, NonAntialiasedQualityDrawsOnlyTheTextColour) {
+  const struct {
+    DWORD quality;
+    bool onlyTwoColours;
+  } cases[] = {{NONANTIALIASED_QUALITY, true}, {DEFAULT_QUALITY, false}, {ANTIALIASED_QUALITY, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    GdiCanvas canvas(120, 40, RGB(1, 2, 3));
+    HFONT font = CreateFontA(-28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, c.quality, 0, "Arial");
+    HGDIOBJ previous = SelectObject(canvas.dc(), font);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SetTextColor(canvas.dc(), RGB(236, 65, 65));
+    TextOutA(canvas.dc(), 4, 4, "Ring", 4);
+    SelectObject(canvas.dc(), previous);
+    DeleteObject(font);
+    const int text = canvas.Count(RGB(236, 65, 65)), key = canvas.Count(RGB(1, 2, 3));
+    ASSERT_GT(text, 50) << "no text drawn";
+    EXPECT_EQ(text + key == 120 * 40, c.onlyTwoColours);
+  }
+}

@@ -62,6 +62,8 @@ class SessionFileTest : public ::testing::Test {
     s.lengthMs = 226000;
     s.window =
         SessionWindow{.known = true, .x = -40, .y = 25, .width = 1200, .height = 800, .maximized = true};
+    s.deskLyrics =
+        SessionDeskLyrics{.on = true, .locked = true, .placed = true, .x = -12, .y = 900, .textSize = 44};
     return s;
   }
 
@@ -110,6 +112,23 @@ TEST_F(SessionFileTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::others_read, fs::perms::none);
 }
 
+// Files written before the desktop lyrics existed read as lyrics off at the
+// default place; a place is kept only when the user gave one.
+TEST_F(SessionFileTest, DesktopLyricsAbsentOrUnplacedReadAsWritten) {
+  SessionRecord s = Sample(1);
+  std::string text = SessionJson(s);
+  const size_t from = text.find(",\"deskLyrics\"");
+  ASSERT_NE(from, std::string::npos) << text;
+  text.erase(from, text.find('}', from) + 1 - from);
+  SessionRecord read;
+  ASSERT_TRUE(ParseSessionJson(text, read)) << text;
+  EXPECT_EQ(read.deskLyrics, SessionDeskLyrics{});
+  s.deskLyrics = SessionDeskLyrics{.on = true, .textSize = 20};
+  ASSERT_TRUE(ParseSessionJson(SessionJson(s), read));
+  EXPECT_EQ(read.deskLyrics, s.deskLyrics);
+  EXPECT_EQ(SessionJson(s).find("\"x\":0"), std::string::npos) << "an unplaced window wrote a place";
+}
+
 // Each kind of unreadable file is renamed <name>.bad-<UTC time>, kept as it
 // was, with one line on stderr; the start is fresh.
 TEST_F(SessionFileTest, AFileThatCannotBeReadIsSetAside) {
@@ -131,6 +150,9 @@ TEST_F(SessionFileTest, AFileThatCannotBeReadIsSetAside) {
       {"a mistyped field", replaced("\"volume\":620", "\"volume\":\"620\"")},
       {"a current song outside the queue", replaced("\"current\":1", "\"current\":2")},
       {"an unknown mode", replaced("\"shuffle\"", "\"sideways\"")},
+      {"desktop lyrics not an object", replaced("\"deskLyrics\":{", "\"deskLyrics\":[],\"x\":{")},
+      {"desktop lyrics' place half given", replaced("\"x\":-12,", "")},
+      {"a mistyped text size", replaced("\"textSize\":44", "\"textSize\":true")},
       {"invalid UTF-8", replaced(Utf8(u8"周"), "\xff\xfe")},
       {"two values", good + good},
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include "base/app_messages.h"
 #include "base/cursor_signal.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
@@ -49,7 +50,8 @@ constexpr int ModeButton = 0;
 constexpr int PreviousButton = 1;
 constexpr int PlayPauseButton = 2;
 constexpr int NextButton = 3;
-const char16_t* const ButtonTooltips[5] = {nullptr, u"上一曲", nullptr, u"下一曲", u"打开歌词"};
+constexpr int LyricsButton = 4;
+const char16_t* const ButtonTooltips[5] = {nullptr, u"上一曲", nullptr, u"下一曲", nullptr};
 
 int CellLeft(int i) {
   int first = (ScaleInt(StripWidth) - 5 * ScaleInt(CellSide) - 4 * ScaleInt(CellGap)) / 2;
@@ -179,8 +181,17 @@ void PaintNext(HDC hdc, PaintTools& tools, int left) {
   Triangle(hdc, At(left, 19, 15), At(left, 9, 9), At(left, 9, 21));
 }
 
+// The desktop lyrics, as the main window keeps them.
+LRESULT AskDeskLyrics(DeskLyricsRequest request) {
+  HWND main = LookupWindow(MainWindowId);
+  return main ? SendMessageA(main, WM_DESK_LYRICS, request, 0) : 0;
+}
+
+bool DeskLyricsOn() { return AskDeskLyrics(DeskLyricsQuery) & DeskLyricsOnBit; }
+
+// 词 is red while the desktop lyrics are on.
 void PaintLyrics(HDC hdc, int left) {
-  SetTextColor(hdc, ButtonColorOf(4));
+  SetTextColor(hdc, StripHover[LyricsButton] ? ButtonHoverColor : DeskLyricsOn() ? KnobColor : ButtonColor);
   ScopedFont font(StripFont(ScaleReal(LyricsFontHeight), LyricsFontWeight));
   ScopedSelect selectFont(hdc, font);
   RECT cell{left, 0, left + ScaleInt(CellSide), ScaleInt(CellSide)};
@@ -255,6 +266,8 @@ void OnTooltipTimer(HWND hwnd) {
       text = Player.playing == 1 ? u"暂停" : u"播放";
     } else if (i == ModeButton) {
       text = PlayModeName(CurrentPlayMode());
+    } else if (i == LyricsButton) {
+      text = DeskLyricsOn() ? u"关闭歌词" : u"打开歌词";
     }
     ShowTooltipAtCursor(text);
   }
@@ -280,7 +293,17 @@ void OnClick(HWND hwnd, int x) {
     PlayNextSong();
   } else if (StripHover[ModeButton]) {
     CycleMode(hwnd);
+  } else if (StripHover[LyricsButton]) {
+    AskDeskLyrics(DeskLyricsToggle);
+    InvalidateRect(hwnd, nullptr, TRUE);
   }
+}
+
+// A right-click on 词 unlocks locked desktop lyrics at once.
+void OnRightClick(HWND hwnd) {
+  if (!StripHover[LyricsButton]) return;
+  AskDeskLyrics(DeskLyricsUnlock);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // Skipping through songs or modes is quick clicking: the second click of a
@@ -316,6 +339,9 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_LBUTTONDBLCLK:
       OnSecondClick(hwnd);
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnRightClick(hwnd);
       return 0;
     case WM_TIMER:
       if (wParam == ProgressTimer) {

@@ -1,0 +1,56 @@
+#include "app/desk_lyrics_routing.h"
+
+#include <algorithm>
+
+#include "app/session.h"
+#include "base/app_messages.h"
+#include "base/window_table.h"
+#include "ui/desklyrics/desk_lyrics.h"
+
+namespace {
+
+LRESULT StateBits() {
+  return (DeskLyrics.on ? DeskLyricsOnBit : 0) | (DeskLyrics.locked ? DeskLyricsLockedBit : 0);
+}
+
+// Enough of the window must lie on the screen to be seen and dragged back.
+bool OnScreen(int32_t x, int32_t y, SIZE size) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int visibleWidth = std::min<int>(x + size.cx, screenWidth) - std::max<int>(x, 0);
+  const int visibleHeight = std::min<int>(y + size.cy, screenHeight) - std::max<int>(y, 0);
+  return visibleWidth >= size.cx / 4 && visibleHeight >= size.cy / 2;
+}
+
+}  // namespace
+
+LRESULT RouteDeskLyrics(HWND, WPARAM request) {
+  switch (request) {
+    case DeskLyricsToggle:
+      ShowDeskLyrics(!DeskLyrics.on);
+      break;
+    case DeskLyricsUnlock:
+      if (DeskLyrics.locked) LockDeskLyrics(false);
+      break;
+    case DeskLyricsChanged:
+      InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
+      NoteSessionChange();
+      break;
+    default:
+      break;
+  }
+  return StateBits();
+}
+
+SessionDeskLyrics DeskLyricsForSession() {
+  return SessionDeskLyrics{DeskLyrics.on, DeskLyrics.locked, DeskLyrics.placed,
+                           DeskLyrics.x,  DeskLyrics.y,      DeskLyrics.textSize};
+}
+
+void RestoreDeskLyrics(const SessionDeskLyrics& saved) {
+  DeskLyrics.locked = saved.locked;
+  DeskLyrics.textSize = std::clamp(saved.textSize, DeskTextSmallest, DeskTextLargest);
+  DeskLyrics.placed = saved.placed && OnScreen(saved.x, saved.y, DeskLyricsSize(DeskLyrics.textSize));
+  DeskLyrics.x = DeskLyrics.placed ? saved.x : 0;
+  DeskLyrics.y = DeskLyrics.placed ? saved.y : 0;
+  if (saved.on) ShowDeskLyrics(true);
+}
