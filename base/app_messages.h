@@ -67,3 +67,7 @@ enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };
 
 // Sent to the main window by the play-settings panel's playlist icon: the queue panel opens or closes.
 constexpr UINT WM_TOGGLE_QUEUE_PANEL = WM_APP + 15;
+
+// To the downloads' window (the main window): a DownloadProgress, then once a DownloadOutcome.
+constexpr UINT WM_DOWNLOAD_PROGRESS = WM_APP + 16;
+constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 17;
