@@ -21,6 +21,7 @@ enum WindowId {
   NotOfferedPageId = 15,
   LyricsPageId = 16,
   QueuePanelId = 17,
+  DownloadsPageId = 18,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

@@ -39,8 +39,11 @@ bool PutDownload(UserStore& store, const StoredDownload& download) {
   if (!store.db) return false;
   const StoredSong& song = download.song;
   StoreStatement put(store.db,
-                     "INSERT OR REPLACE INTO downloads VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
-                     " ?12, ?13)");
+                     // An update keeps the row (and so its place in the list).
+                     "INSERT INTO downloads VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"
+                     " ON CONFLICT(service, id) DO UPDATE SET title = ?3, artists = ?4, album = ?5,"
+                     " duration_ms = ?6, cover_url = ?7, at = ?8, state = ?9, path = ?10, size = ?11,"
+                     " fault = ?12, etag = ?13");
   put.Bind(1, song.service);
   put.Bind(2, song.id);
   put.Bind(3, song.title);

@@ -22,7 +22,8 @@ inline std::string Tone() { return test_fixture::ToneMp3(10); }
 
 class DownloadServer {
  public:
-  DownloadServer() : port_(server_.bind_to_any_port("127.0.0.1")) {
+  // The song is made before any request thread could ask for it.
+  DownloadServer() : tone_(Tone()), port_(server_.bind_to_any_port("127.0.0.1")) {
     Routes();
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -49,10 +50,12 @@ class DownloadServer {
   }
   int MostAtOnce() const { return mostAtOnce_; }
   int Requests() const { return requests_; }
+  int Details() const { return details_; }
 
  private:
   void Routes() {
     server_.Get("/song/detail", [this](const httplib::Request& req, httplib::Response& res) {
+      ++details_;
       const std::string id = req.get_param_value("ids");
       res.set_content(R"({"songs":[{"name":"Title )" + id + R"(","al":{"picUrl":")" + Url("/cover.png") +
                           R"("},"ar":[{"name":"Artist"}]}]})",
@@ -78,7 +81,7 @@ class DownloadServer {
   // Bytes from `from` on, `chunk` at a time, each after `pauseMs`; `stopAt` ends the answer early.
   void Provide(httplib::Response& res, const std::string& type, size_t announced, size_t from, size_t stopAt,
                int pauseMs, bool holdAtStop) {
-    const std::string body = Tone();
+    const std::string& body = tone_;
     res.set_content_provider(announced, type, [=, this](size_t offset, size_t, httplib::DataSink& sink) {
       const size_t at = from + offset;
       if (at >= stopAt) {
@@ -96,7 +99,7 @@ class DownloadServer {
     ++requests_;
     const_cast<httplib::Request&>(req).ranges.clear();  // ranges are answered here, not by the library
     const int64_t id = std::atoll(req.get_param_value("id").c_str());
-    const std::string body = Tone();
+    const std::string& body = tone_;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lastRange_ = req.get_header_value("Range");
@@ -134,7 +137,7 @@ class DownloadServer {
     Count(1);
     res.set_content_provider(
         rest, "audio/mpeg",
-        [this, body, from](size_t offset, size_t, httplib::DataSink& sink) {
+        [this, &body, from](size_t offset, size_t, httplib::DataSink& sink) {
           const size_t at = from + offset;
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
           return sink.write(body.data() + at, std::min<size_t>(8192, body.size() - at));
@@ -142,11 +145,12 @@ class DownloadServer {
         [this](bool) { Count(-1); });
   }
 
+  const std::string tone_;
   httplib::Server server_;
   int port_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  std::atomic<int> atOnce_{0}, mostAtOnce_{0}, requests_{0};
+  std::atomic<int> atOnce_{0}, mostAtOnce_{0}, requests_{0}, details_{0};
   std::mutex mutex_;
   std::string lastRange_, lastIfRange_;
 };
