@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   const std::string api = std::string("http://") + argv[1];
   const int64_t id = std::atoll(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-  const std::string folder = std::filesystem::temp_directory_path() / ("sonabri-dlbench-" + std::to_string(getpid()));
+  const std::string folder =
+      std::filesystem::temp_directory_path() / ("sonabri-dlbench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string stream = api + SongStreamPath + std::to_string(id) + ".mp3";
   std::vector<double> ours, curls;

@@ -21,6 +21,7 @@
 #include "player/start_song.h"
 #include "service/http.h"
 #include "tests/downloads/download_server.h"
+#include "ui/shell/song_list.h"
 
 namespace fs = std::filesystem;
 using namespace download_test;
@@ -250,6 +251,42 @@ TEST_F(DownloadQueueTest, ADownloadedSongPlaysFromItsFileAndAMissingFileFromTheS
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   EXPECT_EQ(OpenCommand(), "open \"" + Server().StreamUrl(Whole) + "\" type mpegvideo alias now_mp3 notify");
   EXPECT_EQ(Player.unplayable, 0);
+}
+
+// The row's download icon queues its song; once the file is there the icon is a red tick.
+TEST_F(DownloadQueueTest, TheListsDownloadIconQueuesItsSongAndThenShowsItDownloaded) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = SongListProc;
+  wc.lpszClassName = "SongList";
+  RegisterClassExA(&wc);
+  HWND host = CreateWindowExA(0, "DownloadReplies", "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  HWND list = CreateSongList(host, 1);
+  MoveWindow(list, 0, 0, 900, 200, TRUE);
+  SetSongListRows(list, {MakeSongListRow(Listed(Whole), "")});
+  platform_testing::PumpMessages();
+  const int iconX = SongListColumnLeft(900, 3);
+  auto redPixels = [&] {
+    int red = 0;
+    for (int x = iconX; x < iconX + 16; ++x) {
+      for (int y = 8; y < 26; ++y) {
+        const COLORREF c = platform_testing::WindowPixel(list, x, y);
+        red += GetRValue(c) > 200 && GetGValue(c) < 140 && GetBValue(c) < 140;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  platform_testing::Click(iconX + 7, 17);
+  platform_testing::PumpMessages();
+  ASSERT_NE(FindDownload(Listed(Whole)), nullptr);
+  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
+  EXPECT_EQ(StateOf(Whole), DownloadState::Done);
+  InvalidateRect(list, nullptr, TRUE);
+  platform_testing::PumpMessages();
+  EXPECT_GT(redPixels(), 5);
 }
 
 }  // namespace
