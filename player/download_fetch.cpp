@@ -33,6 +33,7 @@ constexpr int64_t SpaceCheckEvery = 1 << 20;
 // The partial file and what has been learnt of the stream so far.
 struct PartFile {
   int fd = -1;
+  bool made = false;  // this run opened it, so a failure removes it
   std::string path;
   int64_t offset = 0;   // bytes kept from an earlier run
   int64_t written = 0;  // bytes written in this run
@@ -129,6 +130,7 @@ bool OpenPart(const DownloadJob& job, PartFile& part) {
     part.fault = DownloadFault::FolderUnwritable;
     return false;
   }
+  part.made = true;
   struct stat info {};
   if (fstat(part.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     part.fault = DownloadFault::FolderUnwritable;
@@ -241,12 +243,13 @@ DownloadOutcome RunDownload(DownloadJob& job, const std::function<void(const Dow
   PartFile part;
   if (OpenPart(job, part)) Fetch(job, part, progress);
   if (part.fd >= 0) close(part.fd);
+  part.fd = -1;
   if (part.fault == DownloadFault::None) {
     WriteDownloadTags(part.path, part.ext, tags);  // a file TagLib cannot tag still plays
     if (!ClaimFinalName(job, part, outcome.song, outcome.path)) part.fault = DownloadFault::FolderUnwritable;
   }
   if (part.fault != DownloadFault::None) {
-    if (!part.path.empty() && part.fd >= 0) unlink(part.path.c_str());
+    if (part.made) unlink(part.path.c_str());
     outcome.fault = part.fault;
     outcome.path.clear();
     return outcome;

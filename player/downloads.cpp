@@ -20,6 +20,8 @@ namespace {
 HWND ReplyWindow = nullptr;
 DownloadListener Listener = nullptr;
 uint64_t NextKey = 1;
+// Cancelled transfers still ending: they count as running, and their song waits for them.
+std::vector<std::shared_ptr<DownloadJob>> Stopping;
 constexpr int64_t DefaultMinFreeMb = 100;
 
 void Changed() {
@@ -83,13 +85,21 @@ void Launch(DownloadEntry& entry) {
   StartDownloadFetch(ReplyWindow, std::move(job));
 }
 
-// Queued ones start in order while fewer than DownloadsAtOnce run.
+bool StillStopping(const Song& song) {
+  for (const auto& job : Stopping) {
+    if (job->song.id == song.id && ServiceOf(job->song) == ServiceOf(song)) return true;
+  }
+  return false;
+}
+
+// Queued ones start in order while fewer than DownloadsAtOnce run; a song whose
+// cancelled transfer has not ended yet waits, so two never write one partial file.
 void StartWaiting() {
-  int running = 0;
+  int running = static_cast<int>(Stopping.size());
   for (const DownloadEntry& entry : Downloads) running += entry.state == DownloadState::Running;
   for (DownloadEntry& entry : Downloads) {
     if (running >= DownloadsAtOnce) break;
-    if (entry.state != DownloadState::Queued) continue;
+    if (entry.state != DownloadState::Queued || StillStopping(entry.song)) continue;
     Launch(entry);
     ++running;
   }
@@ -118,8 +128,15 @@ void OnProgress(LPARAM lParam) {
 
 void OnDone(LPARAM lParam) {
   std::unique_ptr<DownloadOutcome> outcome = TakeDownloadOutcome(lParam);
+  const auto stopped = std::find_if(Stopping.begin(), Stopping.end(),
+                                    [&](const auto& job) { return job->key == outcome->key; });
+  if (stopped != Stopping.end()) {
+    Stopping.erase(stopped);
+    StartWaiting();
+    return;
+  }
   DownloadEntry* entry = ByKey(outcome->key);
-  if (!entry) return;  // removed meanwhile
+  if (!entry) return;
   entry->job.reset();
   entry->fault = outcome->fault;
   entry->etag.clear();
@@ -141,6 +158,7 @@ void OnDone(LPARAM lParam) {
 void OpenDownloads(HWND window) {
   ReplyWindow = window;
   Downloads.clear();
+  Stopping.clear();
   for (const StoredDownload& stored : StoredDownloads(MyMusicStore, ApiHostSetting())) {
     const StoredSong& s = stored.song;
     DownloadEntry entry;
@@ -195,7 +213,10 @@ void RetryDownload(const Song& song) {
 void RemoveDownloadEntry(const Song& song) {
   DownloadEntry* entry = Find(song);
   if (!entry) return;
-  if (entry->job) entry->job->cancel.store(true);
+  if (entry->job) {
+    entry->job->cancel.store(true);
+    Stopping.push_back(entry->job);
+  }
   RemoveDownload(MyMusicStore, ServiceOf(entry->song), entry->song.id);
   Downloads.erase(Downloads.begin() + (entry - Downloads.data()));
   StartWaiting();

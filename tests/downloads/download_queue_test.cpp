@@ -192,8 +192,16 @@ TEST_F(DownloadQueueTest, ACancelStopsTheTransferAndRemovesThePartialFile) {
   ASSERT_EQ(Parts().size(), 1u);
   RemoveDownloadEntry(Listed(Stalled));
   EXPECT_EQ(FindDownload(Listed(Stalled)), nullptr);
-  EXPECT_TRUE(platform_testing::PumpUntil([this] { return Parts().empty(); }, 20000));
   EXPECT_TRUE(StoredDownloads(MyMusicStore, ApiBase).empty());
+  // Asked again at once, it waits for the cancelled transfer to end rather than share its file.
+  QueueDownload(Listed(Stalled));
+  EXPECT_EQ(StateOf(Stalled), DownloadState::Queued);
+  ASSERT_TRUE(platform_testing::PumpUntil(
+      [] { return StateOf(Stalled) == DownloadState::Running && FindDownload(Listed(Stalled))->size > 0; },
+      20000));
+  EXPECT_EQ(Parts().size(), 1u);
+  RemoveDownloadEntry(Listed(Stalled));
+  EXPECT_TRUE(platform_testing::PumpUntil([this] { return Parts().empty(); }, 20000));
 }
 
 // Killed mid-download: the store still holds it pending with the stream's ETag, and its part file is there.
