@@ -151,12 +151,15 @@ TEST_F(DownloadFetchTest, ACancelEndsAStalledTransferAndRemovesItsPart) {
   auto job = Job(Stalled);
   job->stallSeconds = 30;
   DownloadJob* shared = job.get();
-  std::thread canceller([shared, this] {
-    for (int i = 0; i < 1000 && progress.empty(); ++i) usleep(10000);
+  std::atomic<bool> receiving{false};
+  // Another thread cancels, as the GUI thread does, once bytes have come.
+  std::thread canceller([shared, &receiving] {
+    for (int i = 0; i < 1000 && !receiving.load(); ++i) usleep(10000);
     shared->cancel = true;
   });
-  const DownloadOutcome outcome =
-      RunDownload(*job, [this](const DownloadProgress& p) { progress.push_back(p); });
+  const DownloadOutcome outcome = RunDownload(*job, [&receiving](const DownloadProgress& p) {
+    if (p.bytes > 0) receiving = true;
+  });
   canceller.join();
   EXPECT_EQ(outcome.fault, DownloadFault::Canceled);
   EXPECT_TRUE(Files().empty());
