@@ -77,7 +77,39 @@ std::unique_ptr<TagLib::File> OpenByFormat(const std::string& path, const std::s
   return file;
 }
 
+TagLib::ByteVector FlacPictureOf(const TagLib::List<TagLib::FLAC::Picture*>& pictures) {
+  return pictures.isEmpty() ? TagLib::ByteVector() : pictures.front()->data();
+}
+
+TagLib::ByteVector PictureOf(TagLib::File* file) {
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+    TagLib::ID3v2::Tag* id3 = mpeg->ID3v2Tag();
+    if (!id3 || id3->frameList("APIC").isEmpty()) return {};
+    return static_cast<TagLib::ID3v2::AttachedPictureFrame*>(id3->frameList("APIC").front())->picture();
+  }
+  if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) return FlacPictureOf(flac->pictureList());
+  if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file))
+    return FlacPictureOf(vorbis->tag()->pictureList());
+  if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*>(file))
+    return FlacPictureOf(opus->tag()->pictureList());
+  if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+    if (!mp4->tag()->contains("covr")) return {};
+    const TagLib::MP4::CoverArtList covers = mp4->tag()->item("covr").toCoverArtList();
+    return covers.isEmpty() ? TagLib::ByteVector() : covers.front().data();
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string ReadCoverPicture(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  std::unique_ptr<TagLib::File> file =
+      OpenByFormat(path, dot == std::string::npos ? "" : path.substr(dot + 1));
+  if (!file || !file->isValid()) return "";
+  const TagLib::ByteVector picture = PictureOf(file.get());
+  return std::string(picture.data(), picture.size());
+}
 
 bool WriteDownloadTags(const std::string& path, const std::string& ext, const DownloadTags& tags) {
   std::unique_ptr<TagLib::File> owned = OpenByFormat(path, ext);

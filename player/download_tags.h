@@ -13,6 +13,9 @@ struct DownloadTags {
   std::string lyrics;     // UTF-8 LRC text, empty for none
 };
 
+// The front cover a downloaded file carries (its name's extension tells its format); "" for none.
+std::string ReadCoverPicture(const std::string& path);
+
 // `ext` names the file's format (what AudioExtension gave), whatever its name.
 // False when TagLib cannot read or save it.
 bool WriteDownloadTags(const std::string& path, const std::string& ext, const DownloadTags& tags);

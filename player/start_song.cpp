@@ -156,14 +156,15 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
-// A downloaded song opens its file at once with the texts the store keeps: no request comes first.
+// A downloaded song opens its file with the texts the store keeps and the cover the
+// file carries: no request comes first.
 void StartFromFile(const DownloadEntry& entry) {
   Player.title = FromUtf8(entry.song.title.c_str());
   Player.artist = FromUtf8(FirstArtist(entry.song).c_str());
   Player.coverUrl = entry.song.coverUrl;
-  Player.cover = PixelImage{};
   Starting.address = FileUri(entry.path);
-  ReplaceStream();
+  Starting.stage = StartStage::Cover;
+  StartFileCoverFetch(ReplyWindow(), WM_SONG_COVER, Starting.ticket, entry.path, ScaleInt(CoverSide));
 }
 
 bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket && Starting.stage == stage; }

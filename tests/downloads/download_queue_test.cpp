@@ -14,6 +14,7 @@
 #include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "player/download_names.h"
+#include "player/download_tags.h"
 #include "player/engine.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
@@ -231,6 +232,8 @@ TEST_F(DownloadQueueTest, ADownloadedSongPlaysFromItsFileAndAMissingFileFromTheS
   fs::create_directories(folder);
   const std::string path = folder + "/" + reinterpret_cast<const char*>(u8"歌手 - \"引号\" 100%.mp3");
   std::ofstream(path, std::ios::binary) << Tone();
+  ASSERT_TRUE(
+      WriteDownloadTags(path, "mp3", {"t", {"a"}, "b", test_fixture::RedPixelPng(), "image/png", ""}));
   StoredDownload done;
   done.song = {
       Whole, "127.0.0.1:4917", reinterpret_cast<const char*>(u8"晴天"), {"Artist"}, "Album", 10000, "", 1};
@@ -247,6 +250,7 @@ TEST_F(DownloadQueueTest, ADownloadedSongPlaysFromItsFileAndAMissingFileFromTheS
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   EXPECT_EQ(Player.unplayable, 0);
   EXPECT_EQ(Player.title, "晴天");
+  EXPECT_GT(Player.cover.width, 0);  // the picture in the file
   EXPECT_EQ(OpenCommand(), "open \"file://" + folder +
                                "/%E6%AD%8C%E6%89%8B%20-%20%22%E5%BC%95%E5%8F%B7%22%20100%25.mp3\""
                                " type mpegvideo alias now_mp3 notify");
