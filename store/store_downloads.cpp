@@ -1,30 +1,9 @@
 // The downloads table: one row per song asked for, rewritten whole on every change.
+#include "store/artists_column.h"
 #include "store/sqlite_calls.h"
 #include "store/user_store.h"
 
 namespace {
-
-std::string Join(const std::vector<std::string>& artists) {
-  std::string joined;
-  for (const std::string& artist : artists) {
-    if (!joined.empty()) joined += '\x1f';
-    joined += artist;
-  }
-  return joined;
-}
-
-std::vector<std::string> Split(const std::string& joined) {
-  std::vector<std::string> artists;
-  if (joined.empty()) return artists;
-  size_t start = 0;
-  while (start <= joined.size()) {
-    size_t end = joined.find('\x1f', start);
-    if (end == std::string::npos) end = joined.size();
-    artists.push_back(joined.substr(start, end - start));
-    start = end + 1;
-  }
-  return artists;
-}
 
 bool InTransaction(sqlite3* db, StoreStatement& statement) {
   if (!db || ExecSql(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
@@ -47,7 +26,7 @@ bool PutDownload(UserStore& store, const StoredDownload& download) {
   put.Bind(1, song.service);
   put.Bind(2, song.id);
   put.Bind(3, song.title);
-  put.Bind(4, Join(song.artists));
+  put.Bind(4, JoinArtists(song.artists));
   put.Bind(5, song.album);
   put.Bind(6, song.durationMs);
   put.Bind(7, song.coverUrl);
@@ -79,7 +58,7 @@ std::vector<StoredDownload> StoredDownloads(const UserStore& store, const std::s
     song.service = read.Text(0);
     song.id = read.Int(1);
     song.title = read.Text(2);
-    song.artists = Split(read.Text(3));
+    song.artists = SplitArtists(read.Text(3));
     song.album = read.Text(4);
     song.durationMs = read.Int(5);
     song.coverUrl = read.Text(6);
