@@ -10,6 +10,7 @@
 #include "app/page_routing.h"
 #include "app/queue_routing.h"
 #include "app/session.h"
+#include "player/downloads.h"
 #include "player/engine.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
@@ -237,6 +238,10 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SHOW_PAGE:
       HideLyricsPage();
       ShowPage(wParam);
+      return 0;
+    case WM_DOWNLOAD_PROGRESS:
+    case WM_DOWNLOAD_DONE:
+      HandleDownloadMessage(msg, wParam, lParam);
       return 0;
     case WM_TOGGLE_CURRENT_HEART:
       ToggleCurrentHeart();

@@ -1,5 +1,7 @@
 #include "app/page_routing.h"
 
+#include "app/queue_routing.h"
+
 #include <string>
 
 #include "base/app_messages.h"
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr int ContentPages[] = {ResultsPageId, HeartsPageId, RecentPageId, FmPageId, NotOfferedPageId};
+constexpr int ContentPages[] = {ResultsPageId, HeartsPageId,    RecentPageId,
+                                FmPageId,      DownloadsPageId, NotOfferedPageId};
 
 struct PageClass {
   WPARAM page;
@@ -25,6 +28,7 @@ constexpr PageClass PageClasses[] = {
     {HeartsPage, HeartsPageId, "HeartsPage"},
     {RecentPage, RecentPageId, "RecentPage"},
     {FmPage, FmPageId, "FmPage"},
+    {LocalPage, DownloadsPageId, "DownloadsPage"},
 };
 
 int ShownPageId = 0;
@@ -122,6 +126,11 @@ void MyMusicChanged() {
     InvalidateRect(page, nullptr, TRUE);
   }
   if (HWND nowPlaying = LookupWindow(NowPlayingId)) InvalidateRect(nowPlaying, nullptr, TRUE);
+}
+
+void DownloadsChanged() {
+  MyMusicChanged();
+  QueueChanged();
 }
 
 void ToggleCurrentHeart() {

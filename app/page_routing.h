@@ -12,5 +12,7 @@ void LayoutContentPages(int x, int y, int width, int height);
 bool RouteListKey(WPARAM key);
 // Hearts, dislikes or recent plays changed: every page and row that shows them repaints.
 void MyMusicChanged();
+// A download moved on: the pages and the queue panel show it.
+void DownloadsChanged();
 // The song playing now, hearted or not (Ctrl+L, the now-playing heart).
 void ToggleCurrentHeart();

@@ -9,6 +9,7 @@
 #include "base/app_identity.h"
 #include "base/window_table.h"
 #include "desktop/media_controls.h"
+#include "player/downloads.h"
 #include "player/my_music.h"
 #include "player/player_events.h"
 #include "ui/desklyrics/desk_lyrics.h"
@@ -93,6 +94,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   SetMyMusicListener(OnMyMusicChanged);
+  SetDownloadListener(DownloadsChanged);
+  OpenDownloads(WindowTable[MainWindowId]);
   CheckRestoredSong(WindowTable[MainWindowId]);
   StartMediaControls(WindowTable[MainWindowId]);
   SetPlayerListener(OnPlayerChanged);

@@ -53,6 +53,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "RecentPage", RecentPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "DownloadsPage", DownloadsPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));

@@ -85,3 +85,7 @@ enum DeskLyricsRequest : WPARAM {
 };
 constexpr LRESULT DeskLyricsOnBit = 1;
 constexpr LRESULT DeskLyricsLockedBit = 2;
+
+// To the downloads' window (the main window): a DownloadProgress, then once a DownloadOutcome.
+constexpr UINT WM_DOWNLOAD_PROGRESS = WM_APP + 19;
+constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;

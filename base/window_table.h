@@ -23,6 +23,7 @@ enum WindowId {
   QueuePanelId = 17,
   MiniPlayerId = 18,  // a top-level window of its own, shown in place of the main window
   DeskLyricsId = 19,
+  DownloadsPageId = 20,
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

@@ -9,4 +9,6 @@
 #include "player/cover_image.h"
 
 void StartCoverFetch(HWND window, UINT message, WPARAM ticket, std::string url, int side);
+// The same for the cover a downloaded file carries: read from the file, no request.
+void StartFileCoverFetch(HWND window, UINT message, WPARAM ticket, std::string path, int side);
 std::unique_ptr<PixelImage> TakeCover(LPARAM image);

@@ -10,6 +10,7 @@
 #include "base/work_cursor.h"
 #include "player/player_events.h"
 #include "player/cover_fetch.h"
+#include "player/downloads.h"
 #include "player/engine.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
@@ -34,6 +35,7 @@ struct SongStartState {
   StartStage stage = StartStage::Idle;
   int64_t songId = 0;
   int row = 0;
+  std::string address;  // what the sound device opens: the stream, or a downloaded file
   bool idTraced = false;
   MCIDEVICEID device = 0;
 };
@@ -113,7 +115,7 @@ void SilencePreviousSong() {
 void ReplaceStream() {
   TraceId();
   const std::string open =
-      "open \"" + SongStreamUrl(Starting.songId) + "\" type mpegvideo alias " + PlayerAlias + " notify";
+      "open \"" + Starting.address + "\" type mpegvideo alias " + PlayerAlias + " notify";
   if (mciSendStringA(open.c_str(), nullptr, 0, ReplyWindow()) != 0) {
     FinishStart(false);  // refused at once: no notify will come
     return;
@@ -134,6 +136,35 @@ void AbandonStart() {
 void KeepCoverUrl(const std::string& coverUrl) {
   const Song* queued = CurrentQueuedSong();
   if (queued && queued->id == Starting.songId) PlayQueue.songs[PlayQueue.current].coverUrl = coverUrl;
+}
+
+// A file address with every byte outside the plain ones escaped, so no name can end the command's quotes.
+std::string FileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// A downloaded song opens its file with the texts the store keeps and the cover the
+// file carries: no request comes first.
+void StartFromFile(const DownloadEntry& entry) {
+  Player.title = FromUtf8(entry.song.title.c_str());
+  Player.artist = FromUtf8(FirstArtist(entry.song).c_str());
+  Player.coverUrl = entry.song.coverUrl;
+  Starting.address = FileUri(entry.path);
+  Starting.stage = StartStage::Cover;
+  StartFileCoverFetch(ReplyWindow(), WM_SONG_COVER, Starting.ticket, entry.path, ScaleInt(CoverSide));
 }
 
 bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket && Starting.stage == stage; }
@@ -158,11 +189,18 @@ void StartSong(int64_t songId, int row) {
   Starting.row = row;
   Starting.idTraced = false;
   Starting.device = 0;
+  Starting.address = SongStreamUrl(songId);
   SetWorkInFlight(SongStartWork, true);
-  StartApiGet(ReplyWindow(), WM_SONG_DETAIL, Starting.ticket, SongDetailPath(songId));
+  const Song* queued = CurrentQueuedSong();
+  Song listed;
+  listed.id = songId;
+  if (queued && queued->id == songId) listed = *queued;
+  const bool downloaded = !DownloadedFile(listed).empty();
+  if (!downloaded) StartApiGet(ReplyWindow(), WM_SONG_DETAIL, Starting.ticket, SongDetailPath(songId));
   // The lyrics go their own way beside the start and never hold it up.
   ForgetLyrics(songId);
   StartApiGet(ReplyWindow(), WM_SONG_LYRICS, Starting.ticket, LyricPath(songId));
+  if (downloaded) StartFromFile(*FindDownload(listed));
 }
 
 bool SongStarting() { return Starting.stage != StartStage::Idle; }

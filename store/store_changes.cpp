@@ -3,19 +3,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "store/artists_column.h"
 #include "store/sqlite_calls.h"
 #include "store/user_store.h"
 
 namespace {
-
-std::string JoinArtists(const std::vector<std::string>& artists) {
-  std::string joined;
-  for (const std::string& artist : artists) {
-    if (!joined.empty()) joined += '\x1f';
-    joined += artist;
-  }
-  return joined;
-}
 
 // SQLITE_BUSY, SQLITE_DONE or an error.
 int PutSong(sqlite3* db, const char* sql, const StoredSong& song) {

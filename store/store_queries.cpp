@@ -1,20 +1,9 @@
 // The queries: one service's entries, newest first.
+#include "store/artists_column.h"
 #include "store/sqlite_calls.h"
 #include "store/user_store.h"
 
 namespace {
-
-std::vector<std::string> SplitArtists(const std::string& joined) {
-  std::vector<std::string> artists;
-  size_t start = 0;
-  while (start <= joined.size() && !joined.empty()) {
-    size_t end = joined.find('\x1f', start);
-    if (end == std::string::npos) end = joined.size();
-    artists.push_back(joined.substr(start, end - start));
-    start = end + 1;
-  }
-  return artists;
-}
 
 std::vector<StoredSong> ReadSongs(sqlite3* db, const char* sql, const std::string& service) {
   std::vector<StoredSong> songs;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "store/sqlite_calls.h"
@@ -22,6 +23,14 @@ constexpr const char* Schema[] = {
     "TEXT,"
     " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, PRIMARY KEY(service, id))",
     "PRAGMA application_id = 1399734898",
+};
+
+// Steps of the schema after the first tables: step n brings a file at user_version n to n + 1.
+constexpr const char* SchemaSteps[] = {
+    "CREATE TABLE IF NOT EXISTS downloads(service TEXT NOT NULL, id INTEGER NOT NULL, title TEXT, artists "
+    "TEXT,"
+    " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, state INTEGER NOT NULL, path TEXT,"
+    " size INTEGER, fault INTEGER, etag TEXT, PRIMARY KEY(service, id))",
 };
 static_assert(StoreApplicationId == 1399734898);
 
@@ -48,6 +57,24 @@ bool LooksOurs(sqlite3* db) {
   return check.Step() == SQLITE_ROW && check.Text(0) == "ok";
 }
 
+// Brings the file's schema to the newest step, inside the opening transaction.
+bool StepSchema(sqlite3* db) {
+  int64_t version = 0;
+  {
+    StoreStatement read(db, "PRAGMA user_version");
+    if (read.Step() != SQLITE_ROW) return false;
+    version = read.Int(0);
+  }
+  constexpr int64_t newest = std::size(SchemaSteps);
+  if (version >= newest) return true;
+  for (int64_t step = version; step < newest; ++step) {
+    if (ExecSql(db, SchemaSteps[step]) != SQLITE_OK) return false;
+  }
+  // A pragma takes no bound value; the number is our own constant.
+  const std::string set = "PRAGMA user_version = " + std::to_string(newest);
+  return ExecSql(db, set.c_str()) == SQLITE_OK;
+}
+
 bool Prepare(sqlite3* db) {
   sqlite3_busy_timeout(db, StoreBusyWaitMs);
   {
@@ -62,6 +89,10 @@ bool Prepare(sqlite3* db) {
       ExecSql(db, "ROLLBACK");
       return false;
     }
+  }
+  if (!StepSchema(db)) {
+    ExecSql(db, "ROLLBACK");
+    return false;
   }
   return ExecSql(db, "COMMIT") == SQLITE_OK;
 }

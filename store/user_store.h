@@ -53,6 +53,23 @@ StoreResult SubmitStoreChange(UserStore& store, StoreChange change);
 // Applies the queued changes in order; false while some still wait.
 bool RetryStoreChanges(UserStore& store);
 
+// A download as the store keeps it: pending ones are taken up again at the next start.
+enum class StoredDownloadState { Pending = 0, Done = 1, Failed = 2 };
+struct StoredDownload {
+  StoredSong song;  // `at`: when it was asked for
+  StoredDownloadState state = StoredDownloadState::Pending;
+  std::string path;  // the finished file
+  int64_t size = 0;  // its bytes
+  int fault = 0;     // why it failed, the player's own number
+  std::string etag;  // the stream's, for resuming its part file
+};
+
+// Each one transaction; false when the file would not take it.
+bool PutDownload(UserStore& store, const StoredDownload& download);
+bool RemoveDownload(UserStore& store, const std::string& service, int64_t id);
+// One service's downloads, oldest first.
+std::vector<StoredDownload> StoredDownloads(const UserStore& store, const std::string& service);
+
 // Queries of one service's entries, newest first. A queued change counts already.
 bool IsHearted(const UserStore& store, const std::string& service, int64_t id);
 bool IsDisliked(const UserStore& store, const std::string& service, int64_t id);

@@ -12,9 +12,10 @@
 //
 //
 // Slow peers, for every request: --delay-ms N answers each one N ms late;
-// --stall-detail never answers song detail requests (60 s).
+// --stall-detail never answers song detail requests (60 s); --trickle-ms N
+// sends song 1's stream 4 KB at a time, N ms apart.
 //
-//   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT [--delay-ms N] [--stall-detail 1]
+//   misbehaving_service --mp3 FILE --listen 127.0.0.1:PORT [--delay-ms N] [--stall-detail 1] [--trickle-ms N]
 #include <httplib.h>
 
 #include <atomic>
@@ -83,6 +84,7 @@ void Detail(const httplib::Request& request, httplib::Response& response) {
 }
 
 std::atomic<int> StallingOpens{0};
+int TrickleMs = 0;
 
 void Media(const httplib::Request& request, httplib::Response& response) {
   const bool stalls = request.get_param_value("id") == "4.mp3";
@@ -92,15 +94,16 @@ void Media(const httplib::Request& request, httplib::Response& response) {
     return;
   }
   const bool broken = request.get_param_value("id") == "2.mp3" || stalls;
+  const bool trickles = request.get_param_value("id") == "1.mp3" && TrickleMs > 0;
   const size_t total = Mp3Bytes.size();
-  response.set_content_provider(total, "audio/mpeg",
-                                [broken, total](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  if (broken && offset >= total / 3)
-                                    return false;  // drop the connection mid-stream
-                                  size_t chunk = std::min<size_t>(length, 16 * 1024);
-                                  sink.write(Mp3Bytes.data() + offset, chunk);
-                                  return true;
-                                });
+  response.set_content_provider(
+      total, "audio/mpeg", [broken, trickles, total](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (broken && offset >= total / 3) return false;  // drop the connection mid-stream
+        if (trickles) std::this_thread::sleep_for(std::chrono::milliseconds(TrickleMs));
+        size_t chunk = std::min<size_t>(length, trickles ? 4096 : 16 * 1024);
+        sink.write(Mp3Bytes.data() + offset, chunk);
+        return true;
+      });
 }
 
 }  // namespace
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     if (flag == "--mp3") mp3 = argv[i + 1];
     if (flag == "--delay-ms") delayMs = std::atoi(argv[i + 1]);
     if (flag == "--stall-detail") stallDetail = true;
+    if (flag == "--trickle-ms") TrickleMs = std::atoi(argv[i + 1]);
   }
   std::ifstream file(mp3, std::ios::binary);
   Mp3Bytes.assign(std::istreambuf_iterator<char>(file), {});

@@ -17,7 +17,8 @@ namespace {
 
 using namespace shell_test;
 
-constexpr int ContentIds[] = {ResultsPageId, HeartsPageId, RecentPageId, FmPageId, NotOfferedPageId};
+constexpr int ContentIds[] = {ResultsPageId, HeartsPageId,    RecentPageId,
+                              FmPageId,      DownloadsPageId, NotOfferedPageId};
 
 // The one content page in view, or 0.
 int ShownPage() {
@@ -69,7 +70,8 @@ TEST_F(PagesTest, EachEntryOpensItsPageAndASearchShowsTheResults) {
     const MenuItem& entry;
     int page;
   } cases[] = {
-      {MyMusicItems[1], HeartsPageId},     {MyMusicItems[3], RecentPageId},      {MainMenuItems[5], FmPageId},
+      {MyMusicItems[1], HeartsPageId},     {MyMusicItems[3], RecentPageId},
+      {MainMenuItems[5], FmPageId},        {MyMusicItems[2], DownloadsPageId},
       {MyMusicItems[4], NotOfferedPageId}, {MainMenuItems[2], NotOfferedPageId},
   };
   for (const Case& c : cases) {
@@ -139,7 +141,7 @@ TEST_F(PagesTest, RecentPageClearsOnlyAfterAskingAndShowsWhen) {
 
 namespace {
 
-// The row menu on 最近播放: 播放, 下一首播放, 喜欢, 下载 (greyed), 从列表中删除.
+// The row menu on 最近播放: 播放, 下一首播放, 喜欢, 下载, 从列表中删除.
 TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
   Song kept, removed;
   kept.id = 44;
@@ -161,7 +163,7 @@ TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
   };
   rightClickFirstRow({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // 喜欢
   EXPECT_TRUE(SongHearted(removed));
-  rightClickFirstRow({VK_UP, VK_RETURN});  // from the bottom: 从列表中删除, past the greyed 下载
+  rightClickFirstRow({VK_UP, VK_RETURN});  // from the bottom: 从列表中删除
   ASSERT_EQ(SongLists[list].rows.size(), 1u);
   EXPECT_EQ(SongLists[list].rows[0].song.id, 44);
   EXPECT_TRUE(SongHearted(removed)) << "removing a play keeps its heart";

@@ -245,3 +245,48 @@ TEST_F(StoreTest, TwoWritersLoseNoHeart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file made before downloads were kept gains their table and keeps its hearts;
+// a download's row is updated in its place and comes back whole.
+TEST_F(StoreTest, AnOlderFileGainsTheDownloadsTable) {
+  fs::create_directories(fs::path(path).parent_path());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        ExecSql(db,
+                "CREATE TABLE hearts(service TEXT NOT NULL, id INTEGER NOT NULL, title TEXT, artists TEXT,"
+                " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, PRIMARY KEY(service, id));"
+                "INSERT INTO hearts VALUES('127.0.0.1:4917', 5, 't', 'a', 'b', 1, '', 1);"
+                "PRAGMA application_id = 1399734898"),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(OpenUserStore(store, path));
+  EXPECT_EQ(Ids(HeartedSongs(store, Host)), std::vector<int64_t>{5});
+  StoredDownload first{Song(1, 10), StoredDownloadState::Pending, "", 0, 0, "\"e1\""};
+  StoredDownload second{Song(2, 10), StoredDownloadState::Pending, "", 0, 0, ""};
+  ASSERT_TRUE(PutDownload(store, first));
+  ASSERT_TRUE(PutDownload(store, second));
+  first.state = StoredDownloadState::Done;
+  first.path = "/music/甲 - 歌1.mp3";
+  first.size = 123;
+  ASSERT_TRUE(PutDownload(store, first));
+  CloseUserStore(store);
+  ASSERT_TRUE(OpenUserStore(store, path));
+  const std::vector<StoredDownload> downloads = StoredDownloads(store, Host);
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[0].song.id, 1);  // still first, though changed after the second
+  EXPECT_EQ(downloads[0].state, StoredDownloadState::Done);
+  EXPECT_EQ(downloads[0].path, first.path);
+  EXPECT_EQ(downloads[0].size, 123);
+  EXPECT_EQ(downloads[0].etag, "\"e1\"");
+  EXPECT_EQ(downloads[0].song.artists, first.song.artists);
+  EXPECT_EQ(downloads[1].state, StoredDownloadState::Pending);
+  ASSERT_TRUE(RemoveDownload(store, Host, 2));
+  EXPECT_EQ(StoredDownloads(store, Host).size(), 1u);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
 # own and runs them: posting from work items, MCI's notify, song starts and
-# searches superseding each other, the queue on ends of songs, personal FM's refills, the media
+# searches superseding each other, the queue on ends of songs, personal FM's refills, downloads two at a time with a cancel, the media
 # controls' bus thread (also on a frozen bus), the real player closed by a
 # signal or losing its display, and the music service's rescans under requests.
 #   run.sh BUILD_DIR
@@ -13,7 +13,7 @@ flags="-fsanitize=thread -g -O1"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build" -j2 --target platform_tests mci_tests player_tests results_tests \
-  queue_tests desktop_tests mymusic_tests sonabri library_tests >/dev/null
+  queue_tests desktop_tests mymusic_tests downloads_tests sonabri library_tests >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 # What the tests and the player write stays in the build folder.
@@ -48,6 +48,7 @@ run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*'
 run mymusic_tests 'PersonalFmTest.*'
+run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
 
 # The player on a real display with its signal watcher and bus thread running,

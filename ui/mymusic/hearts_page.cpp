@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/app_messages.h"
+#include "player/downloads.h"
 #include "player/my_music.h"
 #include "player/queue_edit.h"
 #include "ui/mymusic/my_music_pages.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int ListId = 1;
+constexpr char DownloadAllLabel[] = "下载全部";
 PagePill HoveredPill = NoPill;
 
 HWND PageList = nullptr;
@@ -28,6 +30,15 @@ std::string Title(HWND page) {
   return "我喜欢的音乐（" + std::to_string(SongLists[ListOf(page)].rows.size()) + "首）";
 }
 
+// "下载全部": every song listed joins the downloads, but those already downloaded.
+void OnPill(HWND page, PagePill pill) {
+  if (pill == PlayAllPill) PlayWholeList(ListOf(page));
+  if (pill != WhitePill) return;
+  std::vector<Song> songs;
+  for (const SongListRow& row : SongLists[ListOf(page)].rows) songs.push_back(row.song);
+  QueueDownloads(songs);
+}
+
 }  // namespace
 
 LRESULT CALLBACK HeartsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -41,14 +52,13 @@ LRESULT CALLBACK HeartsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       PlacePageList(hwnd, ListOf(hwnd));
       return 0;
     case WM_PAINT:
-      PaintPageFrame(hwnd, Title(hwnd), nullptr, HoveredPill, nullptr);
+      PaintPageFrame(hwnd, Title(hwnd), DownloadAllLabel, HoveredPill, nullptr);
       return 0;
     case WM_MOUSEMOVE:
-      TrackPillHover(hwnd, &HoveredPill, PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false));
+      TrackPillHover(hwnd, &HoveredPill, PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true));
       return 0;
     case WM_LBUTTONDOWN:
-      if (PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false) == PlayAllPill)
-        PlayWholeList(ListOf(hwnd));
+      OnPill(hwnd, PillAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true));
       return 0;
     case WM_KEYDOWN:
       return SendMessageA(ListOf(hwnd), msg, wParam, lParam);

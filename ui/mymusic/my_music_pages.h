@@ -8,6 +8,7 @@
 LRESULT CALLBACK HeartsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);      // "HeartsPage"
 LRESULT CALLBACK RecentPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);      // "RecentPage"
 LRESULT CALLBACK FmPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);          // "FmPage"
+LRESULT CALLBACK DownloadsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);   // "DownloadsPage"
 LRESULT CALLBACK NotOfferedPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "NotOfferedPage"
 
 // The page's heading for an entry it does not offer.

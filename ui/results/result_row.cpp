@@ -13,6 +13,8 @@
 #include "ui/results/results_page.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/download_glyph.h"
+#include "player/downloads.h"
 
 namespace {
 
@@ -40,21 +42,6 @@ void DrawHeart(HDC hdc, const RECT& textRect, int height, const Song& song) {
   DrawHeartGlyph(hdc, target, SongHearted(song));
 }
 
-// A tray with a downward arrow; x is the column's left edge.
-void DrawDownloadGlyph(HDC hdc, int x) {
-  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 179, 179, 179);
-  MoveToEx(hdc, x, ScaleInt(18), nullptr);
-  LineTo(hdc, x, ScaleInt(23));
-  LineTo(hdc, x + ScaleInt(15), ScaleInt(23));
-  LineTo(hdc, x + ScaleInt(15), ScaleInt(18));
-  MoveToEx(hdc, x + ScaleInt(7), ScaleInt(11), nullptr);
-  LineTo(hdc, x + ScaleInt(7), ScaleInt(19));
-  LineTo(hdc, x + ScaleInt(3), ScaleInt(16));
-  MoveToEx(hdc, x + ScaleInt(7), ScaleInt(19), nullptr);
-  LineTo(hdc, x + ScaleInt(11), ScaleInt(16));
-  SelectTool(hdc, ToolNullPen, 0, 0, 0, 0);
-}
-
 void DrawColumns(HDC hdc, const ResultRow& row, int height) {
   int x = 0;
   for (int i = 0; i < 9; ++i) {
@@ -69,7 +56,7 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
         DrawHeart(hdc, text, height, row.song);
         break;
       case 3:
-        DrawDownloadGlyph(hdc, x);
+        DrawDownloadGlyph(hdc, x, 0, !DownloadedFile(row.song).empty());
         break;
       case 4:
         DrawCell(hdc, row.title, text, SongTextFlags);
@@ -94,7 +81,6 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
 }
 
 void DrawRow(HWND hwnd, HDC hdc) {
-  // The download glyph's SelectTool calls replace (and delete) this null pen.
   ScopedToolRun pens(hdc, CreatePen(PS_NULL, 0, 0));
   const int n = GetDlgCtrlID(hwnd);
   if (n > ResultCount) return;

@@ -8,6 +8,7 @@
 #include "ui/results/results_page.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/download_glyph.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ bool OnIcon(HWND row, int column) {
 
 void OnRowPress(HWND row, int x) {
   const ResultRow* shown = ShownRow(row);
-  if (!shown || ColumnAt(x) != HeartColumn) return;
-  ToggleSongHeart(shown->song);
+  if (!shown) return;
+  if (ColumnAt(x) == HeartColumn) ToggleSongHeart(shown->song);
+  if (ColumnAt(x) == DownloadColumn) DownloadFromRow(shown->song);
   InvalidateRect(row, nullptr, TRUE);
 }
 
@@ -77,5 +79,5 @@ void OnRowTooltipTimer(HWND row) {
   const int column = ColumnUnderCursor(row);
   if (!shown) return;
   if (column == HeartColumn) ShowTooltipAtCursor(SongHearted(shown->song) ? u"取消喜欢" : u"喜欢");
-  if (column == DownloadColumn) ShowTooltipAtCursor(u"下载");
+  if (column == DownloadColumn) ShowTooltipAtCursor(DownloadGlyphTip(shown->song));
 }

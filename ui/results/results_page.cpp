@@ -10,6 +10,7 @@
 #include "base/window_table.h"
 #include "player/play_queue.h"
 #include "player/queue_edit.h"
+#include "player/downloads.h"
 #include "service/search.h"
 #include "ui/results/results_keys.h"
 #include "ui/results/run_search.h"
@@ -198,6 +199,15 @@ void AddResultsToQueue(HWND page) {
   if (AppendToQueue(songs) > 0) ShowPageNote(page, "已添加到播放列表");
 }
 
+// "下载全部": every listed song not yet downloaded joins the downloads.
+void DownloadResults(HWND page) {
+  std::vector<Song> songs;
+  for (int32_t k = 0; k < ResultCount; ++k) songs.push_back(SearchResults[k].song);
+  if (songs.empty()) return;
+  QueueDownloads(songs);
+  ShowPageNote(page, "已加入下载列表");
+}
+
 // The play half of the red pill, left of its separator; the "+" half queues the list.
 void OnPageClick(HWND page, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -205,6 +215,7 @@ void OnPageClick(HWND page, LPARAM lParam) {
   if (y <= ButtonTop() || y >= ButtonBottom()) return;
   if (m < x && x < m + ScaleInt(105)) PlayFromResults(0);
   if (m + ScaleInt(105) <= x && x < m + PlayAllWidth()) AddResultsToQueue(page);
+  if (m + PlayAllWidth() + ScaleInt(10) <= x && x < m + PlayAllWidth() + ScaleInt(140)) DownloadResults(page);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/picture_path.h"
 #include "player/my_music.h"
 #include "player/queue_edit.h"
+#include "ui/shell/download_glyph.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ int RunSongMenu(HWND owner, const Song& song, bool removable) {
   AppendMenuA(menu, MF_STRING, SongMenuPlayNext, "下一首播放");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, SongMenuHeart, SongHearted(song) ? "取消喜欢" : "喜欢");
-  // Downloads come with their own change; until then the entry shows what will be.
-  AppendMenuA(menu, MF_STRING | MF_GRAYED, SongMenuDownload, "下载");
+  AppendMenuA(menu, MF_STRING, SongMenuDownload, "下载");
   if (removable) AppendMenuA(menu, MF_STRING, SongMenuRemove, "从列表中删除");
   POINT at;
   GetCursorPos(&at);
@@ -58,5 +58,6 @@ int RunSongMenu(HWND owner, const Song& song, bool removable) {
   DestroyMenu(menu);
   if (command == SongMenuPlayNext) QueueAfterCurrent(song);
   if (command == SongMenuHeart) ToggleSongHeart(song);
+  if (command == SongMenuDownload) DownloadFromRow(song);
   return command;
 }

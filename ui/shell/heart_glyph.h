@@ -12,5 +12,5 @@ void DrawHeartGlyph(HDC hdc, const RECT& box, bool hearted);
 // The row menu's commands.
 enum SongMenuCommand { SongMenuPlay = 1, SongMenuPlayNext, SongMenuHeart, SongMenuDownload, SongMenuRemove };
 // Shows the menu at the cursor and returns the chosen command (0 for none);
-// 下一首播放 and 喜欢 are carried out here, 播放 and 从列表中删除 by the caller.
+// 下一首播放, 喜欢 and 下载 are carried out here, 播放 and 从列表中删除 by the caller.
 int RunSongMenu(HWND owner, const Song& song, bool removable);

@@ -9,12 +9,13 @@
 #include "service/search.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/download_glyph.h"
 
 std::map<HWND, SongList> SongLists;
 
 namespace {
 
-constexpr int HeartColumn = 2, DownloadColumn = 3;
+constexpr int HeartColumn = 2, DownloadColumn = 3, LastColumn = 8;
 constexpr int BarHitWidth = 12;  // 96 DPI: where the pointer widens the bar
 
 RECT Client(HWND hwnd) {
@@ -174,8 +175,14 @@ void OnPress(HWND hwnd, SongList& list, int x, int y) {
   const int row = RowAt(list, y);
   if (row < 0) return;
   list.selected = row;
-  if (SongListColumnAt(hwnd, x) == HeartColumn) {
+  const int column = SongListColumnAt(hwnd, x);
+  if (column == HeartColumn) {
     ToggleSongHeart(list.rows[row].song);
+  } else if (column == DownloadColumn) {
+    DownloadFromRow(list.rows[row].song);
+  } else if (column == LastColumn && list.onAction && !list.rows[row].action.empty()) {
+    list.onAction(row);
+    return;
   } else if (list.onMove) {
     list.pressedRow = row;
     SetCapture(hwnd);
@@ -207,7 +214,8 @@ void OnRelease(HWND hwnd, SongList& list, int y) {
 }
 
 void OnDoubleClick(HWND hwnd, SongList& list, int x, int y) {
-  if (OnBar(hwnd, list, x) || SongListColumnAt(hwnd, x) == HeartColumn) return;
+  const int column = SongListColumnAt(hwnd, x);
+  if (OnBar(hwnd, list, x) || column == HeartColumn || column == DownloadColumn) return;
   PlayRow(list, RowAt(list, y));
 }
 
@@ -229,8 +237,10 @@ void OnSetCursor(HWND hwnd, const SongList& list, WPARAM wParam, LPARAM lParam) 
   GetCursorPos(&at);
   ScreenToClient(hwnd, &at);
   const int column = SongListColumnAt(hwnd, at.x);
-  const bool icon = !OnBar(hwnd, list, at.x) && RowAt(list, at.y) >= 0 &&
-                    (column == HeartColumn || column == DownloadColumn);
+  const int row = RowAt(list, at.y);
+  const bool action = row >= 0 && column == LastColumn && list.onAction && !list.rows[row].action.empty();
+  const bool icon =
+      !OnBar(hwnd, list, at.x) && row >= 0 && (column == HeartColumn || column == DownloadColumn || action);
   SetCursor(LoadCursorA(nullptr, icon ? IDC_HAND : IDC_ARROW));
 }
 
@@ -242,7 +252,7 @@ void OnTooltipTimer(HWND hwnd, const SongList& list) {
   const int row = RowAt(list, at.y), column = SongListColumnAt(hwnd, at.x);
   if (row < 0) return;
   if (column == HeartColumn) ShowTooltipAtCursor(SongHearted(list.rows[row].song) ? u"取消喜欢" : u"喜欢");
-  if (column == DownloadColumn) ShowTooltipAtCursor(u"下载");
+  if (column == DownloadColumn) ShowTooltipAtCursor(DownloadGlyphTip(list.rows[row].song));
 }
 
 }  // namespace
@@ -253,7 +263,9 @@ SongListRow MakeSongListRow(const Song& song, std::string when) {
           FromUtf8(FirstArtist(song).c_str()),
           FromUtf8(song.album.c_str()),
           FormatClock(song.durationMs),
-          std::move(when)};
+          std::move(when),
+          -1,
+          ""};
 }
 
 HWND CreateSongList(HWND page, int id) {

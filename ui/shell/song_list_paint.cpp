@@ -7,6 +7,8 @@
 #include "service/search.h"
 #include "ui/shell/song_list.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/download_glyph.h"
+#include "player/downloads.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr COLORREF EvenColor = RGB(255, 255, 255);
 constexpr COLORREF ThumbColor = RGB(210, 210, 210);
 constexpr COLORREF ThumbHotColor = RGB(170, 170, 170);
 constexpr COLORREF TrackHotColor = RGB(245, 245, 245);
+constexpr COLORREF BarTrackColor = RGB(225, 225, 226);
 constexpr int BarWidth = 6, BarHotWidth = 10, MinThumb = 30, RightMargin = 28;
 constexpr UINT CellFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
 
@@ -82,20 +85,23 @@ void DrawCell(HDC hdc, const std::string& text, int left, int width, int top, CO
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rect, CellFlags);
 }
 
-// The download tray and arrow, as the results rows draw it.
-void DrawDownloadGlyph(PaintTools& tools, int x, int top) {
+// The last column: a text, a download's progress bar before it, an action after it.
+void PaintLastColumn(PaintTools& tools, const SongListRow& row, int top, int left, int width) {
   HDC hdc = tools.hdc;
-  UsePen(tools, ScaleStroke(1.0), RGB(179, 179, 179));
-  MoveToEx(hdc, x, top + ScaleInt(18), nullptr);
-  LineTo(hdc, x, top + ScaleInt(23));
-  LineTo(hdc, x + ScaleInt(15), top + ScaleInt(23));
-  LineTo(hdc, x + ScaleInt(15), top + ScaleInt(18));
-  MoveToEx(hdc, x + ScaleInt(7), top + ScaleInt(11), nullptr);
-  LineTo(hdc, x + ScaleInt(7), top + ScaleInt(19));
-  LineTo(hdc, x + ScaleInt(3), top + ScaleInt(16));
-  MoveToEx(hdc, x + ScaleInt(7), top + ScaleInt(19), nullptr);
-  LineTo(hdc, x + ScaleInt(11), top + ScaleInt(16));
-  UseNullPen(tools);
+  int textLeft = left;
+  if (row.progress >= 0) {
+    const int barWidth = ScaleInt(50), barTop = top + SongListRowHeight() / 2 - ScaleInt(2);
+    UseBrush(tools, BarTrackColor);
+    Rectangle(hdc, left, barTop, left + barWidth, barTop + ScaleInt(4));
+    UseBrush(tools, MarkedColor);
+    Rectangle(hdc, left, barTop, left + barWidth * std::min(row.progress, 1000) / 1000, barTop + ScaleInt(4));
+    textLeft += barWidth + ScaleInt(6);
+  }
+  DrawCell(hdc, row.when, textLeft, left + width - textLeft, top, DurationColor);
+  if (row.action.empty()) return;
+  RECT action = {left, top, left + width - ScaleInt(10), top + SongListRowHeight()};
+  SetTextColor(hdc, MarkedColor);
+  DrawTextA(hdc, row.action.c_str(), static_cast<int>(row.action.size()), &action, CellFlags | DT_RIGHT);
 }
 
 void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const Columns& c, int width) {
@@ -120,12 +126,12 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
   const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
                       top + SongListRowHeight() - ScaleInt(7)};
   DrawHeartGlyph(hdc, heart, SongHearted(row.song));
-  DrawDownloadGlyph(tools, c.left[3], top);
+  DrawDownloadGlyph(hdc, c.left[3], top, !DownloadedFile(row.song).empty());
   DrawCell(hdc, row.title, c.left[4], c.width[4], top, index == list.marked ? MarkedColor : TextColor);
   DrawCell(hdc, row.artist, c.left[5], c.width[5], top, TextColor);
   DrawCell(hdc, row.album, c.left[6], c.width[6], top, TextColor);
   DrawCell(hdc, row.duration, c.left[7], c.width[7], top, DurationColor);
-  DrawCell(hdc, row.when, c.left[8], c.width[8], top, DurationColor);
+  PaintLastColumn(tools, row, top, c.left[8], c.width[8]);
 }
 
 void PaintBar(PaintTools& tools, const SongList& list, RECT client) {
