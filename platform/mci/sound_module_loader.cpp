@@ -36,7 +36,8 @@ std::string ModulePath() {
 const SoundModule* LoadModule() {
   std::string path = ModulePath();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto entry = handle ? reinterpret_cast<const SoundModule* (*)()>(dlsym(handle, "SonabriSoundModule")) : nullptr;
+  auto entry =
+      handle ? reinterpret_cast<const SoundModule* (*)()>(dlsym(handle, "SonabriSoundModule")) : nullptr;
   if (!entry) {
     std::fprintf(stderr, "sonabri: no sound device: %s\n", dlerror());
     return nullptr;
