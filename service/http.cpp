@@ -1,7 +1,9 @@
 #include "service/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <cstdio>
 #include <memory>
 #include "service/settings.h"
 
@@ -18,8 +20,48 @@ constexpr char kAllowedProtocols[] = "http,https";
 // body is cut off instead of filling memory until the time-out.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
+// libcurl is mapped at the first request, not at the program's start (the
+// package names it among its dependencies, as its sound device links it).
+struct Curl {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_version_info) versionInfo = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& to) {
+  to = reinterpret_cast<F>(dlsym(library, name));
+  return to != nullptr;
+}
+
+Curl LoadCurl() {
+  Curl c;
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  bool found = library && Resolve(library, "curl_global_init", c.globalInit) &&
+               Resolve(library, "curl_version_info", c.versionInfo) &&
+               Resolve(library, "curl_easy_init", c.easyInit) &&
+               Resolve(library, "curl_easy_setopt", c.easySetopt) &&
+               Resolve(library, "curl_easy_perform", c.easyPerform) &&
+               Resolve(library, "curl_easy_cleanup", c.easyCleanup);
+  if (!found) {
+    std::fprintf(stderr, "sonabri: cannot load libcurl: %s\n", dlerror());
+    return Curl{};
+  }
+  c.globalInit(CURL_GLOBAL_DEFAULT);
+  return c;
+}
+
+// Loaded once, by whichever work item asks first; null members if it failed.
+const Curl& CurlLibrary() {
+  static const Curl curl = LoadCurl();
+  return curl;
+}
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { CurlLibrary().easyCleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -32,13 +74,8 @@ size_t AppendBody(char* data, size_t size, size_t count, void* body) {
 }
 
 const std::string& UserAgent() {
-  static const std::string agent = std::string("curl/") + curl_version_info(CURLVERSION_NOW)->version;
+  static const std::string agent = std::string("curl/") + CurlLibrary().versionInfo(CURLVERSION_NOW)->version;
   return agent;
-}
-
-void EnsureCurlInitialised() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
 }
 
 }  // namespace
@@ -49,28 +86,28 @@ HttpReply ApiGet(std::string path) { return HttpGet(ApiUrl(path)); }
 
 // A fresh handle per request: no connection, cookie or setting carries over.
 HttpReply HttpGet(std::string url) {
-  EnsureCurlInitialised();
   HttpReply reply;
-  EasyHandle easy(curl_easy_init());
+  const Curl& curl = CurlLibrary();
+  EasyHandle easy(curl.easyInit ? curl.easyInit() : nullptr);
   if (!easy) {
     reply.error = CURLE_FAILED_INIT;
     return reply;
   }
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.text);
-  CURLcode code = curl_easy_perform(h);
+  curl.easySetopt(h, CURLOPT_URL, url.c_str());
+  curl.easySetopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
+  curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easySetopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easySetopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
+  curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl.easySetopt(h, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &reply.text);
+  CURLcode code = curl.easyPerform(h);
   if (code != CURLE_OK) std::string().swap(reply.text);  // clear() would keep the memory
   reply.error = static_cast<int32_t>(code);
   return reply;

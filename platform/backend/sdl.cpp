@@ -479,10 +479,17 @@ void TextInput(NativeWindow window, bool on, RECT caret) {
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
 // The desktop's logical DPI, never the monitor's physical one: that gives odd sizes.
-int Dpi() {
+int ReadDpi() {
   if (int dpi = ParseDpi(std::getenv("SONABRI_DPI"))) return dpi;
   if (int dpi = XftDpi()) return dpi;
   return kDefaultDpi;
+}
+
+// Read once: the program is laid out at its start's scale, and every device
+// context is made at it (reading it opened an X connection per context).
+int Dpi() {
+  static const int dpi = ReadDpi();
+  return dpi;
 }
 
 RECT ToRect(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }

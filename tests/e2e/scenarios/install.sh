@@ -143,11 +143,15 @@ scenario_deb_package_installs_and_starts() {
   contents=$(dpkg-deb --contents "$deb")
   for file in ./usr/bin/sonabri ./usr/bin/sonabri-library ./usr/share/applications/$APP_ID.desktop \
               ./usr/share/metainfo/$APP_ID.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/$APP_ID.png \
-              ./usr/share/sonabri/res/emf/heart.emf; do
+              ./usr/share/sonabri/res/emf/heart.emf ./usr/lib/sonabri/sonabri-sound.so; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
   done
   apt-get install --simulate "$deb" >"$E2E_WORK/apt.log" 2>&1 || fail "apt cannot install the package (see apt.log)"
   dpkg-deb -x "$deb" "$E2E_WORK/root"
   start_display
   expect_player_runs_from_elsewhere "$E2E_WORK/root/usr/bin/sonabri"
+  # The first press loads the sound device: the package's own module.
+  click $((WX + 356)) $((WY + 28))
+  packaged_module_loaded() { grep -q " $E2E_WORK/root/usr/lib/sonabri/sonabri-sound.so\$" "/proc/$APP_PID/maps"; }
+  wait_until 15 packaged_module_loaded || fail "the packaged player did not load its sound module"
 }
