@@ -1,10 +1,7 @@
 #include "service/http.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <memory>
+#include "service/curl_library.h"
 #include "service/settings.h"
 
 std::string ApiBase = ApiHostSetting();
@@ -19,46 +16,6 @@ constexpr char kAllowedProtocols[] = "http,https";
 // No reply or picture the player uses comes near this; a larger or endless
 // body is cut off instead of filling memory until the time-out.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
-
-// libcurl is mapped at the first request, not at the program's start (the
-// package names it among its dependencies, as its sound device links it).
-struct Curl {
-  decltype(&curl_global_init) globalInit = nullptr;
-  decltype(&curl_version_info) versionInfo = nullptr;
-  decltype(&curl_easy_init) easyInit = nullptr;
-  decltype(&curl_easy_setopt) easySetopt = nullptr;
-  decltype(&curl_easy_perform) easyPerform = nullptr;
-  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
-};
-
-template <typename F>
-bool Resolve(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-  return to != nullptr;
-}
-
-Curl LoadCurl() {
-  Curl c;
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  bool found = library && Resolve(library, "curl_global_init", c.globalInit) &&
-               Resolve(library, "curl_version_info", c.versionInfo) &&
-               Resolve(library, "curl_easy_init", c.easyInit) &&
-               Resolve(library, "curl_easy_setopt", c.easySetopt) &&
-               Resolve(library, "curl_easy_perform", c.easyPerform) &&
-               Resolve(library, "curl_easy_cleanup", c.easyCleanup);
-  if (!found) {
-    std::fprintf(stderr, "sonabri: cannot load libcurl: %s\n", dlerror());
-    return Curl{};
-  }
-  c.globalInit(CURL_GLOBAL_DEFAULT);
-  return c;
-}
-
-// Loaded once, by whichever work item asks first; null members if it failed.
-const Curl& CurlLibrary() {
-  static const Curl curl = LoadCurl();
-  return curl;
-}
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { CurlLibrary().easyCleanup(easy); }

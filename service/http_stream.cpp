@@ -1,8 +1,10 @@
 #include "service/http_stream.h"
 
-#include <curl/curl.h>
+#include <strings.h>
 
+#include <cstring>
 #include <memory>
+#include "service/curl_library.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ struct Transfer {
 };
 
 bool StartsWithNoCase(const std::string& line, const char* name) {
-  return curl_strnequal(line.c_str(), name, std::char_traits<char>::length(name)) != 0;
+  const size_t length = std::strlen(name);
+  return line.size() >= length && strncasecmp(line.c_str(), name, length) == 0;
 }
 
 std::string Trimmed(std::string value) {
@@ -36,14 +39,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) {
   if (StartsWithNoCase(line, "etag:")) transfer->head.etag = Trimmed(line.substr(5));
   if (line != "\r\n" && line != "\n") return size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  CurlLibrary().easyGetinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 300 && status < 400) return size * count;
   transfer->head.status = status;
   const char* type = nullptr;
-  curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &type);
+  CurlLibrary().easyGetinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &type);
   transfer->head.contentType = type ? type : "";
   curl_off_t length = -1;
-  curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  CurlLibrary().easyGetinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   transfer->head.contentLength = length;
   transfer->headSeen = true;
   if (!transfer->calls->head(transfer->head)) {
@@ -70,19 +73,18 @@ int OnTick(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_
 }
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { CurlLibrary().easyCleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { CurlLibrary().slistFreeAll(list); }
 };
 
 }  // namespace
 
 StreamEnd HttpStream(const std::string& url, int64_t from, const std::string& ifRange,
                      const StreamCalls& calls) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  const Curl& curl = CurlLibrary();
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easyInit ? curl.easyInit() : nullptr);
   if (!easy) return StreamEnd::Failed;
   Transfer transfer;
   transfer.easy = easy.get();
@@ -91,27 +93,27 @@ StreamEnd HttpStream(const std::string& url, int64_t from, const std::string& if
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (from > 0) {
     const std::string range = std::to_string(from) + "-";
-    curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
-    if (!ifRange.empty()) headers.reset(curl_slist_append(nullptr, ("If-Range: " + ifRange).c_str()));
+    curl.easySetopt(h, CURLOPT_RANGE, range.c_str());
+    if (!ifRange.empty()) headers.reset(curl.slistAppend(nullptr, ("If-Range: " + ifRange).c_str()));
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FAILONERROR, 0L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnTick);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  const CURLcode code = curl_easy_perform(h);
+  curl.easySetopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl.easySetopt(h, CURLOPT_URL, url.c_str());
+  curl.easySetopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
+  curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easySetopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(h, CURLOPT_FAILONERROR, 0L);
+  curl.easySetopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl.easySetopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, OnData);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, OnTick);
+  curl.easySetopt(h, CURLOPT_XFERINFODATA, &transfer);
+  const CURLcode code = curl.easyPerform(h);
   if (transfer.stopped) return StreamEnd::Stopped;
   if (code == CURLE_OK) return transfer.headSeen ? StreamEnd::Complete : StreamEnd::Failed;
   return code == CURLE_PARTIAL_FILE ? StreamEnd::Short : StreamEnd::Failed;
