@@ -377,8 +377,6 @@ int64_t MciStream::PositionMs() {
   if (ended_) return endMs_;
   if (seekPending_) return seekTargetMs_;
   if (!down_) QueryPosition();
-  fprintf(stderr, "pos %lld target %lld done %d\n", (long long)lastPositionMs_, (long long)seekTargetMs_,
-          seekDone_);
   return lastPositionMs_;
 }
 
