@@ -179,8 +179,12 @@ TEST_F(Follower, GivenUpTheFirstStreamEndsAsAlone) {
     Heard().clear();
     OpenBoth(*c.next ? server.Url(c.next) : ToneHalves().second);
     if (c.waitReady) ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
-    if (c.joinError) EXPECT_EQ(Send("play next_mp3 notify"), c.joinError);
-    if (c.join) ASSERT_EQ(Send("play next_mp3 notify"), 0u);
+    if (c.joinError) {
+      EXPECT_EQ(Send("play next_mp3 notify"), c.joinError);
+    }
+    if (c.join) {
+      ASSERT_EQ(Send("play next_mp3 notify"), 0u);
+    }
     ASSERT_EQ(Send("play now_mp3 notify"), 0u);
     if (*c.then) EXPECT_EQ(Send(c.then), 0u);
     if (c.nextHears) EXPECT_TRUE(WaitFor({c.nextHears, next_}));
