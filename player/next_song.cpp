@@ -54,9 +54,12 @@ void GiveUp() {
   Next.stage = NextStage::GivenUp;
 }
 
+// A stream whose length was not known at its start (the server had not said
+// it yet) is asked again.
 bool NearTheEnd() {
-  return Player.playing == 1 && !Player.starting && Player.lengthMs > 0 &&
-         Player.lengthMs - Player.positionMs <= PrepareNextAheadMs;
+  if (Player.playing != 1 || Player.starting) return false;
+  if (Player.lengthMs <= 0) PlayerQueryLength();
+  return Player.lengthMs > 0 && Player.lengthMs - Player.positionMs <= PrepareNextAheadMs;
 }
 
 void OpenNextStream() {
