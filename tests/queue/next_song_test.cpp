@@ -78,6 +78,23 @@ TEST_F(NextSongTest, ThePreparedSongIsHeardWithoutAStartOfItsOwn) {
   ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1302; }, 10000));
 }
 
+// 单曲循环 joins the song to itself: the same stream again, without a start.
+TEST_F(NextSongTest, InSingleLoopTheSongFollowsItself) {
+  PlayRow(1);
+  SetPlayMode(PlayMode::SingleLoop);
+  Tick();
+  ASSERT_TRUE(platform_testing::PumpUntil(Joined, 10000));
+  ASSERT_TRUE(platform_testing::PumpUntil(NoFollowerLeft, 10000)) << "the repeat was never heard";
+  PlayerQueryPosition();
+  EXPECT_LT(Player.positionMs, 1500) << "the device does not answer for the repeat";
+  EXPECT_EQ(Player.songId, 1300);
+  EXPECT_EQ(PlayQueue.current, 0);
+  EXPECT_EQ(Player.playing, 1);
+  EXPECT_FALSE(Logged("close now_mp3"));
+  EXPECT_FALSE(Logged("close next_mp3"));
+  SetPlayMode(PlayMode::InOrder);
+}
+
 // Each action gives the preparation up, the song it chooses starts as a start
 // does, and no follower is left to be heard after the song playing.
 struct GiveUpCase {

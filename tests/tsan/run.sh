@@ -42,7 +42,7 @@ run() {
   fi
 }
 run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
-run mci_tests 'Notify.*'
+run mci_tests 'Notify.*:Follower.*'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
