@@ -186,8 +186,12 @@ TEST_F(Follower, GivenUpTheFirstStreamEndsAsAlone) {
       ASSERT_EQ(Send("play next_mp3 notify"), 0u);
     }
     ASSERT_EQ(Send("play now_mp3 notify"), 0u);
-    if (*c.then) EXPECT_EQ(Send(c.then), 0u);
-    if (c.nextHears) EXPECT_TRUE(WaitFor({c.nextHears, next_}));
+    if (*c.then) {
+      EXPECT_EQ(Send(c.then), 0u);
+    }
+    if (c.nextHears) {
+      EXPECT_TRUE(WaitFor({c.nextHears, next_}));
+    }
     ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, now_})) << "the first stream did not end as alone";
     EXPECT_NEAR(std::strtol(Ask("status now_mp3 position").c_str(), nullptr, 10), 1500, 60);
     EXPECT_EQ(Ask("status now_mp3 mode"), "stopped");
@@ -197,14 +201,17 @@ TEST_F(Follower, GivenUpTheFirstStreamEndsAsAlone) {
   server.ReleaseHeld();
 }
 
-TEST_F(Follower, GoesWithItsLeaderAndNeedsAnMp3Leader) {
+TEST_F(Follower, GoesWithItsLeader) {
   OpenBoth(ToneHalves().second);
   ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
   ASSERT_EQ(Send("close now_mp3"), 0u);
   MCIERROR error = 0;
   Ask("status next_mp3 length", &error);
   EXPECT_EQ(error, MCIERR_INVALID_DEVICE_NAME) << "the follower outlived the device it follows";
+}
 
+// Only the MP3 chain joins streams; another chain's song is followed by a start.
+TEST_F(Follower, NeedsAnMp3Leader) {
   ASSERT_EQ(Send("open \"" + server.Url("/song.wav") + "\" type mpegvideo alias now_mp3"), 0u);
   EXPECT_EQ(Send("open \"" + ToneHalves().second + "\" type mpegvideo alias next_mp3 after now_mp3 notify"),
             MCIERR_UNSUPPORTED_FUNCTION);

@@ -42,7 +42,8 @@ run() {
   fi
 }
 run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
-run mci_tests 'Notify.*:Follower.*'
+# (playbin, the generic chain, orders its own locks in a way ThreadSanitizer reports)
+run mci_tests 'Notify.*:Follower.*-Follower.NeedsAnMp3Leader'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
