@@ -5,6 +5,7 @@
 #include "base/window_table.h"
 #include "base/work_cursor.h"
 #include "app/media_commands.h"
+#include "app/mini_routing.h"
 #include "app/page_routing.h"
 #include "app/queue_routing.h"
 #include "app/session.h"
@@ -155,10 +156,15 @@ static void TakeKeyboard(HWND hwnd) {
 
 static constexpr LPARAM KeyRepeatBit = LPARAM{1} << 30;
 
-// Ctrl+L hearts the current song; the list keys go to the page in view.
+// Ctrl+L hearts the current song, Ctrl+M shows the mini player; the list keys go to the page in view.
 static bool OnShortcutKey(WPARAM key) {
-  if (key == 'L' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+  const bool control = GetKeyState(VK_CONTROL) & 0x8000;
+  if (key == 'L' && control) {
     ToggleCurrentHeart();
+    return true;
+  }
+  if (key == 'M' && control) {
+    ToggleMiniMode();
     return true;
   }
   return RouteQueueKey(key) || RouteListKey(key);
@@ -207,6 +213,12 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
       QueuePanelSeesPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       TakeKeyboard(hwnd);
+      return 0;
+    case WM_TOGGLE_MINI_MODE:
+      ToggleMiniMode();
+      return 0;
+    case WM_MINI_MOVED:
+      MiniPlayerMoved();
       return 0;
     case WM_TOGGLE_QUEUE_PANEL:
       ToggleQueuePanel();

@@ -3,6 +3,7 @@
 
 #include "base/window_table.h"
 #include "app/media_commands.h"
+#include "app/mini_routing.h"
 #include "base/app_messages.h"
 #include "player/engine.h"
 #include "player/personal_fm.h"
@@ -57,11 +58,6 @@ void ShowDesktopMode(PlayMode mode) {
   InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
 }
 
-void Raise() {
-  HWND main = LookupWindow(MainWindowId);
-  ShowWindow(main, IsIconic(main) ? SW_RESTORE : SW_SHOW);
-}
-
 }  // namespace
 
 void RunMediaCommand(WPARAM command, LPARAM argument) {
@@ -99,7 +95,7 @@ void RunMediaCommand(WPARAM command, LPARAM argument) {
       ApplyVolumeLevel(static_cast<int32_t>(std::clamp<LPARAM>(argument, 0, 1000)));
       break;
     case MediaRaise:
-      Raise();
+      RaisePlayerWindow();
       break;
     case MediaSetLoopStatus:
       ShowDesktopMode(ModeForLoopStatus(argument));

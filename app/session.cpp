@@ -22,6 +22,7 @@ constexpr UINT PositionSaveDelayMs = 5000;  // the position alone, while a song 
 
 std::string Path;  // set once by LoadSession
 SessionWindow WindowPlace;
+SessionMini MiniPlace;
 SessionRecord Scheduled;  // what the last write was asked to keep
 UINT ArmedDelayMs = 0;    // 0: no write scheduled
 
@@ -69,6 +70,7 @@ SessionRecord CurrentSession() {
     s.lengthMs = std::max<int64_t>(Player.lengthMs, 0);
   }
   s.window = WindowPlace;
+  s.mini = MiniPlace;
   return s;
 }
 
@@ -106,6 +108,7 @@ void LoadSession() {
   Path = SessionPath();
   RestoredSession = ReadSessionFile(Path);
   WindowPlace = RestoredSession.window;
+  MiniPlace = RestoredSession.mini;
   Scheduled = RestoredSession;
 }
 
@@ -128,6 +131,22 @@ void NoteWindowPlace(HWND mainWindow) {
   }
   NoteSessionChange();
 }
+
+void NoteMiniMode(bool on) {
+  MiniPlace.on = on;
+  NoteSessionChange();
+}
+
+void NoteMiniPlace(HWND mini) {
+  if (IsIconic(mini)) return;
+  RECT r;
+  GetWindowRect(mini, &r);
+  MiniPlace.placed = true;
+  MiniPlace.x = r.left, MiniPlace.y = r.top;
+  NoteSessionChange();
+}
+
+SessionMini SavedMini() { return MiniPlace; }
 
 void NoteSessionChange() {
   if (Path.empty()) return;

@@ -30,6 +30,11 @@ void OnRestoreCover(WPARAM ticket, LPARAM image);
 void NoteSessionChange();
 // The main window moved or changed size.
 void NoteWindowPlace(HWND mainWindow);
+// The mini player was shown or hidden in place of the main window, or moved.
+void NoteMiniMode(bool on);
+void NoteMiniPlace(HWND mini);
+// What the session keeps of the mini player (as read at start, then as noted).
+SessionMini SavedMini();
 // The main window's WM_TIMER for the scheduled write.
 void OnSessionTimer(HWND mainWindow);
 // At exit: the state now, written before the process ends.

@@ -49,6 +49,16 @@ void WriteWindow(Writer& w, const SessionWindow& window) {
   w.EndObject();
 }
 
+void WriteMini(Writer& w, const SessionMini& mini) {
+  w.StartObject();
+  w.Key("on"), w.Bool(mini.on);
+  if (mini.placed) {
+    w.Key("x"), w.Int(mini.x);
+    w.Key("y"), w.Int(mini.y);
+  }
+  w.EndObject();
+}
+
 // --- reading: every field checked for its type; a wrong one refuses the file ---
 
 const Value* Member(const Value& object, const char* key) {
@@ -104,6 +114,16 @@ bool ReadWindow(const Value* v, SessionWindow& window) {
   return ReadInt32(*v, "x", window.x) && ReadInt32(*v, "y", window.y) &&
          ReadInt32(*v, "width", window.width) && ReadInt32(*v, "height", window.height) &&
          ReadBool(*v, "maximized", window.maximized) && window.width > 0 && window.height > 0;
+}
+
+// Only a place is lenient: one that is not two whole numbers is the default
+// place, and the rest of the session stays.
+bool ReadMini(const Value* v, SessionMini& mini) {
+  if (!v) return true;
+  if (!v->IsObject() || !ReadBool(*v, "on", mini.on)) return false;
+  mini.placed = ReadInt32(*v, "x", mini.x) && ReadInt32(*v, "y", mini.y);
+  if (!mini.placed) mini.x = mini.y = 0;
+  return true;
 }
 
 bool ReadMode(const Value& root, PlayMode& mode) {
@@ -223,6 +243,7 @@ std::string SessionJson(const SessionRecord& s) {
   w.Key("positionMs"), w.Int64(s.positionMs);
   w.Key("lengthMs"), w.Int64(s.lengthMs);
   if (s.window.known) w.Key("window"), WriteWindow(w, s.window);
+  if (s.mini != SessionMini{}) w.Key("mini"), WriteMini(w, s.mini);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
@@ -242,6 +263,7 @@ bool ParseSessionJson(const std::string& text, SessionRecord& out) {
   if (!ReadInt64(root, "positionMs", s.positionMs) || !ReadInt64(root, "lengthMs", s.lengthMs)) return false;
   if (s.positionMs < 0 || s.lengthMs < 0) return false;
   if (!ReadWindow(Member(root, "window"), s.window)) return false;
+  if (!ReadMini(Member(root, "mini"), s.mini)) return false;
   out = std::move(s);
   return true;
 }

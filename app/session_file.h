@@ -18,6 +18,14 @@ struct SessionWindow {
   bool operator==(const SessionWindow&) const = default;
 };
 
+// The mini player: whether it was shown in place of the main window, and where.
+struct SessionMini {
+  bool on = false;
+  bool placed = false;  // false: the player's own default place
+  int32_t x = 0, y = 0;
+  bool operator==(const SessionMini&) const = default;
+};
+
 struct SessionRecord {
   int32_t volume = -1;  // the level to play at, or to restore after a mute; -1: none kept
   bool muted = false;
@@ -27,6 +35,7 @@ struct SessionRecord {
   int64_t positionMs = 0;
   int64_t lengthMs = 0;
   SessionWindow window;
+  SessionMini mini;
   bool operator==(const SessionRecord&) const = default;
 };
 

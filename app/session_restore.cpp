@@ -3,6 +3,7 @@
 // frame, for its cover or to learn it is gone.
 #include <algorithm>
 
+#include "app/mini_routing.h"
 #include "app/session.h"
 #include "base/app_messages.h"
 #include "base/display_scale.h"
@@ -26,6 +27,7 @@ constexpr int RepaintedAfterRestore[] = {NowPlayingId, ControlStripId, PlaySetti
 
 void RepaintPlayerBar() {
   for (int id : RepaintedAfterRestore) InvalidateRect(LookupWindow(id), nullptr, TRUE);
+  MiniPlayerChanged();
 }
 
 void RestoreVolume(const SessionRecord& s) {
@@ -81,7 +83,12 @@ void RestoreSession(HWND mainWindow) {
     RestoreQueue(s.queue, s.current);
     if (const Song* song = CurrentQueuedSong()) ShowRestoredSong(*song, s);
   }
-  if (s.window.known && s.window.maximized) ShowWindow(mainWindow, SW_MAXIMIZE);
+  const bool maximized = s.window.known && s.window.maximized;
+  if (s.mini.on) {
+    StartInMiniMode(maximized);
+  } else if (maximized) {
+    ShowWindow(mainWindow, SW_MAXIMIZE);
+  }
   RepaintPlayerBar();
 }
 
@@ -108,4 +115,5 @@ void OnRestoreCover(WPARAM, LPARAM image) {
   if (!StillWaiting()) return;
   Player.cover = std::move(*owned);
   InvalidateRect(LookupWindow(NowPlayingId), nullptr, TRUE);
+  MiniPlayerChanged();
 }

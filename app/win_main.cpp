@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "app/mini_routing.h"
 #include "app/page_routing.h"
 #include "app/queue_routing.h"
 #include "app/session.h"
@@ -18,13 +19,15 @@
 static const char CreateFailedText[] = "窗口创建失败!";
 
 static constexpr DWORD MainWindowExStyle = WS_EX_OVERLAPPEDWINDOW;
-static constexpr DWORD MainWindowStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+static constexpr DWORD MainWindowStyle = WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
-// Where the last session left it, else the default place and size.
+// Where the last session left it, else the default place and size; hidden
+// while the session brings the mini player back in its place.
 static HWND CreateMainWindow(HINSTANCE instance) {
   const RECT place = SavedWindowRect(ScaleInt(1022), ScaleInt(670));
-  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, place.left, place.top,
-                         place.right, place.bottom, nullptr, nullptr, instance, nullptr);
+  const DWORD style = MainWindowStyle | (RestoredSession.mini.on ? 0 : WS_VISIBLE);
+  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, style, place.left, place.top, place.right,
+                         place.bottom, nullptr, nullptr, instance, nullptr);
 }
 
 // The player's one listener: the media controls and the session both follow it.
@@ -32,6 +35,12 @@ static void OnPlayerChanged(bool seeked) {
   PublishPlayerState(seeked);
   NoteSessionChange();
   QueueChanged();
+  MiniPlayerChanged();
+}
+
+static void OnMyMusicChanged() {
+  MyMusicChanged();
+  MiniPlayerChanged();
 }
 
 // Lets the desktop match the windows to the installed desktop entry.
@@ -81,7 +90,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   LoadSession();
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
-  SetMyMusicListener(MyMusicChanged);
+  SetMyMusicListener(OnMyMusicChanged);
   CheckRestoredSong(WindowTable[MainWindowId]);
   StartMediaControls(WindowTable[MainWindowId]);
   SetPlayerListener(OnPlayerChanged);

@@ -4,6 +4,7 @@
 #include "ui/footer/footer.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
+#include "ui/mini/mini_player.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/queue/queue_panel.h"
 #include "ui/shell/page_note.h"
@@ -55,4 +56,8 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, LyricsPageClass, LyricsPageProc, 0, -1));
+  WNDCLASSEXA miniClass = MakeClass(instance, MiniPlayerClass, MiniPlayerProc, CS_DBLCLKS, -1);
+  miniClass.hIcon = mainClass.hIcon;
+  miniClass.hIconSm = mainClass.hIconSm;
+  RegisterClassChecked(miniClass);
 }

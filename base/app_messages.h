@@ -72,3 +72,8 @@ enum MediaLoopStatus : LPARAM { LoopNone = 0, LoopPlaylist = 1, LoopTrack = 2 };
 
 // Sent to the main window by the play-settings panel's playlist icon: the queue panel opens or closes.
 constexpr UINT WM_TOGGLE_QUEUE_PANEL = WM_APP + 15;
+// Sent to the main window by the mini-mode button, Ctrl+M and the mini player's
+// way back: the mini player takes the main window's place, or gives it back.
+constexpr UINT WM_TOGGLE_MINI_MODE = WM_APP + 16;
+// Sent to the main window by the mini player when it moved: the session keeps its place.
+constexpr UINT WM_MINI_MOVED = WM_APP + 17;

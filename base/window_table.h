@@ -21,6 +21,7 @@ enum WindowId {
   NotOfferedPageId = 15,
   LyricsPageId = 16,
   QueuePanelId = 17,
+  MiniPlayerId = 18,  // a top-level window of its own, shown in place of the main window
 };
 
 // Filled by the builders right after each CreateWindowEx; nothing is ever removed.

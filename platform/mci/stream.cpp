@@ -17,8 +17,9 @@ enum class SourceFault { None, Broken, SeekRefused };
 struct BusWatch {
   std::shared_ptr<MciNotice> notice;
   std::atomic<SourceFault> fault{SourceFault::None};
-  std::atomic<int> ends{0};      // ends of stream the streaming threads have seen
-  std::atomic<int> switches{0};  // followers that reached the sink
+  std::atomic<int> ends{0};                                 // ends of stream the streaming threads have seen
+  std::atomic<int> switches{0};                             // followers that reached the sink
+  std::atomic<uint32_t> segmentSeqnum{GST_SEQNUM_INVALID};  // of the last segment sent to the output
   // The follower, as the streaming threads see it: its errors are its own,
   // and once joined, the next stream start is its being heard.
   std::mutex lock;
@@ -275,6 +276,15 @@ MciStream::~MciStream() {
 
 static void ForgetWatch(gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); }
 
+// A seek's segment carries the seek's number: once it reaches the output, the
+// position answers from the new place.
+static GstPadProbeReturn NoteSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT)
+    (*static_cast<std::shared_ptr<BusWatch>*>(data))->segmentSeqnum = gst_event_get_seqnum(event);
+  return GST_PAD_PROBE_OK;
+}
+
 std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
                                             const std::shared_ptr<MciNotice>& notice) {
   GstElementRef volume;
@@ -289,6 +299,10 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
   auto watch = std::make_shared<BusWatch>();
   watch->notice = notice;
   gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<BusWatch>(watch), ForgetWatch);
+  GstPad* input = gst_element_get_static_pad(volume.get(), "sink");
+  gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteSegment,
+                    new std::shared_ptr<BusWatch>(watch), ForgetWatch);
+  gst_object_unref(input);
   std::unique_ptr<MciStream> stream(
       new MciStream(std::move(pipeline), std::move(bus), std::move(volume), std::move(watch)));
   stream->concat_ = std::move(concat);
@@ -429,7 +443,7 @@ void MciStream::HandleMessage(GstMessage* message) {
       mode_ = MciMode::Stopped;
       break;
     case GST_MESSAGE_ASYNC_DONE:
-      seekPending_ = false;
+      seekDone_ = true;
       break;
     case GST_MESSAGE_STREAM_START:
       if (switchesSeen_ < watch_->switches) {
@@ -449,11 +463,20 @@ void MciStream::QueryPosition() {
   }
 }
 
+// The completion read may be an earlier seek's, arriving after a later one was
+// sent: the latest is done once its segment has reached the output too.
+void MciStream::SettleSeek() {
+  if (seekPending_ && seekDone_ && watch_->segmentSeqnum == seekSeqnum_) seekPending_ = false;
+}
+
 int64_t MciStream::PositionMs() {
   PollBus();
+  SettleSeek();
   if (ended_) return endMs_;
   if (seekPending_) return seekTargetMs_;
   if (!down_) QueryPosition();
+  fprintf(stderr, "pos %lld target %lld done %d\n", (long long)lastPositionMs_, (long long)seekTargetMs_,
+          seekDone_);
   return lastPositionMs_;
 }
 
@@ -480,8 +503,11 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
   gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
   GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
                                       GST_SEEK_TYPE_SET, stop);
+  const uint32_t seqnum = gst_event_get_seqnum(seek);
   if (!gst_element_send_event(pipeline_.get(), seek)) return false;
+  seekSeqnum_ = seqnum;
   seekPending_ = true;
+  seekDone_ = false;
   seekTargetMs_ = startMs;
   return true;
 }

@@ -79,6 +79,7 @@ class MciStream {
   void PollBus();
   void HandleMessage(GstMessage* message);
   void QueryPosition();
+  void SettleSeek();
 
   GstElementRef pipeline_;
   GstBusRef bus_;
@@ -104,5 +105,7 @@ class MciStream {
   bool seekable_ = true;  // false once the server refused a seek
   bool seekRefused_ = false;
   bool seekPending_ = false;  // a seek not yet completed: report its target
+  bool seekDone_ = false;     // a seek's completion was read since the last seek
   int64_t seekTargetMs_ = 0;
+  uint32_t seekSeqnum_ = 0;
 };

@@ -131,6 +131,23 @@ TEST_F(SoundDevice, PlayFromSeeksAndToStopsThere) {
   EXPECT_NEAR(AskNumber("status now_mp3 position"), 1000, 100);
 }
 
+// Quick seeks leave earlier seeks' completions on the bus: none of them may
+// make the position answer from before the latest seek.
+TEST_F(SoundDevice, PositionAfterQuickSeeksIsTheLatestTarget) {
+  ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+  const long targets[] = {5000, 0, 1500, 6000, 300, 3600, 1500, 4000, 200, 2500};
+  // The pause lets an earlier seek complete while the next one is under way.
+  for (int pauseMs = 0; pauseMs < 16; ++pauseMs) {
+    for (long target : targets) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      ASSERT_EQ(Send("play now_mp3 from " + std::to_string(target)), 0u);
+      const long position = AskNumber("status now_mp3 position");
+      EXPECT_GE(position, target) << "right after play from " << target;
+      EXPECT_LE(position, target + 500) << "right after play from " << target;
+    }
+  }
+}
+
 TEST_F(SoundDevice, EndOfStreamKeepsThePositionAtTheEnd) {
   ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
   long length = AskNumber("status now_mp3 length");

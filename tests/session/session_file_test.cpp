@@ -96,7 +96,11 @@ TEST_F(SessionFileTest, LivesInTheStateFolder) {
 }
 
 TEST_F(SessionFileTest, WhatIsWrittenReadsBackTheSame) {
-  for (const SessionRecord& s : {Sample(12), Sample(1), SessionRecord{}}) {
+  SessionRecord mini = Sample(1);
+  mini.mini = SessionMini{.on = true, .placed = true, .x = -120, .y = 700};
+  SessionRecord miniUnplaced = Sample(1);
+  miniUnplaced.mini = SessionMini{.on = true};
+  for (const SessionRecord& s : {Sample(12), Sample(1), SessionRecord{}, mini, miniUnplaced}) {
     ASSERT_TRUE(WriteSessionFile(path_, s));
     EXPECT_EQ(ReadSessionFile(path_), s) << ReadText(path_);
   }
@@ -147,6 +151,35 @@ TEST_F(SessionFileTest, AFileThatCannotBeReadIsSetAside) {
     EXPECT_EQ(ReadText(files[0]), c.text) << c.what << ": the set-aside file was changed";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
     EXPECT_NE(err.find(aside), std::string::npos) << err;
+  }
+}
+
+// The mini player's place alone may be nonsense: the default place, and the
+// rest of the session kept. Whether it was on must be a yes or no.
+TEST_F(SessionFileTest, AMiniPlaceThatIsNotTwoWholeNumbersIsTheDefaultPlace) {
+  const std::string good = SessionJson(Sample(2));
+  const size_t end = good.rfind('}');
+  struct Case {
+    const char* mini;
+    bool readable, on;
+  } cases[] = {
+      {"{\"on\":true,\"x\":\"left\",\"y\":40}", true, true},
+      {"{\"on\":true,\"x\":1.5,\"y\":40}", true, true},
+      {"{\"on\":false,\"x\":10}", true, false},
+      {"{\"on\":true,\"x\":99999999999,\"y\":0}", true, true},
+      {"{\"on\":true,\"x\":null,\"y\":[]}", true, true},
+      {"{\"on\":\"yes\",\"x\":1,\"y\":2}", false, false},
+      {"[1,2]", false, false},
+  };
+  for (const Case& c : cases) {
+    SessionRecord read;
+    const std::string text = good.substr(0, end) + ",\"mini\":" + c.mini + "}";
+    ASSERT_EQ(ParseSessionJson(text, read), c.readable) << c.mini;
+    if (!c.readable) continue;
+    EXPECT_EQ(read.mini, (SessionMini{.on = c.on})) << c.mini;
+    SessionRecord expected = Sample(2);
+    expected.mini = read.mini;
+    EXPECT_EQ(read, expected) << c.mini << ": the rest of the session was not kept";
   }
 }
 

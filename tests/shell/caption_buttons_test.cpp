@@ -135,15 +135,22 @@ TEST_F(CaptionButtons, MinimiseMinimisesTheMainWindow) {
   EXPECT_TRUE(IsIconic(main));
 }
 
-TEST_F(CaptionButtons, MiniModeDoesNothing) {
+// The main window gives its place to the mini player and keeps its own rectangle.
+TEST_F(CaptionButtons, MiniModeShowsTheMiniPlayerInPlaceOfTheMainWindow) {
   RECT before;
   GetWindowRect(main, &before);
+  RestOn(miniMode);
   ClickAt(miniMode, 18, 18);
+  HWND mini = LookupWindow(MiniPlayerId);
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(IsWindowVisible(mini));
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_EQ(SizeOf(mini).cx, 340);
+  EXPECT_EQ(SizeOf(mini).cy, 52);
   RECT after;
   GetWindowRect(main, &after);
   EXPECT_TRUE(EqualRect(&before, &after));
-  EXPECT_FALSE(IsZoomed(main));
-  EXPECT_FALSE(IsIconic(main));
+  EXPECT_EQ(MiniModeButtonHovered, 0) << "the button would come back lit";
   int code;
   EXPECT_FALSE(QuitRequested(&code));
 }

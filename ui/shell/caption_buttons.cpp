@@ -1,5 +1,6 @@
 #include "ui/shell/caption_buttons.h"
 #include <string>
+#include "base/app_messages.h"
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "base/window_table.h"
@@ -159,7 +160,11 @@ LRESULT CALLBACK MinimizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   return 0;
 }
 
-// Mini mode is not built: the button lights up and shows its tooltip, nothing more.
+// The main window gives its place to the mini player; the button is seen unlit when it comes back.
 LRESULT CALLBACK MiniModeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CaptionButtonCommon(MiniModeButton, hwnd, msg, wParam, lParam);
+  if (msg != WM_LBUTTONDOWN) return CaptionButtonCommon(MiniModeButton, hwnd, msg, wParam, lParam);
+  MiniModeButtonHovered = 0;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_MINI_MODE, 0, 0);
+  return 0;
 }
