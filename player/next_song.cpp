@@ -55,9 +55,8 @@ void GiveUp() {
 }
 
 // A stream whose length was not known at its start (the server had not said
-// it yet) is asked again.
+// it yet) is asked again, once a song is to follow.
 bool NearTheEnd() {
-  if (Player.playing != 1 || Player.starting) return false;
   if (Player.lengthMs <= 0) PlayerQueryLength();
   return Player.lengthMs > 0 && Player.lengthMs - Player.positionMs <= PrepareNextAheadMs;
 }
@@ -144,10 +143,11 @@ void OnNextNotify(WPARAM why) {
 }  // namespace
 
 void KeepNextSongPrepared() {
-  if ((Next.stage != NextStage::Idle && Next.stage != NextStage::Done) || !NearTheEnd()) return;
+  if (Next.stage != NextStage::Idle && Next.stage != NextStage::Done) return;
+  if (Player.playing != 1 || Player.starting) return;
   int32_t index = NoSong;
   int64_t songId = 0;
-  if (!PeekSongAfterEnd(index, songId)) return;
+  if (!PeekSongAfterEnd(index, songId) || !NearTheEnd()) return;
   Next =
       NextSongState{.ticket = Next.ticket + 1, .stage = NextStage::Detail, .index = index, .songId = songId};
   StartApiGet(ReplyWindow(), WM_NEXT_SONG_DETAIL, Next.ticket, SongDetailPath(songId));
