@@ -153,6 +153,22 @@ TEST_F(Follower, JoinsOnTheSampleAfterTheEndAndBecomesTheDevice) {
   EXPECT_LE(LongestSilenceInside(left), 4u) << "a gap where the halves join";
 }
 
+// Once heard, the follower is the device's stream: a seek moves within it.
+TEST_F(Follower, TheStreamSwitchedToSeeksWithinItself) {
+  OpenBoth(ToneHalves().second);
+  ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
+  Heard().clear();
+  ASSERT_EQ(Send("play next_mp3 notify"), 0u);
+  ASSERT_EQ(Send("play now_mp3 from 1300 notify"), 0u);
+  ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
+  const long heardAt = std::strtol(Ask("status now_mp3 position").c_str(), nullptr, 10);
+  EXPECT_LT(heardAt, 700) << "the position is not the new stream's";
+  ASSERT_EQ(Send("play now_mp3 from 1200 notify"), 0u);
+  ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, now_}));
+  EXPECT_EQ(Ask("status now_mp3 position"), "1500");
+  EXPECT_EQ(Ask("status now_mp3 mode"), "stopped");
+}
+
 // What gives a follower up, and what the first stream then does: it plays to
 // its own end, which its play's notify announces.
 struct GiveUpCase {
