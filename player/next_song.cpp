@@ -25,10 +25,10 @@ namespace {
 constexpr char NextAlias[] = "next_mp3";
 constexpr int RepaintedWhenHeard[] = {NowPlayingId, ControlStripId, PlaySettingsId};
 
-// Detail, then cover, then the stream opening; Ready once its first audio
-// waits in the pipeline, Joined once it is to play right after the current one.
-// Done once heard; GivenUp when it failed, so it is not tried again before
-// the next start.
+// Detail, then cover, then Opening until its first audio waits in the
+// pipeline; Joined once it is to play right after the current one; Done once
+// heard; GivenUp when it failed, so it is not tried again before the next
+// start or seek.
 enum class NextStage { Idle, Detail, Cover, Opening, Joined, Done, GivenUp };
 
 // A reply or notify of an older preparation carries an older ticket or device, and is dropped.
