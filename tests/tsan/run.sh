@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
-# own and runs them: posting from work items, MCI's notify, song starts and
-# searches superseding each other, the queue on ends of songs, personal FM's refills, the media
+# own and runs them: posting from work items, MCI's notify and a next stream
+# joined to the playing one, song starts and searches superseding each other, the queue on ends of songs, personal FM's refills, the media
 # controls' bus thread (also on a frozen bus), the real player closed by a
 # signal or losing its display, and the music service's rescans under requests.
 #   run.sh BUILD_DIR
