@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/next_song.h"
+#include "player/queue_edit.h"
 #include "player/song_lyrics.h"
 #include "queue_fixture.h"
 
@@ -111,6 +112,7 @@ TEST_F(NextSongTest, EverythingThatChangesWhatFollowsGivesItUp) {
       {"a new queue", 1, [] { DoubleClickRow(3); }, 1302},
       {"a seek", 1, [] { PlayerSeek(200); }, 1300},
       {"a mode change", 1, [] { SetPlayMode(PlayMode::SingleLoop); }, 1300},
+      {"the next song taken out of the queue", 1, [] { RemoveQueued(1); }, 1300},
   };
   for (const GiveUpCase& c : cases) {
     SCOPED_TRACE(c.name);
