@@ -42,6 +42,11 @@ constexpr UINT WM_LYRICS_COVER = WM_APP + 12;
 // To the main window: the restored song's detail (an HttpReply) and cover (a PixelImage).
 constexpr UINT WM_RESTORE_DETAIL = WM_APP + 13;
 constexpr UINT WM_RESTORE_COVER = WM_APP + 14;
+// To the control strip, for the next song prepared before the current one ends:
+// its detail and lyrics (HttpReply) and cover (PixelImage); wParam the preparation's ticket.
+constexpr UINT WM_NEXT_SONG_DETAIL = WM_APP + 21;
+constexpr UINT WM_NEXT_SONG_COVER = WM_APP + 22;
+constexpr UINT WM_NEXT_SONG_LYRICS = WM_APP + 23;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument

@@ -5,6 +5,7 @@
 
 #include "base/window_table.h"
 #include "player/my_music.h"
+#include "player/next_song.h"
 #include "player/player_events.h"
 #include "player/resume_point.h"
 #include "platform/win32.h"
@@ -96,6 +97,7 @@ void PlayerPlayFrom(int64_t fromMs) {
 // A song still starting has no position to seek to.
 void PlayerSeek(int64_t toMs) {
   if (Player.starting) return;
+  CancelNextSong();  // prepared again if the seek lands near the end
   PlayerPlayFrom(toMs);
   PlayerQueryPosition();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
@@ -136,6 +138,7 @@ void PlayerTick() {
   if (Player.starting) return;
   if (Player.playing == 1) NoteListeningTick();
   PlayerQueryPosition();
+  KeepNextSongPrepared();
   InvalidateRect(ControlStrip(), nullptr, TRUE);
   NotifyPlayerChanged();
 }

@@ -5,6 +5,7 @@
 
 #include "base/window_table.h"
 #include "player/engine.h"
+#include "player/next_song.h"
 #include "player/player_events.h"
 #include "player/start_song.h"
 #include "service/search.h"
@@ -46,12 +47,19 @@ int32_t SongAfterRemoved(PlayEvent event) {
 // The one place that decides which song follows: the end of a song, next and
 // previous all ask it. NoSong: none follows.
 // While FM plays its songs go in order whatever the mode, which waits for FM to end.
-int32_t ChooseNextSong(PlayEvent event) {
+int32_t ChooseNextSongWith(QueueRules& rules, PlayEvent event) {
   if (PlayQueue.currentRemoved) return SongAfterRemoved(event);
-  if (!PlayQueue.fm) return NextSongIndex(SyncedRules(), event);
-  QueueRules inOrder = SyncedRules();
+  if (!PlayQueue.fm) return NextSongIndex(rules, event);
+  QueueRules inOrder = rules;
   inOrder.mode = PlayMode::InOrder;
   return NextSongIndex(inOrder, event);
+}
+
+int32_t ChooseNextSong(PlayEvent event) { return ChooseNextSongWith(SyncedRules(), event); }
+
+// A cleared queue leaves the song playing; 单曲循环 repeats it still.
+bool RepeatsWithoutQueue() {
+  return PlayQueue.songs.empty() && !PlayQueue.fm && Rules.mode == PlayMode::SingleLoop && Player.songId != 0;
 }
 
 void CALLBACK SkipFailedSong(HWND hwnd, UINT, UINT_PTR id, DWORD) {
@@ -127,6 +135,7 @@ std::vector<int32_t> QueuePlayOrder() {
 }
 
 void QueueEdited() {
+  CancelNextSong();
   const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
   if (!PlayQueue.fm && Rules.mode == PlayMode::Shuffle && !PlayQueue.currentRemoved &&
       InQueue(PlayQueue.current)) {
@@ -150,9 +159,30 @@ void PlayPreviousSong() {
   }
 }
 
+bool PeekSongAfterEnd(int32_t& index, int64_t& songId) {
+  if (RepeatsWithoutQueue()) {
+    index = NoSong;
+    songId = Player.songId;
+    return true;
+  }
+  QueueRules copy = SyncedRules();
+  index = ChooseNextSongWith(copy, PlayEvent::SongEnded);
+  if (!InQueue(index)) return false;
+  songId = PlayQueue.songs[index].id;
+  return true;
+}
+
+void AdvanceToPreparedSong(int32_t index) {
+  if (!InQueue(index)) return;
+  ChooseNextSong(PlayEvent::SongEnded);
+  KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
+  PlayQueue.current = index;
+  PlayQueue.currentRemoved = false;
+  FailuresInRow = 0;
+}
+
 void OnSongEnded() {
-  // A cleared queue leaves the song playing; 单曲循环 repeats it still.
-  if (PlayQueue.songs.empty() && !PlayQueue.fm && Rules.mode == PlayMode::SingleLoop && Player.songId != 0) {
+  if (RepeatsWithoutQueue()) {
     StartSong(Player.songId, 0);
     return;
   }
@@ -168,6 +198,7 @@ PlayMode CurrentPlayMode() { return PlayQueue.fm ? PlayMode::InOrder : Rules.mod
 
 void SetPlayMode(PlayMode mode) {
   if (PlayQueue.fm) return;
+  CancelNextSong();
   ChangeMode(SyncedRules(), mode);
   NotifyPlayerChanged();
 }

@@ -30,6 +30,13 @@ void PlayNextSong();
 void PlayPreviousSong();
 // The end-of-stream notification of the current song.
 void OnSongEnded();
+// What the end of the current song will start, without moving the queue: the
+// queue index (NoSong for the repeated song of a cleared queue) and the song's
+// id; false when nothing follows.
+bool PeekSongAfterEnd(int32_t& index, int64_t& songId);
+// The prepared song `index` was heard right after the current one: the queue
+// moves on to it as at the end of a song (the shuffle's history included).
+void AdvanceToPreparedSong(int32_t index);
 // How the current song's start ended. After a failed one the queue moves on
 // a second later, unless that was the third failure in a row.
 void OnSongOpened();

@@ -12,6 +12,7 @@
 #include "player/cover_fetch.h"
 #include "player/downloads.h"
 #include "player/engine.h"
+#include "player/next_song.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
 #include "player/resume_point.h"
@@ -21,7 +22,14 @@
 #include "service/request.h"
 #include "service/song_detail.h"
 
+void TraceSongLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 namespace {
+
+void Trace(const std::string& line) { TraceSongLine(line); }
 
 // Repainted after a start, in this order.
 constexpr int RepaintedAfterStart[] = {NowPlayingId, ControlStripId, PlaySettingsId};
@@ -46,11 +54,6 @@ SongStartState Starting;
 std::set<MCIDEVICEID> AbandonedOpens;
 
 HWND ReplyWindow() { return LookupWindow(ControlStripId); }
-
-void Trace(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 void TraceId() {
   if (Starting.idTraced) return;
@@ -173,6 +176,7 @@ bool Current(WPARAM ticket, StartStage stage) { return ticket == Starting.ticket
 
 // The new song plays once open unless play/pause says otherwise meanwhile.
 void StartSong(int64_t songId, int row) {
+  CancelNextSong();
   AbandonStart();
   SilencePreviousSong();
   HoldPlayerNotices(true);

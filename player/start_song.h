@@ -5,12 +5,15 @@
 // come back to the control strip, which hands them here.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "platform/win32.h"
 
 // `row` is the 1-based number of the row that asked (traced "row:id" once the
 // song plays), 0 for none.
 void StartSong(int64_t songId, int row);
 bool SongStarting();
+// A trace line of the song start on standard output.
+void TraceSongLine(const std::string& line);
 
 // The control strip's share of the start: the detail and cover replies and the
 // open's MM_MCINOTIFY. True when the message was the start's; a notify that

@@ -74,6 +74,8 @@ MCIERROR ParseOpen(const std::vector<std::string>& tokens, MciCommand& cmd) {
     } else if (keyword == "alias") {
       if (MCIERROR err = TakeValue(tokens, i, cmd.alias)) return err;
       hasAlias = true;
+    } else if (keyword == "after") {
+      if (MCIERROR err = TakeValue(tokens, i, cmd.follows)) return err;
     } else {
       return MCIERR_UNRECOGNIZED_KEYWORD;
     }

@@ -12,6 +12,7 @@ struct MciCommand {
   MciVerb verb = MciVerb::Close;
   std::string alias;     // the device the command is for
   std::string address;   // open: the element (URL or file)
+  std::string follows;   // open ... after <alias>: the device it follows
   bool hasFrom = false;  // play
   bool hasTo = false;
   uint32_t fromMs = 0;

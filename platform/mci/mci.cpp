@@ -9,6 +9,14 @@
 // device (a job), which reopens it and then plays or pauses it as the last
 // commands said; until the job hands it back, status answers what those
 // commands asked for.
+//
+// A follower is a stream prepared to play right after another device's
+// stream, in its pipeline, without a gap: `open "<url>" ... alias <next>
+// after <alias> notify` (notify: its first audio is ready, or it failed),
+// then `play <next> notify` joins it (notify: it is heard; from then on
+// <alias> is that stream, its pending play notify waits for that stream's
+// end, and <next> is gone). `status <next> length` answers its length;
+// `close <next>` gives it up, as does closing <alias> or its being opened anew.
 #include "platform/mci/mci.h"
 
 #include <algorithm>
@@ -62,6 +70,7 @@ struct DeviceJob {
 
 struct Device {
   MCIDEVICEID id = 0;
+  std::string leader;  // a follower: the alias key of the device it follows
   std::shared_ptr<MciNotice> notice;
   std::unique_ptr<MciStream> stream;  // null while a job holds it
   std::shared_ptr<DeviceJob> job;
@@ -172,10 +181,26 @@ bool TakeFinishedJob(DeviceMap::iterator found) {
   return true;
 }
 
+MciStream* LeaderStream(const Device& follower);
+
+// A follower no longer waiting (heard, dropped, or its leader gone) frees its alias.
 DeviceMap::iterator FindDevice(const std::string& alias) {
   auto found = Devices.find(MciAliasKey(alias));
-  if (found != Devices.end() && !TakeFinishedJob(found)) return Devices.end();
+  if (found == Devices.end()) return found;
+  if (!found->second.leader.empty()) {
+    MciStream* leader = LeaderStream(found->second);
+    if (leader && leader->HasFollower(found->second.notice.get())) return found;
+    Devices.erase(found);
+    return Devices.end();
+  }
+  if (!TakeFinishedJob(found)) return Devices.end();
   return found;
+}
+
+MciStream* LeaderStream(const Device& follower) {
+  auto leader = Devices.find(follower.leader);
+  if (leader == Devices.end() || !TakeFinishedJob(leader)) return nullptr;
+  return leader->second.stream.get();
 }
 
 bool QueueJob(Device& device, std::shared_ptr<DeviceJob> job, LPTHREAD_START_ROUTINE run) {
@@ -209,6 +234,7 @@ MCIERROR StartReopen(Device& device, Order order) {
   }
   order.level = device.stream->Volume();
   job->order = order;
+  device.stream->DropFollower();
   job->stream = std::move(device.stream);
   if (QueueJob(device, job, RunReopen)) return 0;
   device.stream = std::move(job->stream);
@@ -221,12 +247,28 @@ void RecoverFromRefusedSeek(Device& device) {
   if (device.stream && device.stream->SeekWasRefused()) StartReopen(device, Order{.hasFrom = true});
 }
 
+// Prepared at once; the follower's source reads on its own thread.
+MCIERROR OpenFollower(Device& device, const MciCommand& cmd, HWND callback) {
+  auto leader = FindDevice(cmd.follows);
+  if (leader == Devices.end() || !leader->second.leader.empty()) return MCIERR_INVALID_DEVICE_NAME;
+  if (!leader->second.stream) return MCIERR_DEVICE_NOT_READY;
+  if (cmd.notify) device.notice->Arm(callback);
+  if (MCIERROR err = leader->second.stream->PrepareFollower(cmd.address, device.notice)) {
+    device.notice->Disarm();
+    return err;
+  }
+  device.leader = leader->first;
+  return 0;
+}
+
 MCIERROR OpenAlias(const MciCommand& cmd, HWND callback) {
   if (FindDevice(cmd.alias) != Devices.end()) return MCIERR_DUPLICATE_ALIAS;
   Device device;
   device.id = ++LastDeviceId;
   device.notice = std::make_shared<MciNotice>(device.id);
-  if (cmd.notify && !cmd.wait) {
+  if (!cmd.follows.empty()) {
+    if (MCIERROR err = OpenFollower(device, cmd, callback)) return err;
+  } else if (cmd.notify && !cmd.wait) {
     if (MCIERROR err = StartOpen(device, cmd, callback)) return err;
   } else {
     if (MCIERROR err = MciStream::Open(cmd.address, device.notice, device.stream)) return err;
@@ -237,8 +279,16 @@ MCIERROR OpenAlias(const MciCommand& cmd, HWND callback) {
 }
 
 // Closing a device still opening gives its open up: that notify is aborted.
+// Its follower goes with it.
 void CloseDevice(DeviceMap::iterator found) {
   Device& device = found->second;
+  if (!device.leader.empty()) {
+    if (MciStream* leader = LeaderStream(device)) leader->DropFollower();
+    device.notice->Answer(MCI_NOTIFY_ABORTED);
+    Devices.erase(found);
+    return;
+  }
+  std::erase_if(Devices, [&](const auto& other) { return other.second.leader == found->first; });
   if (std::shared_ptr<DeviceJob> job = device.job) {
     std::lock_guard<std::mutex> guard(job->lock);
     job->abandoned = true;
@@ -309,6 +359,26 @@ MCIERROR ExecuteWhileReopening(Device& device, const MciCommand& cmd, HWND callb
   return 0;
 }
 
+MCIERROR ExecuteOnFollower(Device& device, const MciCommand& cmd, HWND callback, std::string& answer) {
+  MciStream* leader = LeaderStream(device);
+  if (!leader) return MCIERR_DEVICE_NOT_READY;
+  switch (cmd.verb) {
+    case MciVerb::Play: {
+      if (cmd.hasFrom || cmd.hasTo) return MCIERR_UNSUPPORTED_FUNCTION;
+      if (cmd.notify) device.notice->Arm(callback);
+      MCIERROR err = leader->JoinFollower();
+      if (err && cmd.notify) device.notice->Disarm();
+      return err;
+    }
+    case MciVerb::Status:
+      if (cmd.item != MciStatusItem::Length) return MCIERR_UNSUPPORTED_FUNCTION;
+      answer = std::to_string(leader->FollowerLengthMs());
+      return 0;
+    default:
+      return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+}
+
 // Runs a parsed command; `answer` receives the reply text of a query.
 MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
   if (cmd.verb == MciVerb::Open) return OpenAlias(cmd, callback);
@@ -321,6 +391,7 @@ MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
     if (cmd.notify) Notify(callback, MCI_NOTIFY_SUCCESSFUL, id);
     return 0;
   }
+  if (!device.leader.empty()) return ExecuteOnFollower(device, cmd, callback, answer);
   RecoverFromRefusedSeek(device);
   if (!device.stream && device.job->reopen) return ExecuteWhileReopening(device, cmd, callback, answer);
   if (!device.stream) return MCIERR_DEVICE_NOT_READY;

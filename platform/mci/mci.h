@@ -9,5 +9,14 @@
 // `open` (or `open ... wait`) waits for the network: a `play` that must reopen
 // a broken stream, or seek, returns at once and completes on the device's own
 // work item; `status` meanwhile answers the position and mode asked for.
+//
+// Gapless: `open "<url>" type mpegvideo alias <next> after <alias> notify`
+// prepares the next stream inside <alias>'s pipeline (MP3 only) and notifies
+// <next>'s id when its first audio is ready or it failed; `play <next> notify`
+// joins it, to start on the sample after <alias>'s stream ends, and notifies
+// when it is heard. From then on <alias> answers for that stream (its pending
+// play notify waits for that stream's end) and <next> is gone. `status <next>
+// length` answers its length; `close <next>` gives it up, as do closing
+// <alias> and a reopen of its stream.
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT replySize, HWND callback);
 MCIDEVICEID mciGetDeviceIDA(LPCSTR alias);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 #include "platform/mci/http_source.h"
 
@@ -17,7 +18,16 @@ struct BusWatch {
   std::shared_ptr<MciNotice> notice;
   std::atomic<SourceFault> fault{SourceFault::None};
   std::atomic<int> ends{0};                                 // ends of stream the streaming threads have seen
+  std::atomic<int> switches{0};                             // followers that reached the sink
   std::atomic<uint32_t> segmentSeqnum{GST_SEQNUM_INVALID};  // of the last segment sent to the output
+  // The follower, as the streaming threads see it: its errors are its own,
+  // and once joined, the next stream start is its being heard.
+  std::mutex lock;
+  GstElement* followerBin = nullptr;  // the stream's, while it has one
+  std::shared_ptr<MciNotice> followerNotice;
+  bool followerReady = false;  // its first audio is decoded
+  bool followerJoined = false;
+  bool followerFailed = false;
 };
 
 namespace {
@@ -91,18 +101,43 @@ GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
   return playbin;
 }
 
-// Source, parser, decoder, the conversions a sink may need (they pass
-// through when it takes the decoder's format), then the output.
-GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output) {
-  GstElementRef pipeline = AdoptElement(gst_pipeline_new(nullptr));
+// One MP3 stream: source, parser (which also reads the LAME header's delay
+// and padding) and decoder, in a bin with the decoder's output as its "src".
+GstElementRef MakeMp3Branch(const std::string& uri) {
+  GstElementRef branch = AdoptElement(gst_bin_new(nullptr));
   GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
-  if (!pipeline || !source) {
+  if (!branch || !source) {
     if (source) gst_object_unref(gst_object_ref_sink(source));
     return nullptr;
   }
-  gst_bin_add(GST_BIN(pipeline.get()), source);
+  gst_bin_add(GST_BIN(branch.get()), source);
   GstElement* previous = source;
-  for (const char* factory : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}) {
+  for (const char* factory : {"mpegaudioparse", "mpg123audiodec"}) {
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element) return nullptr;
+    gst_bin_add(GST_BIN(branch.get()), element);
+    if (!gst_element_link(previous, element)) return nullptr;
+    previous = element;
+  }
+  GstPad* target = gst_element_get_static_pad(previous, "src");
+  gst_element_add_pad(branch.get(), gst_ghost_pad_new("src", target));
+  gst_object_unref(target);
+  return branch;
+}
+
+// The branch, the join, the conversions a sink may need (they pass through
+// when it takes the decoder's format), then the output.
+GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output, GstElementRef& concat,
+                              GstElementRef& branch) {
+  GstElementRef pipeline = AdoptElement(gst_pipeline_new(nullptr));
+  branch = MakeMp3Branch(uri);
+  concat = AdoptElement(gst_element_factory_make("concat", nullptr));
+  if (!pipeline || !branch || !concat) return nullptr;
+  gst_bin_add_many(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(branch.get())),
+                   GST_ELEMENT(gst_object_ref(concat.get())), nullptr);
+  if (!gst_element_link(branch.get(), concat.get())) return nullptr;
+  GstElement* previous = concat.get();
+  for (const char* factory : {"audioconvert", "audioresample"}) {
     GstElement* element = gst_element_factory_make(factory, nullptr);
     if (!element) return nullptr;
     gst_bin_add(GST_BIN(pipeline.get()), element);
@@ -114,6 +149,39 @@ GstElementRef MakeMp3Pipeline(const std::string& uri, GstElement* output) {
   return pipeline;
 }
 
+bool FromFollower(BusWatch& watch, GstMessage* message) {
+  std::lock_guard<std::mutex> guard(watch.lock);
+  return watch.followerBin &&
+         gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(watch.followerBin));
+}
+
+// A follower's error is its own: it fails the follower, never the stream heard.
+void FailFollower(BusWatch& watch) {
+  std::shared_ptr<MciNotice> notice;
+  {
+    std::lock_guard<std::mutex> guard(watch.lock);
+    watch.followerFailed = true;
+    notice = watch.followerNotice;
+  }
+  if (notice) notice->Answer(MCI_NOTIFY_FAILURE);
+}
+
+// A joined follower's stream start reaching the sink is the moment it is heard.
+bool SwitchedToFollower(BusWatch& watch) {
+  std::shared_ptr<MciNotice> notice;
+  {
+    std::lock_guard<std::mutex> guard(watch.lock);
+    if (!watch.followerJoined) return false;
+    watch.followerJoined = false;
+    watch.followerBin = nullptr;
+    notice = std::move(watch.followerNotice);
+    watch.fault = SourceFault::None;
+    ++watch.switches;
+  }
+  if (notice) notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+  return true;
+}
+
 bool IsRefusedSeek(GstMessage* message);
 
 // Drops, on the streaming threads, every message nobody will read, so an
@@ -121,7 +189,16 @@ bool IsRefusedSeek(GstMessage* message);
 // unref. The end, or an error that stops the stream, answers a pending notify.
 GstBusSyncReply KeepWantedMessages(GstBus*, GstMessage* message, gpointer data) {
   BusWatch& watch = **static_cast<std::shared_ptr<BusWatch>*>(data);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && FromFollower(watch, message)) {
+    FailFollower(watch);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+  }
   switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STREAM_START:
+      if (SwitchedToFollower(watch)) return GST_BUS_PASS;
+      gst_message_unref(message);
+      return GST_BUS_DROP;
     case GST_MESSAGE_EOS:
       ++watch.ends;
       if (watch.fault == SourceFault::None)
@@ -172,7 +249,8 @@ int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 bool LoadSoundLibraries() {
   static const bool ready = [] {
     if (!gst_init_check(nullptr, nullptr, nullptr) || !RegisterHttpSource()) return false;
-    for (const char* name : {"mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample", "volume"}) {
+    for (const char* name :
+         {"mpegaudioparse", "mpg123audiodec", "concat", "audioconvert", "audioresample", "volume"}) {
       GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_factory_find(name));
       if (!feature) continue;
       if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
@@ -191,7 +269,10 @@ MciStream::MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume
       volume_(std::move(volume)),
       watch_(std::move(watch)) {}
 
-MciStream::~MciStream() { gst_element_set_state(pipeline_.get(), GST_STATE_NULL); }
+MciStream::~MciStream() {
+  DropFollower();
+  gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+}
 
 static void ForgetWatch(gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); }
 
@@ -209,8 +290,10 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
   GstElementRef volume;
   GstElementRef output = MakeOutput(volume);
   if (!output) return nullptr;
-  GstElementRef pipeline =
-      chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get()) : MakeGenericPipeline(uri, output.get());
+  GstElementRef concat;
+  GstElementRef branch;
+  GstElementRef pipeline = chain == Chain::Mp3 ? MakeMp3Pipeline(uri, output.get(), concat, branch)
+                                               : MakeGenericPipeline(uri, output.get());
   if (!pipeline) return nullptr;
   GstBusRef bus(gst_element_get_bus(pipeline.get()));
   auto watch = std::make_shared<BusWatch>();
@@ -220,8 +303,11 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
   gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteSegment,
                     new std::shared_ptr<BusWatch>(watch), ForgetWatch);
   gst_object_unref(input);
-  return std::unique_ptr<MciStream>(
+  std::unique_ptr<MciStream> stream(
       new MciStream(std::move(pipeline), std::move(bus), std::move(volume), std::move(watch)));
+  stream->concat_ = std::move(concat);
+  stream->branch_ = std::move(branch);
+  return stream;
 }
 
 // A chain that cannot play what the address holds gives way to the next one;
@@ -258,6 +344,7 @@ MCIERROR MciStream::Preroll() {
   auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
   GstMessageRef message(gst_bus_timed_pop_filtered(bus_.get(), kOpenTimeout, types));
   endsSeen_ = watch_->ends;  // the wait dropped whatever else came
+  switchesSeen_ = watch_->switches;
   if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) return 0;
   TearDown();
   return message ? ErrorFromMessage(message.get()) : MCIERR_CANNOT_LOAD_DRIVER;
@@ -265,10 +352,13 @@ MCIERROR MciStream::Preroll() {
 
 // Stops every streaming thread and forgets what they posted.
 void MciStream::TearDown() {
+  DropFollower();
+  if (follower_) SwitchToFollower();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   gst_bus_set_flushing(bus_.get(), TRUE);
   gst_bus_set_flushing(bus_.get(), FALSE);
   endsSeen_ = watch_->ends;
+  switchesSeen_ = watch_->switches;
   seekPending_ = false;
 }
 
@@ -311,8 +401,10 @@ void MciStream::PollBus() {
   constexpr GstClockTime kEndInFlight = 200 * GST_MSECOND;
   while (!down_) {
     GstMessageRef message(gst_bus_pop(bus_.get()));
-    if (!message && endsSeen_ < watch_->ends)
-      message.reset(gst_bus_timed_pop_filtered(bus_.get(), kEndInFlight, GST_MESSAGE_EOS));
+    if (!message && (endsSeen_ < watch_->ends || switchesSeen_ < watch_->switches)) {
+      auto types = GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_STREAM_START);
+      message.reset(gst_bus_timed_pop_filtered(bus_.get(), kEndInFlight, types));
+    }
     if (!message) break;
     HandleMessage(message.get());
   }
@@ -352,6 +444,12 @@ void MciStream::HandleMessage(GstMessage* message) {
       break;
     case GST_MESSAGE_ASYNC_DONE:
       seekDone_ = true;
+      break;
+    case GST_MESSAGE_STREAM_START:
+      if (switchesSeen_ < watch_->switches) {
+        ++switchesSeen_;
+        SwitchToFollower();
+      }
       break;
     default:
       break;
@@ -451,4 +549,137 @@ MCIERROR MciStream::Pause() {
 void MciStream::SetVolume(uint32_t level) {
   level_ = level;
   g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
+}
+
+// Its first decoded audio waits here, unlinked, until the follower is joined:
+// being ready means the address answered and holds MP3.
+static GstPadProbeReturn HoldFirstAudio(GstPad*, GstPadProbeInfo*, gpointer data) {
+  BusWatch& watch = **static_cast<std::shared_ptr<BusWatch>*>(data);
+  std::shared_ptr<MciNotice> notice;
+  {
+    std::lock_guard<std::mutex> guard(watch.lock);
+    if (watch.followerReady) return GST_PAD_PROBE_OK;
+    watch.followerReady = true;
+    notice = watch.followerNotice;
+  }
+  if (notice) notice->Answer(MCI_NOTIFY_SUCCESSFUL);
+  return GST_PAD_PROBE_OK;
+}
+
+MCIERROR MciStream::PrepareFollower(const std::string& address, std::shared_ptr<MciNotice> notice) {
+  if (!concat_) return MCIERR_UNSUPPORTED_FUNCTION;
+  if (follower_) return MCIERR_DEVICE_OPEN;
+  if (NeedsReopen() || ended_) return MCIERR_DEVICE_NOT_READY;
+  std::string uri;
+  if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
+  GstElementRef branch = MakeMp3Branch(uri);
+  if (!branch) return MCIERR_CANNOT_LOAD_DRIVER;
+  GstPad* output = gst_element_get_static_pad(branch.get(), "src");
+  followerProbe_ =
+      gst_pad_add_probe(output, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+                        HoldFirstAudio, new std::shared_ptr<BusWatch>(watch_), ForgetWatch);
+  gst_object_unref(output);
+  {
+    std::lock_guard<std::mutex> guard(watch_->lock);
+    watch_->followerBin = branch.get();
+    watch_->followerNotice = std::move(notice);
+    watch_->followerReady = false;
+    watch_->followerJoined = false;
+    watch_->followerFailed = false;
+  }
+  gst_bin_add(GST_BIN(pipeline_.get()), GST_ELEMENT(gst_object_ref(branch.get())));
+  follower_ = std::move(branch);
+  gst_element_sync_state_with_parent(follower_.get());
+  return 0;
+}
+
+// The join asks the `concat` for a pad after the current stream's, so it
+// must come while that stream still has one.
+MCIERROR MciStream::JoinFollower() {
+  PollBus();
+  if (!follower_) return MCIERR_DEVICE_NOT_READY;
+  if (followerJoined_) return 0;
+  GstPad* active = nullptr;
+  g_object_get(concat_.get(), "active-pad", &active, nullptr);
+  if (active) gst_object_unref(active);
+  {
+    std::lock_guard<std::mutex> guard(watch_->lock);
+    if (watch_->followerFailed || !watch_->followerReady) return MCIERR_DEVICE_NOT_READY;
+    if (!active || ended_ || down_) return MCIERR_DEVICE_NOT_READY;
+    watch_->followerJoined = true;
+  }
+  if (!gst_element_link(follower_.get(), concat_.get())) {
+    std::lock_guard<std::mutex> guard(watch_->lock);
+    watch_->followerJoined = false;
+    return MCIERR_CANNOT_LOAD_DRIVER;
+  }
+  followerJoined_ = true;
+  GstPad* output = gst_element_get_static_pad(follower_.get(), "src");
+  gst_pad_remove_probe(output, followerProbe_);
+  gst_object_unref(output);
+  return 0;
+}
+
+// The branch's pad on the join goes first: a branch waiting there for its
+// turn is let go before its threads are stopped.
+void MciStream::RemoveBranch(GstElementRef& branch) {
+  if (!branch) return;
+  GstPad* output = gst_element_get_static_pad(branch.get(), "src");
+  if (GstPad* joined = gst_pad_get_peer(output)) {
+    gst_element_release_request_pad(concat_.get(), joined);
+    gst_object_unref(joined);
+  }
+  gst_object_unref(output);
+  gst_element_set_state(branch.get(), GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(pipeline_.get()), branch.get());
+  branch.reset();
+}
+
+// A follower the streaming threads already switched to is heard: it stays,
+// and the bus makes it the device's stream.
+void MciStream::DropFollower() {
+  if (!follower_) return;
+  std::shared_ptr<MciNotice> notice;
+  {
+    std::lock_guard<std::mutex> guard(watch_->lock);
+    if (watch_->followerBin != follower_.get()) return;
+    notice = std::move(watch_->followerNotice);
+    watch_->followerBin = nullptr;
+    watch_->followerJoined = false;
+    watch_->followerFailed = false;
+  }
+  RemoveBranch(follower_);
+  followerJoined_ = false;
+  if (notice) notice->Answer(MCI_NOTIFY_ABORTED);
+}
+
+bool MciStream::HasFollower(const MciNotice* notice) {
+  PollBus();
+  std::lock_guard<std::mutex> guard(watch_->lock);
+  return follower_ && watch_->followerNotice.get() == notice;
+}
+
+int64_t MciStream::FollowerLengthMs() {
+  if (!follower_) return 0;
+  gint64 ns = 0;
+  GstPad* output = gst_element_get_static_pad(follower_.get(), "src");
+  bool known = gst_pad_query_duration(output, GST_FORMAT_TIME, &ns) && ns >= 0;
+  gst_object_unref(output);
+  return known ? ToMs(ns) : 0;
+}
+
+// The follower is heard: the device is its stream now, played from its start.
+void MciStream::SwitchToFollower() {
+  RemoveBranch(branch_);
+  branch_ = std::move(follower_);
+  followerJoined_ = false;
+  ended_ = false;
+  broken_ = false;
+  fresh_ = false;
+  stopMs_ = -1;
+  seekable_ = true;
+  seekRefused_ = false;
+  seekPending_ = false;
+  lengthMs_ = 0;
+  LengthMs();
 }

@@ -4,6 +4,11 @@
 // stream, errors) are read whenever the device is asked something; the end of
 // stream and fatal errors also answer the device's pending notify at once,
 // a stream whose source broke with MCI_NOTIFY_FAILURE.
+//
+// The MP3 chain joins its streams: source, parser and decoder of each are one
+// branch into a `concat`, so a next stream prepared while one plays (a
+// follower) starts on the sample after the current one's last. The parser
+// trims the encoder's delay and padding the LAME header names.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -47,8 +52,24 @@ class MciStream {
   void SetVolume(uint32_t level);
   uint32_t Volume() const { return level_; }
 
+  // The follower: built at once (its source reads on its own thread);
+  // `notice` hears when its first audio is decoded, or that it failed. Only
+  // the MP3 chain has one, and one at a time.
+  MCIERROR PrepareFollower(const std::string& address, std::shared_ptr<MciNotice> notice);
+  // It plays right after the current stream; `notice` (re-armed by the
+  // caller) hears MCI_NOTIFY_SUCCESSFUL when it reaches the sink, and the
+  // device is then that stream. Refused before it is ready, once it failed,
+  // and once the current stream has ended.
+  MCIERROR JoinFollower();
+  void DropFollower();
+  // The follower `notice` stands for is still waiting to be heard.
+  bool HasFollower(const MciNotice* notice);
+  int64_t FollowerLengthMs();
+
  private:
   MciStream(GstElementRef pipeline, GstBusRef bus, GstElementRef volume, std::shared_ptr<BusWatch> watch);
+  void SwitchToFollower();
+  void RemoveBranch(GstElementRef& branch);
   static std::unique_ptr<MciStream> Build(Chain chain, const std::string& uri,
                                           const std::shared_ptr<MciNotice>& notice);
   MCIERROR Preroll();
@@ -64,6 +85,12 @@ class MciStream {
   GstBusRef bus_;
   GstElementRef volume_;  // in front of the sink
   std::shared_ptr<BusWatch> watch_;
+  GstElementRef concat_;      // the MP3 chain's join; null in the generic chain
+  GstElementRef branch_;      // the branch heard now (MP3 chain)
+  GstElementRef follower_;    // the branch that follows it, while there is one
+  gulong followerProbe_ = 0;  // holds its first audio until it is joined
+  bool followerJoined_ = false;
+  int switchesSeen_ = 0;  // followers heard, as read from the bus
   MciMode mode_ = MciMode::Stopped;
   uint32_t level_ = 1000;
   int64_t lengthMs_ = 0;        // last duration the pipeline reported

@@ -51,8 +51,8 @@ class QueueTest : public ResultsTest {
     platform_testing::PumpMessages();
   }
 
-  // What an action started: the song ids the device was asked to open and
-  // the trace lines written.
+  // What an action started: the song ids the device was asked to open as the
+  // playing song (not a next song prepared) and the trace lines written.
   struct Started {
     std::vector<int64_t> opened;
     std::string trace;
@@ -69,7 +69,8 @@ class QueueTest : public ResultsTest {
     const std::string marker = "/song/media/outer/url?id=";
     for (const std::string& command : platform_testing::MciLog()) {
       const size_t at = command.find(marker);
-      if (command.rfind("open ", 0) == 0 && at != std::string::npos) {
+      const bool playing = command.find(" alias now_mp3") != std::string::npos;
+      if (command.rfind("open ", 0) == 0 && playing && at != std::string::npos) {
         started.opened.push_back(std::stoll(command.substr(at + marker.size())));
       }
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
-# own and runs them: posting from work items, MCI's notify, song starts and
-# searches superseding each other, the queue on ends of songs, personal FM's refills, downloads two at a time with a cancel, the media
+# own and runs them: posting from work items, MCI's notify and a next stream
+# joined to the playing one, song starts and searches superseding each other, the queue on ends of songs,
+# personal FM's refills, downloads two at a time with a cancel, the media
 # controls' bus thread (also on a frozen bus), the real player closed by a
 # signal or losing its display, and the music service's rescans under requests.
 #   run.sh BUILD_DIR
@@ -42,7 +43,8 @@ run() {
   fi
 }
 run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
-run mci_tests 'Notify.*'
+# (playbin, the generic chain, orders its own locks in a way ThreadSanitizer reports)
+run mci_tests 'Notify.*:Follower.*-Follower.NeedsAnMp3Leader'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'

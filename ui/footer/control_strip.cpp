@@ -8,6 +8,7 @@
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "player/my_music.h"
+#include "player/next_song.h"
 #include "player/play_queue.h"
 #include "player/start_song.h"
 #include "service/search.h"
@@ -353,6 +354,7 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case MM_MCINOTIFY:
       // An open's notify belongs to the song start; only a play's can end a song.
       if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
+      if (HandleNextSongMessage(msg, wParam, lParam)) return 0;
       if (!IsEndOfSong(wParam, lParam)) return 0;
       NoteSongPlayedOut();
       OnSongEnded();
@@ -365,6 +367,7 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     default:
       if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
+      if (HandleNextSongMessage(msg, wParam, lParam)) return 0;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
