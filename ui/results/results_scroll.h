@@ -14,7 +14,8 @@ void ScrollResultsToTop(HWND page);
 // After a resize: the scroll kept within the new height, the rows stretched to the page's right
 // edge (short of the bar when it shows).
 void StretchResultRows();
-// The bar's part of the page's mouse: each says whether the bar took the message.
+// The bar's part of the page's mouse. A move or a press says whether the bar took it
+// (the pointer is over the bar, or drags its thumb).
 bool OnResultsBarMove(HWND page, int x, int y);
 bool OnResultsBarPress(HWND page, int x, int y);
 void OnResultsBarRelease(HWND page);
