@@ -15,6 +15,7 @@
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/lyrics/lyrics_page.h"
+#include "ui/results/results_scroll.h"
 #include "ui/results/run_search.h"
 #include "base/app_messages.h"
 
@@ -23,7 +24,6 @@ static constexpr int SizingBorder = 8;
 static constexpr int PlayerBandHeight = 67;
 static constexpr int MinimumWidth = 1022;
 static constexpr int MinimumHeight = 670;
-static constexpr int RowHeight = 34;
 static constexpr COLORREF BandColor = RGB(255, 255, 255);
 static constexpr COLORREF BandTopLine = RGB(224, 224, 224);
 static constexpr COLORREF BandSecondLine = RGB(240, 240, 240);
@@ -55,19 +55,6 @@ static void MoveFooterPanel(int id, SIZE window) {
   MoveChild(id, box.left, box.top);
 }
 
-// The rows keep the place the search gave them and stretch to the page's right edge.
-// The service never keeps more rows than the page holds; any beyond are left alone.
-static void LayoutRows() {
-  HWND page = LookupWindow(ResultsPageId);
-  if (!page) return;
-  int pageWidth = WindowSize(page).cx;
-  for (auto& [key, row] : SearchResults) {
-    if (key >= MaxResultRows) break;
-    SetWindowPos(row.hwnd, nullptr, row.left, row.top, pageWidth - row.left, ScaleInt(RowHeight),
-                 LayoutFlags);
-  }
-}
-
 void LayoutMainWindow(HWND hwnd) {
   SIZE size = WindowSize(hwnd);
   int w = size.cx, h = size.cy;
@@ -84,7 +71,7 @@ void LayoutMainWindow(HWND hwnd) {
   LayoutQueuePanel();
   LayoutContentPages(ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
                      h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
-  LayoutRows();
+  StretchResultRows();
   RECT lyrics = LyricsPageRect(w, h);
   PlaceChild(LyricsPageId, lyrics.left, lyrics.top, lyrics.right - lyrics.left, lyrics.bottom - lyrics.top);
 }

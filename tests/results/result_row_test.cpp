@@ -188,6 +188,29 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   PlayerPause();
 }
 
+// Scrolled to the bottom of the smallest window, row 12 sits higher on the page.
+TEST_F(DoubleClickTest, AScrolledRowPlaysItsOwnSong) {
+  Search(12, 12334);  // row 12 holds song 12345
+  const POINT over = OnScreen(Row(5), 300, 17);
+  platform_testing::Wheel(over.x, over.y, -WHEEL_DELTA);
+  RECT page;
+  GetClientRect(Page(), &page);
+  POINT bottom = {0, RowHeight};  // row 12's bottom on the page
+  for (int i = 0; i < 200; ++i) {
+    bottom = {0, RowHeight};
+    ClientToScreen(Row(12), &bottom);
+    ScreenToClient(Page(), &bottom);
+    if (bottom.y <= page.bottom) break;
+    platform_testing::AdvanceTime(15);
+  }
+  ASSERT_LE(bottom.y, page.bottom) << "row 12 never came into view";
+  testing::internal::CaptureStdout();
+  DoubleClickRow(12);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "12345\n12:12345\n");
+  EXPECT_EQ(Player.title, "晴天");
+  PlayerPause();
+}
+
 TEST_F(DoubleClickTest, ABlankRowStartsNothing) {
   Search(12, 12340);
   Search(3, 9000);

@@ -1,11 +1,12 @@
 // The list keys on the results page: a row selection (lit as a hovered row)
-// moved by the arrows, PgUp/PgDn and Home/End; Enter plays it.
+// moved by the arrows, PgUp/PgDn and Home/End and kept in view; Enter plays it.
 #include "ui/results/results_keys.h"
 
 #include <algorithm>
 
 #include "player/play_queue.h"
 #include "service/search.h"
+#include "ui/results/results_scroll.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void Select(int key) {
     row.hovered = lit;
     InvalidateRect(row.hwnd, nullptr, TRUE);
   }
+  ShowResult(Selected);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "player/downloads.h"
 #include "service/search.h"
 #include "ui/results/results_keys.h"
+#include "ui/results/results_scroll.h"
 #include "ui/results/run_search.h"
 #include "ui/shell/page_note.h"
+#include "ui/shell/scroll_bar.h"
 
 namespace {
 
@@ -35,9 +37,11 @@ int PlayAllHover = 0;
 int DownloadAllHover = 0;
 
 int Margin() { return ScaleInt(28); }
+// The top margin's end in the window: the page scrolls whole.
+int PageTop() { return Margin() - ResultsScrollY(); }
 int PlayAllWidth() { return ScaleInt(140); }
-int ButtonTop() { return Margin() + ScaleInt(40); }
-int ButtonBottom() { return Margin() + ScaleInt(74); }
+int ButtonTop() { return PageTop() + ScaleInt(40); }
+int ButtonBottom() { return PageTop() + ScaleInt(74); }
 
 HFONT PageFont(int height, int weight) {
   return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
@@ -49,12 +53,12 @@ void DrawLine(HDC hdc, int x0, int y0, int x1, int y1) {
 }
 
 void DrawTitle(HDC hdc, int pageWidth) {
-  const int m = Margin();
+  const int m = Margin(), top = PageTop();
   ScopedFont font(PageFont(ScaleInt(24), 800));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TitleColor);
   const std::string title = "搜索 " + SearchKeyword;
-  RECT rect = {m, m - ScaleInt(8), pageWidth - m, m + ScaleInt(16)};
+  RECT rect = {m, top - ScaleInt(8), pageWidth - m, top + ScaleInt(16)};
   // The keyword is shown as typed: an "&" in it is a plain character.
   DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, TextFlags | DT_NOPREFIX);
 }
@@ -135,7 +139,7 @@ void DrawColumnTitles(HDC hdc) {
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, ColumnTitleColor);
   SetBkColor(hdc, White);
-  const int top = Margin() + ScaleInt(90);
+  const int top = PageTop() + ScaleInt(90);
   int x = Margin();
   for (int i = 0; i < 9; ++i) {
     RECT rect = {x, top, x + ColumnWidths[i], top + ScaleInt(34)};
@@ -165,10 +169,11 @@ void PaintPage(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
   DrawPage(hdc, client.right - client.left);
+  PaintResultsBar(hwnd, hdc);
   EndPaint(hwnd, &ps);
 }
 
-bool InsideButtonBand(int y) { return Margin() - 2 + ScaleInt(40) < y && y < ButtonBottom() + 2; }
+bool InsideButtonBand(int y) { return ButtonTop() - 2 < y && y < ButtonBottom() + 2; }
 
 // Sets a hover flag and repaints the page when it changed.
 void FollowHover(HWND page, int* flag, bool inside) {
@@ -234,10 +239,23 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       PaintPage(hwnd);
       return 0;
     case WM_MOUSEMOVE:
-      TrackPageMouse(lParam);
+      if (!OnResultsBarMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) TrackPageMouse(lParam);
+      return 0;
+    case WM_MOUSELEAVE:
+      OnResultsBarLeave(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-      OnPageClick(hwnd, lParam);
+      if (!OnResultsBarPress(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) OnPageClick(hwnd, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      OnResultsBarRelease(hwnd);
+      return 0;
+    case WM_MOUSEWHEEL:
+      OnResultsWheel(hwnd, wParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam != SmoothScrollTimer) break;
+      StepResultsScroll(hwnd);
       return 0;
     case WM_KEYDOWN:
       OnResultsKey(wParam);

@@ -8,6 +8,7 @@
 #include "service/request.h"
 #include "service/search.h"
 #include "ui/results/result_row.h"
+#include "ui/results/results_scroll.h"
 
 namespace {
 
@@ -97,5 +98,6 @@ void ApplySearchReply(WPARAM ticket, LPARAM reply) {
   const int count = FillResults(owned->text);
   LayOutRows(count, pageRect.right - pageRect.left);
   CreateMissingRows(page);
+  ScrollResultsToTop(page);
   InvalidateRect(page, nullptr, TRUE);
 }

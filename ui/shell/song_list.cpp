@@ -16,7 +16,6 @@ std::map<HWND, SongList> SongLists;
 namespace {
 
 constexpr int HeartColumn = 2, DownloadColumn = 3, LastColumn = 8;
-constexpr int BarHitWidth = 12;  // 96 DPI: where the pointer widens the bar
 
 RECT Client(HWND hwnd) {
   RECT client;
@@ -34,7 +33,7 @@ int RowAt(const SongList& list, int y) {
 int RowsInView(HWND hwnd) { return std::max(1, Client(hwnd).bottom / SongListRowHeight()); }
 
 bool OnBar(HWND hwnd, const SongList& list, int x) {
-  return MaxScroll(hwnd, list) > 0 && x >= Client(hwnd).right - ScaleInt(BarHitWidth);
+  return MaxScroll(hwnd, list) > 0 && x >= Client(hwnd).right - ScrollBarHitWidth();
 }
 
 // The scroll heads for `y`; the timer moves it there a step at a time.
@@ -50,18 +49,13 @@ void ScrollAt(HWND hwnd, SongList& list, int y) {
 }
 
 void StepScroll(HWND hwnd, SongList& list) {
-  const int left = list.targetY - list.scrollY;
-  const int step = left / 3 != 0 ? left / 3 : left;
-  list.scrollY += step;
+  list.scrollY = SmoothScrollStep(list.scrollY, list.targetY);
   if (list.scrollY == list.targetY) KillTimer(hwnd, SmoothScrollTimer);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void OnWheel(HWND hwnd, SongList& list, WPARAM wParam) {
-  const int notches = -GET_WHEEL_DELTA_WPARAM(wParam) * WheelRows;
-  const int rows = notches / WHEEL_DELTA != 0 ? notches / WHEEL_DELTA : (notches > 0 ? 1 : -1);
-  const int base = list.targetY - list.targetY % SongListRowHeight();
-  ScrollTowards(hwnd, list, base + rows * SongListRowHeight());
+  ScrollTowards(hwnd, list, WheelScrollTarget(list.targetY, wParam, SongListRowHeight()));
 }
 
 // The selected row is brought into view.
@@ -124,10 +118,7 @@ void OnKey(HWND hwnd, SongList& list, WPARAM key) {
 
 // The thumb follows the pointer, held where it was taken.
 void DragTo(HWND hwnd, SongList& list, int y) {
-  const RECT client = Client(hwnd);
-  const RECT thumb = SongListThumb(list, client);
-  const int travel = std::max(1, int(client.bottom - (thumb.bottom - thumb.top)));
-  ScrollAt(hwnd, list, int(int64_t(y - list.grabY) * MaxScroll(hwnd, list) / travel));
+  ScrollAt(hwnd, list, ScrollForThumbAt(Client(hwnd), SongListContentHeight(list), y, list.grabY));
 }
 
 void OnMouseMove(HWND hwnd, SongList& list, int x, int y) {

@@ -8,6 +8,7 @@
 #include <vector>
 #include "platform/win32.h"
 #include "service/song.h"
+#include "ui/shell/scroll_bar.h"
 
 struct SongListRow {
   Song song;
@@ -40,10 +41,6 @@ struct SongList {
 
 // One record per list window.
 extern std::map<HWND, SongList> SongLists;
-
-constexpr UINT_PTR SmoothScrollTimer = 41;
-constexpr UINT SmoothScrollPeriodMs = 15;
-constexpr int WheelRows = 3;  // rows per notch of the wheel
 
 HWND CreateSongList(HWND page, int id);
 // New rows; the selection and scroll stay where they can.

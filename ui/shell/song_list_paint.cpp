@@ -21,11 +21,8 @@ constexpr COLORREF HoverColor = RGB(242, 242, 243);
 constexpr COLORREF SelectedColor = RGB(232, 232, 234);
 constexpr COLORREF OddColor = RGB(250, 250, 250);
 constexpr COLORREF EvenColor = RGB(255, 255, 255);
-constexpr COLORREF ThumbColor = RGB(210, 210, 210);
-constexpr COLORREF ThumbHotColor = RGB(170, 170, 170);
-constexpr COLORREF TrackHotColor = RGB(245, 245, 245);
 constexpr COLORREF BarTrackColor = RGB(225, 225, 226);
-constexpr int BarWidth = 6, BarHotWidth = 10, MinThumb = 30, RightMargin = 28;
+constexpr int RightMargin = 28;
 constexpr UINT CellFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
 
 // Fixed columns at 96 DPI: blank, number, heart, download, ..., duration, last.
@@ -134,18 +131,6 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
   PaintLastColumn(tools, row, top, c.left[8], c.width[8]);
 }
 
-void PaintBar(PaintTools& tools, const SongList& list, RECT client) {
-  if (SongListMaxScroll(list, client.bottom) == 0) return;
-  if (list.barHot || list.dragging) {
-    UseBrush(tools, TrackHotColor);
-    Rectangle(tools.hdc, client.right - ScaleInt(BarHotWidth), 0, client.right + 1, client.bottom + 1);
-  }
-  const RECT thumb = SongListThumb(list, client);
-  UseBrush(tools, list.barHot || list.dragging ? ThumbHotColor : ThumbColor);
-  const int round = thumb.right - thumb.left;
-  RoundRect(tools.hdc, thumb.left, thumb.top, thumb.right + 1, thumb.bottom + 1, round, round);
-}
-
 }  // namespace
 
 int SongListRowHeight() { return ScaleInt(34); }
@@ -155,16 +140,11 @@ int SongListContentHeight(const SongList& list) {
 }
 
 int SongListMaxScroll(const SongList& list, int clientHeight) {
-  return std::max(0, SongListContentHeight(list) - clientHeight);
+  return MaxScrollOf(SongListContentHeight(list), clientHeight);
 }
 
 RECT SongListThumb(const SongList& list, RECT client) {
-  const int width = ScaleInt(list.barHot || list.dragging ? BarHotWidth : BarWidth);
-  const int content = std::max(1, SongListContentHeight(list));
-  const int height = std::max(ScaleInt(MinThumb), int(int64_t(client.bottom) * client.bottom / content));
-  const int range = std::max(1, SongListMaxScroll(list, client.bottom));
-  const int top = int(int64_t(client.bottom - height) * list.scrollY / range);
-  return {client.right - width, top, client.right - ScaleInt(2), top + height};
+  return ScrollThumb(client, SongListContentHeight(list), list.scrollY, list.barHot || list.dragging);
 }
 
 int SongListColumnLeft(int listWidth, int column) { return ColumnsFor(listWidth).left[column]; }
@@ -201,5 +181,5 @@ void PaintSongList(HWND hwnd, SongList& list) {
     PaintRow(tools, list, i, i * rowHeight - list.scrollY, c, client.right);
     ++list.rowsPainted;
   }
-  PaintBar(tools, list, client);
+  PaintScrollBar(tools, client, SongListContentHeight(list), list.scrollY, list.barHot || list.dragging);
 }
