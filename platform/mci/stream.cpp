@@ -20,6 +20,9 @@ struct BusWatch {
   std::atomic<int> ends{0};                                 // ends of stream the streaming threads have seen
   std::atomic<int> switches{0};                             // followers that reached the sink
   std::atomic<uint32_t> segmentSeqnum{GST_SEQNUM_INVALID};  // of the last segment sent to the output
+  // A follower was heard and its segment has not reached the output yet: the
+  // output still counts in the old stream's time.
+  std::atomic<bool> switchUnplaced{false};
   // The follower, as the streaming threads see it: its errors are its own,
   // and once joined, the next stream start is its being heard.
   std::mutex lock;
@@ -176,6 +179,7 @@ bool SwitchedToFollower(BusWatch& watch) {
     watch.followerBin = nullptr;
     notice = std::move(watch.followerNotice);
     watch.fault = SourceFault::None;
+    watch.switchUnplaced = true;
     ++watch.switches;
   }
   if (notice) notice->Answer(MCI_NOTIFY_SUCCESSFUL);
@@ -276,12 +280,20 @@ MciStream::~MciStream() {
 
 static void ForgetWatch(gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); }
 
-// A seek's segment carries the seek's number: once it reaches the output, the
-// position answers from the new place.
-static GstPadProbeReturn NoteSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
+// What reaches the output: a seek's segment carries the seek's number, and once
+// it is there the position answers from the new place; a heard follower is
+// placed by its segment (or, behind a queue in the sink, its data).
+static GstPadProbeReturn NoteOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  BusWatch& watch = **static_cast<std::shared_ptr<BusWatch>*>(data);
+  if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+    watch.switchUnplaced = false;
+    return GST_PAD_PROBE_OK;
+  }
   GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT)
-    (*static_cast<std::shared_ptr<BusWatch>*>(data))->segmentSeqnum = gst_event_get_seqnum(event);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+    watch.segmentSeqnum = gst_event_get_seqnum(event);
+    watch.switchUnplaced = false;
+  }
   return GST_PAD_PROBE_OK;
 }
 
@@ -300,8 +312,8 @@ std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
   watch->notice = notice;
   gst_bus_set_sync_handler(bus.get(), KeepWantedMessages, new std::shared_ptr<BusWatch>(watch), ForgetWatch);
   GstPad* input = gst_element_get_static_pad(volume.get(), "sink");
-  gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteSegment,
-                    new std::shared_ptr<BusWatch>(watch), ForgetWatch);
+  gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                    NoteOutput, new std::shared_ptr<BusWatch>(watch), ForgetWatch);
   gst_object_unref(input);
   std::unique_ptr<MciStream> stream(
       new MciStream(std::move(pipeline), std::move(bus), std::move(volume), std::move(watch)));
@@ -474,6 +486,7 @@ int64_t MciStream::PositionMs() {
   SettleSeek();
   if (ended_) return endMs_;
   if (seekPending_) return seekTargetMs_;
+  if (watch_->switchUnplaced) return 0;  // the follower is heard from its start
   if (!down_) QueryPosition();
   return lastPositionMs_;
 }
