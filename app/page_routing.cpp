@@ -108,6 +108,7 @@ bool RouteListKey(WPARAM key) {
     case VK_HOME:
     case VK_END:
     case VK_RETURN:
+    case VK_DELETE:
       break;
     default:
       return false;
