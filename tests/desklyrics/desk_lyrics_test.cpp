@@ -258,6 +258,8 @@ TEST_F(DeskLyricsTest, TheSessionsPlaceAndSizeAreCheckedWhenBroughtBack) {
       {"partly off the left", {.placed = true, .x = -300, .y = 700, .textSize = 32}, true, 32},
       {"off the right", {.placed = true, .x = 5000, .y = 700, .textSize = 32}, false, 32},
       {"below the screen", {.placed = true, .x = 100, .y = 1070, .textSize = 32}, false, 32},
+      {"at the numbers' far end", {.placed = true, .x = INT32_MAX, .y = INT32_MAX, .textSize = 32}, false, 32},
+      {"at the numbers' near end", {.placed = true, .x = INT32_MIN, .y = INT32_MIN, .textSize = 32}, false, 32},
       {"text too large", {.textSize = 500}, false, DeskTextLargest},
       {"text too small", {.textSize = -3}, false, DeskTextSmallest},
   };
