@@ -212,6 +212,21 @@ TEST_F(DeskLyricsTest, HoverShowsTheBandWhichDragsTheWindow) {
   EXPECT_EQ(WindowPixel(desk, 3, 3), DeskLyricsKey) << "the band stayed after the mouse left";
 }
 
+// Closed by the desktop (its close request, Alt+F4), they are off, and 词 brings them back.
+TEST_F(DeskLyricsTest, ClosedByTheDesktopTheyComeBackOnTheButton) {
+  HWND desk = Open();
+  ASSERT_NE(desk, nullptr);
+  SendMessageA(desk, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PumpMessages();
+  EXPECT_FALSE(IsWindowVisible(desk));
+  EXPECT_FALSE(DeskLyrics.on);
+  ClickLyricsButton();
+  HWND again = DeskLyricsWindow();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(IsWindowVisible(again));
+  EXPECT_TRUE(DeskLyrics.on);
+}
+
 TEST_F(DeskLyricsTest, TheTextSizeButtonsStepWithinTheirRange) {
   HWND desk = Open();
   ASSERT_NE(desk, nullptr);
