@@ -13,11 +13,12 @@ LRESULT StateBits() {
   return (DeskLyrics.on ? DeskLyricsOnBit : 0) | (DeskLyrics.locked ? DeskLyricsLockedBit : 0);
 }
 
-// Enough of the window must lie on the screen to be seen and dragged back.
-bool OnScreen(int32_t x, int32_t y, SIZE size) {
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  const int visibleWidth = std::min<int>(x + size.cx, screenWidth) - std::max<int>(x, 0);
-  const int visibleHeight = std::min<int>(y + size.cy, screenHeight) - std::max<int>(y, 0);
+// Enough of the window must lie on the screen to be seen and dragged back. In 64 bits:
+// the session's numbers can be anything a 32-bit integer holds.
+bool OnScreen(int64_t x, int64_t y, SIZE size) {
+  const int64_t screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int64_t visibleWidth = std::min(x + size.cx, screenWidth) - std::max<int64_t>(x, 0);
+  const int64_t visibleHeight = std::min(y + size.cy, screenHeight) - std::max<int64_t>(y, 0);
   return visibleWidth >= size.cx / 4 && visibleHeight >= size.cy / 2;
 }
 

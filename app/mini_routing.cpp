@@ -1,6 +1,7 @@
 #include "app/mini_routing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/session.h"
 #include "base/app_identity.h"
@@ -26,13 +27,14 @@ RECT WorkArea() {
   return work;
 }
 
+// In 64 bits: a kept place can be anything a 32-bit integer holds.
 bool EnoughShown(POINT at) {
   const SIZE size = MiniSize();
-  const RECT box = {at.x, at.y, at.x + size.cx, at.y + size.cy}, work = WorkArea();
-  RECT shown;
-  if (!IntersectRect(&shown, &box, &work)) return false;
-  return shown.right - shown.left >= ScaleInt(MinimumShownWidth) &&
-         shown.bottom - shown.top >= ScaleInt(MinimumShownHeight);
+  const RECT work = WorkArea();
+  const int64_t x = at.x, y = at.y;
+  const int64_t shownWidth = std::min<int64_t>(x + size.cx, work.right) - std::max<int64_t>(x, work.left);
+  const int64_t shownHeight = std::min<int64_t>(y + size.cy, work.bottom) - std::max<int64_t>(y, work.top);
+  return shownWidth >= ScaleInt(MinimumShownWidth) && shownHeight >= ScaleInt(MinimumShownHeight);
 }
 
 // Where the main window's caption buttons are, inside the work area.

@@ -10,6 +10,7 @@
 #include "player/engine.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/mymusic/my_music_pages.h"
@@ -108,10 +109,12 @@ bool RouteListKey(WPARAM key) {
     case VK_HOME:
     case VK_END:
     case VK_RETURN:
+    case VK_DELETE:
       break;
     default:
       return false;
   }
+  if (LyricsPageOpen()) return false;  // the list is out of sight under it
   HWND page = LookupWindow(ShownPageId ? ShownPageId : ResultsPageId);
   if (!page || !IsWindowVisible(page)) return false;
   SendMessageA(page, WM_KEYDOWN, key, 0);

@@ -212,6 +212,21 @@ TEST_F(DeskLyricsTest, HoverShowsTheBandWhichDragsTheWindow) {
   EXPECT_EQ(WindowPixel(desk, 3, 3), DeskLyricsKey) << "the band stayed after the mouse left";
 }
 
+// Closed by the desktop (its close request, Alt+F4), they are off, and 词 brings them back.
+TEST_F(DeskLyricsTest, ClosedByTheDesktopTheyComeBackOnTheButton) {
+  HWND desk = Open();
+  ASSERT_NE(desk, nullptr);
+  SendMessageA(desk, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PumpMessages();
+  EXPECT_FALSE(IsWindowVisible(desk));
+  EXPECT_FALSE(DeskLyrics.on);
+  ClickLyricsButton();
+  HWND again = DeskLyricsWindow();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(IsWindowVisible(again));
+  EXPECT_TRUE(DeskLyrics.on);
+}
+
 TEST_F(DeskLyricsTest, TheTextSizeButtonsStepWithinTheirRange) {
   HWND desk = Open();
   ASSERT_NE(desk, nullptr);
@@ -258,6 +273,14 @@ TEST_F(DeskLyricsTest, TheSessionsPlaceAndSizeAreCheckedWhenBroughtBack) {
       {"partly off the left", {.placed = true, .x = -300, .y = 700, .textSize = 32}, true, 32},
       {"off the right", {.placed = true, .x = 5000, .y = 700, .textSize = 32}, false, 32},
       {"below the screen", {.placed = true, .x = 100, .y = 1070, .textSize = 32}, false, 32},
+      {"at the numbers' far end",
+       {.placed = true, .x = INT32_MAX, .y = INT32_MAX, .textSize = 32},
+       false,
+       32},
+      {"at the numbers' near end",
+       {.placed = true, .x = INT32_MIN, .y = INT32_MIN, .textSize = 32},
+       false,
+       32},
       {"text too large", {.textSize = 500}, false, DeskTextLargest},
       {"text too small", {.textSize = -3}, false, DeskTextSmallest},
   };

@@ -33,6 +33,8 @@ const Case Cases[] = {
     {"AtTheEdge", "a place at the screen's edge", "{\"on\":true,\"x\":1860,\"y\":-20}", false, {1860, -20}},
     {"OffTheScreen", "a place off the screen", "{\"on\":true,\"x\":50000,\"y\":200}", false,
      DefaultMiniPlace},
+    {"AtTheNumbersEnd", "a place at the far end of the numbers",
+     "{\"on\":true,\"x\":2147483647,\"y\":2147483647}", false, DefaultMiniPlace},
     {"AboveTheScreen", "a place above the screen", "{\"on\":true,\"x\":300,\"y\":-60}", false,
      DefaultMiniPlace},
     {"NotNumbers", "a place that is not numbers", "{\"on\":true,\"x\":\"left\",\"y\":[]}", false,

@@ -10,6 +10,7 @@
 #include "base/app_messages.h"
 #include "player/my_music.h"
 #include "shell/shell_fixture.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/shell/song_list.h"
 
@@ -167,6 +168,31 @@ TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
   ASSERT_EQ(SongLists[list].rows.size(), 1u);
   EXPECT_EQ(SongLists[list].rows[0].song.id, 44);
   EXPECT_TRUE(SongHearted(removed)) << "removing a play keeps its heart";
+}
+
+// Delete takes the selected row off a page's list, as 从列表中删除 does, wherever the keyboard is;
+// not while the lyrics page covers the list.
+TEST_F(PagesTest, DeleteRemovesTheSelectedRowOfThePageInView) {
+  Song kept, removed;
+  kept.id = 44;
+  removed.id = 55;
+  RecordHeard(kept);
+  RecordHeard(removed);
+  ClickEntry(MyMusicItems[3]);
+  HWND list = ListOn(RecentPageId);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(SongLists[list].rows.size(), 2u);
+  ClickAt(list, 400, 17);
+  ASSERT_EQ(SongLists[list].selected, 0);
+  ShowLyricsPage();
+  platform_testing::PressKey(VK_DELETE);
+  platform_testing::PumpMessages();
+  EXPECT_EQ(SongLists[list].rows.size(), 2u) << "a list out of sight keeps its rows";
+  HideLyricsPage();
+  platform_testing::PressKey(VK_DELETE);
+  platform_testing::PumpMessages();
+  ASSERT_EQ(SongLists[list].rows.size(), 1u);
+  EXPECT_EQ(SongLists[list].rows[0].song.id, 44);
 }
 
 }  // namespace

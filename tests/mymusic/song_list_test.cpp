@@ -158,6 +158,39 @@ TEST_F(SongListTest, TheBarWidensUnderThePointerAndDrags) {
   EXPECT_FALSE(State().dragging);
 }
 
+// A download's longest reason stops before its red 重试: the action's pixels are the same
+// as on a row with no text before it (rows 0 and 2 share their stripe).
+TEST_F(SongListTest, TheLastColumnsTextStopsBeforeItsAction) {
+  for (int row : {0, 2}) {
+    SongListRow& r = State().rows[row];
+    r.title = r.artist = r.album = r.duration = "";
+    r.action = "重试";
+  }
+  State().rows[2].when = "文件夹无法写入";
+  InvalidateRect(list, nullptr, TRUE);
+  PumpMessages();
+  const int middle = RowHeight / 2, second = 2 * RowHeight;
+  const COLORREF stripe = StripeAt(middle);
+  const int right = Width - 30;  // the scroll bar's margin beyond
+  int actionLeft = right;
+  for (int x = right - 1; x >= Width / 2; --x) {
+    for (int y = 4; y < RowHeight - 4; ++y) {
+      if (WindowPixel(list, x, y) != stripe) actionLeft = x;
+    }
+  }
+  ASSERT_LT(actionLeft, right - 10) << "no 重试 drawn on the first row";
+  int reasonPixels = 0;
+  for (int x = actionLeft - 100; x < actionLeft; ++x)
+    reasonPixels += WindowPixel(list, x, second + middle) != stripe;
+  ASSERT_GT(reasonPixels, 0) << "no reason drawn before 重试";
+  for (int x = actionLeft; x < right; ++x) {
+    for (int y = 0; y < RowHeight; ++y) {
+      ASSERT_EQ(WindowPixel(list, x, second + y), WindowPixel(list, x, y))
+          << "the text runs into 重试 at x " << x;
+    }
+  }
+}
+
 TEST_F(SongListTest, ScrollingLeavesNoGdiObjectBehind) {
   const int before = LiveGdiObjects();
   for (int i = 0; i < 50; ++i) {

@@ -178,6 +178,14 @@ LRESULT CALLBACK DeskLyricsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
       if (wParam == LineTimer) Follow(hwnd);
       return 0;
+    case WM_SYSCOMMAND:
+      // The desktop's close (its close request, Alt+F4) turns them off as the band's close
+      // does: a destroyed window would leave 词 nothing to show again.
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        ShowDeskLyrics(false);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

@@ -94,7 +94,14 @@ void PaintLastColumn(PaintTools& tools, const SongListRow& row, int top, int lef
     Rectangle(hdc, left, barTop, left + barWidth * std::min(row.progress, 1000) / 1000, barTop + ScaleInt(4));
     textLeft += barWidth + ScaleInt(6);
   }
-  DrawCell(hdc, row.when, textLeft, left + width - textLeft, top, DurationColor);
+  // The text ends before the action, cut with an ellipsis where both do not fit.
+  int actionWidth = 0;
+  if (!row.action.empty()) {
+    SIZE size{};
+    GetTextExtentPoint32A(hdc, row.action.c_str(), static_cast<int>(row.action.size()), &size);
+    actionWidth = size.cx + ScaleInt(6);
+  }
+  DrawCell(hdc, row.when, textLeft, left + width - textLeft - actionWidth, top, DurationColor);
   if (row.action.empty()) return;
   RECT action = {left, top, left + width - ScaleInt(10), top + SongListRowHeight()};
   SetTextColor(hdc, MarkedColor);

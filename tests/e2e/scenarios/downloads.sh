@@ -72,4 +72,9 @@ scenario_the_page_shows_finished_running_and_failed_downloads() {
   # The failed row's "重试" is in the header's red at the end of its last column.
   [ "$(count_near "$shot" $((WX + WW - 200)) "$(($(downloads_row_y 2) - 10))" 170 20 "#EC4141" 40)" -gt 5 ] ||
     fail "no red 重试 on the failed row"
+  # Delete on the trickling first row stops it and takes its partial file away.
+  no_part_files && fail "no partial file while song 1 trickles"
+  click $((WX + 600)) "$(downloads_row_y 1)"
+  key Delete
+  wait_until 5 no_part_files || fail "Delete on the running download left its partial file"
 }
