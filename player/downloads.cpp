@@ -183,7 +183,10 @@ void QueueDownloads(const std::vector<Song>& songs) {
   for (const Song& song : songs) {
     if (song.id == 0) continue;
     DownloadEntry* entry = Find(song);
-    if (entry && (entry->state != DownloadState::Done || IsFile(entry->path))) continue;
+    // Asking again for a failed one retries it.
+    if (entry && entry->state != DownloadState::Failed &&
+        (entry->state != DownloadState::Done || IsFile(entry->path)))
+      continue;
     if (!entry) {
       Downloads.emplace_back();
       entry = &Downloads.back();
@@ -191,6 +194,7 @@ void QueueDownloads(const std::vector<Song>& songs) {
       entry->song.service = ServiceOf(song);
     }
     entry->state = DownloadState::Queued;
+    entry->fault = DownloadFault::None;
     entry->path.clear();
     entry->at = StoreNow();
     Store(*entry);

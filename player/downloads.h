@@ -34,7 +34,7 @@ extern std::vector<DownloadEntry> Downloads;
 // Reads the store (MyMusicStore, opened first) and starts the pending ones; their
 // messages go to `window`, whose procedure hands them to HandleDownloadMessage.
 void OpenDownloads(HWND window);
-// A song already downloaded (its file still there) or on its way is not asked again.
+// A song already downloaded (its file still there) or on its way is not asked again; a failed one is retried.
 void QueueDownload(const Song& song);
 void QueueDownloads(const std::vector<Song>& songs);
 void RetryDownload(const Song& song);

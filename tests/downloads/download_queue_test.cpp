@@ -168,21 +168,31 @@ TEST_F(DownloadQueueTest, ADownloadedSongIsNotFetchedAgainUnlessItsFileWentAway)
   EXPECT_EQ(DownloadedFile(Listed(Whole)), path);
 }
 
-// A full disk (less free than SONABRI_MIN_FREE_MB) shows its reason; once room is made, 重试 finishes it.
+// A full disk (less free than SONABRI_MIN_FREE_MB) shows its reason; once room is
+// made, 重试 finishes it, and so does asking for the song again (its row's icon, 下载全部).
 TEST_F(DownloadQueueTest, AFailedDownloadShowsItsReasonAndARetryFinishesIt) {
-  setenv("SONABRI_MIN_FREE_MB", "100000000000", 1);
-  QueueDownload(Listed(Whole));
-  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
-  ASSERT_EQ(StateOf(Whole), DownloadState::Failed);
-  EXPECT_STREQ(DownloadFaultText(FindDownload(Listed(Whole))->fault), "磁盘已满");
-  EXPECT_EQ(StoredDownloads(MyMusicStore, Downloads[0].song.service)[0].state, StoredDownloadState::Failed);
-  EXPECT_TRUE(Parts().empty());
-  EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
+  const struct {
+    const char* what;
+    void (*retry)(const Song&);
+  } ways[] = {{"重试", RetryDownload}, {"asked again", QueueDownload}};
+  for (const auto& way : ways) {
+    setenv("SONABRI_MIN_FREE_MB", "100000000000", 1);
+    QueueDownload(Listed(Whole));
+    ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
+    ASSERT_EQ(StateOf(Whole), DownloadState::Failed);
+    EXPECT_STREQ(DownloadFaultText(FindDownload(Listed(Whole))->fault), "磁盘已满");
+    EXPECT_EQ(StoredDownloads(MyMusicStore, Downloads[0].song.service)[0].state, StoredDownloadState::Failed);
+    EXPECT_TRUE(Parts().empty());
+    EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
 
-  unsetenv("SONABRI_MIN_FREE_MB");
-  RetryDownload(Listed(Whole));
-  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
-  EXPECT_EQ(StateOf(Whole), DownloadState::Done);
+    unsetenv("SONABRI_MIN_FREE_MB");
+    way.retry(Listed(Whole));
+    ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000)) << way.what;
+    ASSERT_EQ(StateOf(Whole), DownloadState::Done) << way.what;
+    EXPECT_EQ(FindDownload(Listed(Whole))->fault, DownloadFault::None) << way.what;
+    fs::remove(DownloadedFile(Listed(Whole)));
+    RemoveDownloadEntry(Listed(Whole));
+  }
 }
 
 TEST_F(DownloadQueueTest, ACancelStopsTheTransferAndRemovesThePartialFile) {
