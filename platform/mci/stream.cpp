@@ -476,9 +476,20 @@ void MciStream::QueryPosition() {
 }
 
 // The completion read may be an earlier seek's, arriving after a later one was
-// sent: the latest is done once its segment has reached the output too.
+// sent, and the output may count from before the seek for a moment after its
+// segment passed: the seek is done once its segment reached the output, a
+// completion was read and the position lies where the seek put it (or, should
+// it never, a while later).
 void MciStream::SettleSeek() {
-  if (seekPending_ && seekDone_ && watch_->segmentSeqnum == seekSeqnum_) seekPending_ = false;
+  constexpr int64_t kSlackMs = 100;
+  constexpr int64_t kTrustAfterMs = 2000;
+  if (!seekPending_ || !seekDone_ || watch_->segmentSeqnum != seekSeqnum_) return;
+  const int64_t sinceMs = ToMs(gst_util_get_timestamp() - seekSentAt_);
+  gint64 ns = 0;
+  const bool known = gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
+  const int64_t at = known ? ToMs(ns) : -1;
+  if ((at + kSlackMs >= seekTargetMs_ && at <= seekTargetMs_ + sinceMs + kSlackMs) || sinceMs > kTrustAfterMs)
+    seekPending_ = false;
 }
 
 int64_t MciStream::PositionMs() {
@@ -517,6 +528,7 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
   const uint32_t seqnum = gst_event_get_seqnum(seek);
   if (!gst_element_send_event(pipeline_.get(), seek)) return false;
   seekSeqnum_ = seqnum;
+  seekSentAt_ = gst_util_get_timestamp();
   seekPending_ = true;
   seekDone_ = false;
   seekTargetMs_ = startMs;

@@ -108,4 +108,5 @@ class MciStream {
   bool seekDone_ = false;     // a seek's completion was read since the last seek
   int64_t seekTargetMs_ = 0;
   uint32_t seekSeqnum_ = 0;
+  uint64_t seekSentAt_ = 0;  // monotonic ns
 };
