@@ -4,10 +4,10 @@
 #pragma once
 #include <gst/gst.h>
 
-// The sound server's buffer is unchanged (what is written reaches the ear as
-// soon as before, and a joined stream is heard when it was), but it is fed in
-// chunks of a tenth of a second instead of a hundredth. A pause or a seek
-// empties it at once, so neither waits for it.
+// The sound server's buffer keeps its size but is fed in chunks of a tenth of a
+// second instead of a hundredth, so it holds about 150 ms instead of 100: a
+// volume change is heard that much later, and a joined stream's notice comes
+// that much before its sound. A pause stops it at once (the server corks the stream) and a seek flushes it.
 constexpr gint64 kSinkBufferUs = 200000;
 constexpr gint64 kSinkLatencyUs = 100000;
 // Playing, the decoder hands on a tenth of a second at a time instead of every
