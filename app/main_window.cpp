@@ -171,6 +171,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_MOVE:
       NoteWindowPlace(hwnd);
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      RefreshLyricsPage();  // shown, hidden or minimised
+      break;
     case WM_TIMER:
       if (wParam == SessionTimer) OnSessionTimer(hwnd);
       return 0;

@@ -14,6 +14,7 @@
 #include "player/player_events.h"
 #include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
+#include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
 #include "ui/shell/tooltip.h"
@@ -39,6 +40,7 @@ static void OnPlayerChanged(bool seeked) {
   QueueChanged();
   MiniPlayerChanged();
   DeskLyricsFollowPlayer();
+  RefreshLyricsPage();
 }
 
 static void OnMyMusicChanged() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 #include "platform/mci/http_source.h"
+#include "platform/mci/sink_times.h"
 
 enum class Chain { Mp3, Generic };
 
@@ -67,6 +68,7 @@ GstElementRef MakeAudioSink() {
     g_printerr("sonabri: audio sink \"%s\": %s\n", description, error->message);
     if (!sink) return nullptr;
   }
+  KeepSinkTimes(sink.get());
   return sink;
 }
 
@@ -116,7 +118,7 @@ GstElementRef MakeMp3Branch(const std::string& uri) {
   gst_bin_add(GST_BIN(branch.get()), source);
   GstElement* previous = source;
   for (const char* factory : {"mpegaudioparse", "mpg123audiodec"}) {
-    GstElement* element = gst_element_factory_make(factory, nullptr);
+    GstElement* element = gst_element_factory_make(factory, factory);
     if (!element) return nullptr;
     gst_bin_add(GST_BIN(branch.get()), element);
     if (!gst_element_link(previous, element)) return nullptr;
@@ -187,6 +189,17 @@ bool SwitchedToFollower(BusWatch& watch) {
 }
 
 bool IsRefusedSeek(GstMessage* message);
+
+// The decoder's first output is the sound an open prerolls, which has passed
+// the volume already: it stays one frame short, so a volume set between the
+// open and the first play is heard at once. Playing, it aggregates.
+void AggregateDecoderOutput(GstElement* branch) {
+  if (!branch) return;
+  if (GstElement* decoder = gst_bin_get_by_name(GST_BIN(branch), "mpg123audiodec")) {
+    g_object_set(decoder, "min-latency", kDecoderOutputNs, nullptr);
+    gst_object_unref(decoder);
+  }
+}
 
 // Drops, on the streaming threads, every message nobody will read, so an
 // unattended stream does not pile up its bus. A dropped message is ours to
@@ -541,6 +554,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
   int64_t position = PositionMs();
   if (!hasFrom && !hasTo && !fresh_ && stopMs_ < 0) {
     if (ended_) return 0;
+    AggregateDecoderOutput(branch_.get());
     gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     mode_ = MciMode::Playing;
     return 0;
@@ -558,6 +572,7 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
   fresh_ = false;
   stopMs_ = stop;
   ended_ = false;
+  AggregateDecoderOutput(branch_.get());
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
   mode_ = MciMode::Playing;
   return 0;
@@ -599,6 +614,7 @@ MCIERROR MciStream::PrepareFollower(const std::string& address, std::shared_ptr<
   if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
   GstElementRef branch = MakeMp3Branch(uri);
   if (!branch) return MCIERR_CANNOT_LOAD_DRIVER;
+  AggregateDecoderOutput(branch.get());  // its held sound meets the volume only once joined
   GstPad* output = gst_element_get_static_pad(branch.get(), "src");
   followerProbe_ =
       gst_pad_add_probe(output, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),

@@ -58,7 +58,11 @@ class LyricsPageTest : public shell_test::Started {
     Player.artist = "Artist";
     SetLyrics({LyricsKind::Text, Lrc(20), ""});
   }
-  void SetLyrics(const LyricsReply& reply) { ApplyLyricsReply(Player.songId, reply); }
+  // The reply's notice reaches the page through the player's listener.
+  void SetLyrics(const LyricsReply& reply) {
+    ApplyLyricsReply(Player.songId, reply);
+    RefreshLyricsPage();
+  }
 
   // Opened as a user does, by the cover of the now-playing panel.
   void OpenPage() {
@@ -97,6 +101,42 @@ TEST_F(LyricsPageTest, TheCoverOpensItWithTheSungLineRedInTheMiddle) {
   EXPECT_GE(ink.first, 0) << "no grey lines under the red one";
   // Cover frame and title are drawn.
   EXPECT_GE(RowsOf(page, Layout().info, IsInk).first, 0) << "no title";
+}
+
+// The page asks the device where the song is on each tick: it wakes the
+// program only while it can be seen and the song plays.
+TEST_F(LyricsPageTest, FollowsThePositionOnlyWhileSeenAndPlaying) {
+  OpenPage();
+  auto asksInASecond = [] {
+    AdvanceTime(1500);  // whatever a change set off has settled
+    ClearMciLog();
+    AdvanceTime(1000);
+    return std::count(MciLog().begin(), MciLog().end(), "status now_mp3 position");
+  };
+  const struct {
+    const char* what;
+    int playing;
+    int show;
+    bool follows;
+  } steps[] = {
+      {"paused", 0, SW_RESTORE, false},
+      {"playing", 1, SW_RESTORE, true},
+      {"playing, window minimised", 1, SW_MINIMIZE, false},
+      {"playing, window restored", 1, SW_RESTORE, true},
+      {"playing, window hidden", 1, SW_HIDE, false},
+      {"paused again, window shown", 0, SW_SHOW, false},
+  };
+  for (const auto& step : steps) {
+    Player.playing = step.playing;
+    RefreshLyricsPage();  // the player's listener
+    ShowWindow(main, step.show);
+    PumpMessages();
+    const auto asks = asksInASecond();
+    if (step.follows)
+      EXPECT_GE(asks, 10) << step.what << ": the song is not followed";
+    else
+      EXPECT_EQ(asks, 0) << step.what << ": the page still wakes the program";
+  }
 }
 
 TEST_F(LyricsPageTest, TheWheelScrollsAndFollowingResumesThreeSecondsLater) {

@@ -1,6 +1,7 @@
 // The sound device played for real: MP3 over loopback HTTP through GStreamer
 // into a clocked silent sink.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -293,6 +294,29 @@ TEST_F(SoundDevice, WhatIsNotMp3PlaysThroughTheGenericChain) {
     EXPECT_NEAR(played.seconds, kSongMs / 1000.0, 0.1) << path;
     EXPECT_NEAR(played.hz, kSongHz, 10) << path;
   }
+}
+
+// The decoder hands on a tenth of a second at a time, not each 26 ms frame:
+// every buffer wakes the streaming thread and the sound server's thread.
+TEST_F(SoundDevice, TheDecodedSoundReachesTheSinkInFewLargeBuffers) {
+  const std::string dir = Song().dir + "/buffers";
+  std::filesystem::create_directories(dir);
+  setenv("SONABRI_AUDIO_SINK",
+         ("audioconvert ! audio/x-raw,format=S16LE ! multifilesink location=" + dir + "/%06d.raw").c_str(),
+         1);
+  ASSERT_EQ(Send(OpenCommand(server.Url("/song.mp3"))), 0u);
+  ASSERT_EQ(Send("play now_mp3"), 0u);
+  ASSERT_TRUE(WaitForMode("now_mp3", "stopped", 10000ms));
+  EXPECT_EQ(Send("close now_mp3"), 0u);
+  size_t buffers = 0;
+  uintmax_t bytes = 0;
+  for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    ++buffers;
+    bytes += file.file_size();
+  }
+  EXPECT_NEAR(double(bytes), kSongMs / 1000.0 * 44100 * 4, 44100 * 4 * 0.1) << "sound was lost";
+  EXPECT_LE(buffers, size_t(kSongMs / 80)) << "buffers average under 80 ms";
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SoundDevice, ConnectionLostOnceIsResumedWhereItBroke) {

@@ -41,6 +41,8 @@ struct LyricsPageState {
   int sung = -1;
   bool wheeled = false;
   DWORD wheeledAt = 0;
+  bool settled = true;  // the scroll is at the line it follows
+  bool ticking = false;
   std::string coverUrl;
   WPARAM coverTicket = 0;
   PixelImage cover;  // the large cover; empty while it comes or when there is none
@@ -218,6 +220,25 @@ bool FollowSong(const LyricsLayout& layout, int sung) {
   return true;
 }
 
+// The 40 ms timer runs only while the page can be seen and something on it
+// moves: a song playing, a scroll short of its line, or a wheel's pause to end.
+// Paused, minimised or hidden, the program does not wake for it.
+bool NeedsTicks(HWND page) {
+  HWND main = GetParent(page);
+  if (!IsWindowVisible(page) || !main || !IsWindowVisible(main) || IsIconic(main)) return false;
+  return (Player.playing == 1 && !Player.starting) || !Page.settled || Page.wheeled;
+}
+
+void UpdateTicks(HWND page) {
+  const bool needed = NeedsTicks(page);
+  if (needed == Page.ticking) return;
+  Page.ticking = needed;
+  if (needed)
+    SetTimer(page, ScrollTimer, ScrollTimerMs, nullptr);
+  else
+    KillTimer(page, ScrollTimer);
+}
+
 // Each tick: the line sung, and a step of the scroll towards it.
 void OnScrollTick(HWND hwnd) {
   FollowCover(hwnd);
@@ -227,14 +248,17 @@ void OnScrollTick(HWND hwnd) {
   changed |= sung != Page.sung;
   Page.sung = sung;
   if (Page.wheeled && GetTickCount() - Page.wheeledAt >= WheelPauseMs) Page.wheeled = false;
+  Page.settled = true;
   if (Lyrics.shown == LyricsShown::Synced && !Page.wheeled) {
     const double target = FollowingTop(layout, sung);
     double top = Page.top + (target - Page.top) * ScrollEase;
     if (std::fabs(target - top) < 0.5) top = target;
     changed |= std::lround(top) != std::lround(Page.top);
     Page.top = top;
+    Page.settled = top == target;
   }
   if (changed) InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateTicks(hwnd);
 }
 
 void OnWheel(HWND hwnd, WPARAM wParam) {
@@ -245,6 +269,7 @@ void OnWheel(HWND hwnd, WPARAM wParam) {
   Page.wheeled = true;
   Page.wheeledAt = GetTickCount();
   InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateTicks(hwnd);  // following resumes on a tick
 }
 
 void OnPress(HWND hwnd, LPARAM lParam) {
@@ -287,15 +312,20 @@ void ShowLyricsPage() {
   SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   Page.songId = -1;  // laid out anew for what plays now
   OnScrollTick(page);
-  SetTimer(page, ScrollTimer, ScrollTimerMs, nullptr);
   InvalidateRect(page, nullptr, FALSE);
 }
 
 void HideLyricsPage() {
   HWND page = PageWindow();
   if (!page) return;
-  KillTimer(page, ScrollTimer);
   ShowWindow(page, SW_HIDE);
+  UpdateTicks(page);
+}
+
+void RefreshLyricsPage() {
+  HWND page = PageWindow();
+  if (page && IsWindowVisible(page)) OnScrollTick(page);
+  if (page) UpdateTicks(page);
 }
 
 bool LyricsPageOpen() {
