@@ -100,7 +100,7 @@ void LayoutContentPages(int x, int y, int width, int height) {
   }
 }
 
-bool RouteListKey(WPARAM key) {
+bool IsListKey(WPARAM key) {
   switch (key) {
     case VK_UP:
     case VK_DOWN:
@@ -110,10 +110,14 @@ bool RouteListKey(WPARAM key) {
     case VK_END:
     case VK_RETURN:
     case VK_DELETE:
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+bool RouteListKey(WPARAM key) {
+  if (!IsListKey(key)) return false;
   if (LyricsPageOpen()) return false;  // the list is out of sight under it
   HWND page = LookupWindow(ShownPageId ? ShownPageId : ResultsPageId);
   if (!page || !IsWindowVisible(page)) return false;

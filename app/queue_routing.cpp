@@ -1,5 +1,6 @@
 #include "app/queue_routing.h"
 
+#include "app/page_routing.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/queue/queue_panel.h"
@@ -64,22 +65,9 @@ void QueuePanelSeesPress(POINT at) {
 }
 
 bool RouteQueueKey(WPARAM key) {
-  if (!QueuePanelOpen()) return false;
-  switch (key) {
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_HOME:
-    case VK_END:
-    case VK_RETURN:
-    case VK_DELETE:
-    case VK_ESCAPE:
-      SendMessageA(LookupWindow(QueuePanelId), WM_KEYDOWN, key, 0);
-      return true;
-    default:
-      return false;
-  }
+  if (!QueuePanelOpen() || !(IsListKey(key) || key == VK_ESCAPE)) return false;
+  SendMessageA(LookupWindow(QueuePanelId), WM_KEYDOWN, key, 0);
+  return true;
 }
 
 void QueueChanged() {

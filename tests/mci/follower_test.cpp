@@ -13,21 +13,6 @@
 
 namespace {
 
-using Note = std::pair<WPARAM, LPARAM>;  // MCI_NOTIFY_* and the device id
-
-std::vector<Note>& Heard() {
-  static std::vector<Note> heard;
-  return heard;
-}
-
-LRESULT CALLBACK Listener(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == MM_MCINOTIFY) {
-    Heard().emplace_back(wParam, lParam);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 // One 440 Hz tone of 3 s cut in two, each half its own MP3 with the
 // encoder's delay and padding, as two songs of one live album are.
 struct Halves {
@@ -81,14 +66,7 @@ class Follower : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SONABRI_AUDIO_SINK", "fakesink sync=true", 1);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Listener;
-    wc.lpszClassName = "follower_listener";
-    RegisterClassExA(&wc);
-    window_ = CreateWindowExA(0, "follower_listener", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr);
-    Heard().clear();
+    window_ = MakeNoteListener();
   }
   void TearDown() override {
     Send("close next_mp3");

@@ -184,3 +184,27 @@ WavStat StatWav(const std::string& path) {
   }
   return stat;
 }
+
+std::vector<Note>& Heard() {
+  static std::vector<Note> heard;
+  return heard;
+}
+
+static LRESULT CALLBACK NoteListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == MM_MCINOTIFY) {
+    Heard().emplace_back(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeNoteListener() {
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = NoteListenerProc;
+  wc.lpszClassName = "mci_note_listener";
+  RegisterClassExA(&wc);
+  Heard().clear();
+  return CreateWindowExA(0, "mci_note_listener", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr);
+}

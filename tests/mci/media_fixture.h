@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+#include "platform/win32.h"
 
 struct TestSong {
   std::string dir;       // private temp folder of this test process
@@ -60,3 +63,9 @@ struct WavStat {
   double seconds = 0;
 };
 WavStat StatWav(const std::string& path);
+
+// The notifications a listening window heard, in order: MCI_NOTIFY_* and the device id.
+using Note = std::pair<WPARAM, LPARAM>;
+std::vector<Note>& Heard();
+// A hidden window that records every MM_MCINOTIFY it gets into Heard(), which it clears.
+HWND MakeNoteListener();
