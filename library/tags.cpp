@@ -8,6 +8,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/synchronizedlyricsframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/unsynchronizedlyricsframe.h>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "library/audio_format.h"
 #include "library/song_file.h"
@@ -200,7 +202,16 @@ struct OpenedSong {
   AudioFormat format;
 };
 
+// TagLib fills its table of involved-people keys on first use without a lock;
+// the scan's two threads and the request threads all read tags, so it is
+// filled once before any of them parses a file.
+void FillTagLibTables() {
+  static std::once_flag filled;
+  std::call_once(filled, [] { TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap(); });
+}
+
 std::optional<OpenedSong> OpenScannedSong(const Song& song) {
+  FillTagLibTables();
   std::optional<AudioFormat> format = AudioFormatOf(song.path);
   std::shared_ptr<OpenFile> opened = format ? OpenSongFile(song) : nullptr;
   if (!opened) return std::nullopt;
@@ -216,6 +227,7 @@ std::optional<OpenedSong> OpenScannedSong(const Song& song) {
 }  // namespace
 
 std::optional<SongTags> ReadSongTags(const fs::path& path, std::string& problem) {
+  FillTagLibTables();
   std::optional<AudioFormat> format = AudioFormatOf(path);
   TagLib::FileStream stream(path.c_str(), true);
   if (!format || !stream.isOpen()) {

@@ -15,8 +15,13 @@
 #include <taglib/xiphcomment.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
+
+// TagLib fills shared tables (its frame and item factories) on first use
+// without a lock, so two downloads tag one file at a time.
+std::mutex taglibLock;
 
 TagLib::String Utf8(const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); }
 
@@ -103,6 +108,7 @@ TagLib::ByteVector PictureOf(TagLib::File* file) {
 }  // namespace
 
 std::string ReadCoverPicture(const std::string& path) {
+  std::lock_guard<std::mutex> lock(taglibLock);
   const size_t dot = path.rfind('.');
   std::unique_ptr<TagLib::File> file =
       OpenByFormat(path, dot == std::string::npos ? "" : path.substr(dot + 1));
@@ -112,6 +118,7 @@ std::string ReadCoverPicture(const std::string& path) {
 }
 
 bool WriteDownloadTags(const std::string& path, const std::string& ext, const DownloadTags& tags) {
+  std::lock_guard<std::mutex> lock(taglibLock);
   std::unique_ptr<TagLib::File> owned = OpenByFormat(path, ext);
   if (!owned || !owned->isValid()) return false;
   TagLib::File* file = owned.get();

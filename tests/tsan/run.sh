@@ -2,7 +2,7 @@
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
 # own and runs them: posting from work items, MCI's notify and a next stream
 # joined to the playing one, song starts and searches superseding each other, the queue on ends of songs,
-# personal FM's refills, downloads two at a time with a cancel, the media
+# personal FM's refills, downloads two at a time with a cancel, files tagged at once, the media
 # controls' bus thread (also on a frozen bus), the real player closed by a
 # signal or losing its display, and the music service's rescans under requests.
 #   run.sh BUILD_DIR
@@ -50,7 +50,7 @@ run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*'
 run mymusic_tests 'PersonalFmTest.*'
-run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*'
+run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*:DownloadTagsTest.*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
 
 # The player on a real display with its signal watcher and bus thread running,
