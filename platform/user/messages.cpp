@@ -154,6 +154,9 @@ Next NextMessage(MSG* msg, HWND hwnd, UINT low, UINT high, bool remove, bool may
     if (NextPaintMessage(msg, hwnd)) return Next::Message;
     if ((!hwnd || hwnd == msg->hwnd) && NextTimerMessage(now, msg)) return Next::Message;
     PresentAll();
+    // A post since the inbox was last looked at may have had its wake-up read
+    // above already: taken in now, it cannot be slept through.
+    if (TakeInbox()) continue;
     if (!mayWait) return Next::Empty;
     long timer = MillisecondsToNextTimer(now);
     long hover = MillisecondsToHover(now);

@@ -28,8 +28,12 @@ TEST(DownloadTagsTest, FilesTaggedOnManyThreadsAtOnceEachKeepTheirOwnTags) {
   std::vector<char> saved(kThreads, 0);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      DownloadTags tags{"Title " + std::to_string(i), {"Artist", "Guest " + std::to_string(i)}, "Album",
-                        test_fixture::RedPixelPng(), "image/png", "[00:01.00]line " + std::to_string(i)};
+      DownloadTags tags{"Title " + std::to_string(i),
+                        {"Artist", "Guest " + std::to_string(i)},
+                        "Album",
+                        test_fixture::RedPixelPng(),
+                        "image/png",
+                        "[00:01.00]line " + std::to_string(i)};
       for (--waiting; waiting > 0;) std::this_thread::yield();
       saved[i] = WriteDownloadTags(folder + "/" + std::to_string(i) + ".mp3", "mp3", tags);
     });
