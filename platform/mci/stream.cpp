@@ -491,8 +491,8 @@ void MciStream::QueryPosition() {
 // The completion read may be an earlier seek's, arriving after a later one was
 // sent, and the output may count from before the seek for a moment after its
 // segment passed: the seek is done once its segment reached the output, a
-// completion was read and the position lies where the seek put it (or, should
-// it never, a while later).
+// completion was read and the position lies where the seek put it, never
+// before it (or, should it never, a while later).
 void MciStream::SettleSeek() {
   constexpr int64_t kSlackMs = 100;
   constexpr int64_t kTrustAfterMs = 2000;
@@ -501,7 +501,7 @@ void MciStream::SettleSeek() {
   gint64 ns = 0;
   const bool known = gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
   const int64_t at = known ? ToMs(ns) : -1;
-  if ((at + kSlackMs >= seekTargetMs_ && at <= seekTargetMs_ + sinceMs + kSlackMs) || sinceMs > kTrustAfterMs)
+  if ((at >= seekTargetMs_ && at <= seekTargetMs_ + sinceMs + kSlackMs) || sinceMs > kTrustAfterMs)
     seekPending_ = false;
 }
 
