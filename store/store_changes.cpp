@@ -3,23 +3,14 @@
 #include <cstddef>
 #include <utility>
 
-#include "store/artists_column.h"
-#include "store/sqlite_calls.h"
-#include "store/user_store.h"
+#include "store/song_columns.h"
 
 namespace {
 
 // SQLITE_BUSY, SQLITE_DONE or an error.
 int PutSong(sqlite3* db, const char* sql, const StoredSong& song) {
   StoreStatement put(db, sql);
-  put.Bind(1, song.service);
-  put.Bind(2, song.id);
-  put.Bind(3, song.title);
-  put.Bind(4, JoinArtists(song.artists));
-  put.Bind(5, song.album);
-  put.Bind(6, song.durationMs);
-  put.Bind(7, song.coverUrl);
-  put.Bind(8, song.at);
+  BindSongColumns(put, song);
   return put.Step();
 }
 

@@ -1,7 +1,5 @@
 // The downloads table: one row per song asked for, rewritten whole on every change.
-#include "store/artists_column.h"
-#include "store/sqlite_calls.h"
-#include "store/user_store.h"
+#include "store/song_columns.h"
 
 namespace {
 
@@ -23,14 +21,7 @@ bool PutDownload(UserStore& store, const StoredDownload& download) {
                      " ON CONFLICT(service, id) DO UPDATE SET title = ?3, artists = ?4, album = ?5,"
                      " duration_ms = ?6, cover_url = ?7, at = ?8, state = ?9, path = ?10, size = ?11,"
                      " fault = ?12, etag = ?13");
-  put.Bind(1, song.service);
-  put.Bind(2, song.id);
-  put.Bind(3, song.title);
-  put.Bind(4, JoinArtists(song.artists));
-  put.Bind(5, song.album);
-  put.Bind(6, song.durationMs);
-  put.Bind(7, song.coverUrl);
-  put.Bind(8, song.at);
+  BindSongColumns(put, song);
   put.Bind(9, static_cast<int64_t>(download.state));
   put.Bind(10, download.path);
   put.Bind(11, download.size);
@@ -54,15 +45,7 @@ std::vector<StoredDownload> StoredDownloads(const UserStore& store, const std::s
   read.Bind(1, service);
   while (read.Step() == SQLITE_ROW) {
     StoredDownload download;
-    StoredSong& song = download.song;
-    song.service = read.Text(0);
-    song.id = read.Int(1);
-    song.title = read.Text(2);
-    song.artists = SplitArtists(read.Text(3));
-    song.album = read.Text(4);
-    song.durationMs = read.Int(5);
-    song.coverUrl = read.Text(6);
-    song.at = read.Int(7);
+    download.song = ReadSongColumns(read);
     const int64_t state = read.Int(8);
     download.state = state == 1   ? StoredDownloadState::Done
                      : state == 2 ? StoredDownloadState::Failed

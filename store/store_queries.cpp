@@ -1,7 +1,5 @@
 // The queries: one service's entries, newest first.
-#include "store/artists_column.h"
-#include "store/sqlite_calls.h"
-#include "store/user_store.h"
+#include "store/song_columns.h"
 
 namespace {
 
@@ -10,18 +8,7 @@ std::vector<StoredSong> ReadSongs(sqlite3* db, const char* sql, const std::strin
   if (!db) return songs;
   StoreStatement read(db, sql);
   read.Bind(1, service);
-  while (read.Step() == SQLITE_ROW) {
-    StoredSong song;
-    song.service = read.Text(0);
-    song.id = read.Int(1);
-    song.title = read.Text(2);
-    song.artists = SplitArtists(read.Text(3));
-    song.album = read.Text(4);
-    song.durationMs = read.Int(5);
-    song.coverUrl = read.Text(6);
-    song.at = read.Int(7);
-    songs.push_back(std::move(song));
-  }
+  while (read.Step() == SQLITE_ROW) songs.push_back(ReadSongColumns(read));
   return songs;
 }
 

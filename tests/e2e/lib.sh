@@ -262,6 +262,15 @@ search_and_wait_for_rows() {
   wait_until "$timeout" row_is 1 "$ODD_ROW"
 }
 
+# Searches for `keyword` and double-clicks the first row.
+play_first_hit() {
+  click $((WX + 370)) $((WY + 28))
+  type_text "$1"
+  key Return
+  sleep 0.5
+  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+}
+
 # Ends the player (SIGTERM) and waits for it.
 stop_app() {
   [ -n "$APP_PID" ] || return 0

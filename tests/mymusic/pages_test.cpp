@@ -63,6 +63,16 @@ class PagesTest : public Started {
     CloseUserStore(MyMusicStore);
     std::filesystem::remove_all(dir);
   }
+  // 最近播放 opened on two plays, song 55 heard last and so listed first.
+  HWND OpenRecentWithTwoPlays() {
+    for (int64_t id : {44, 55}) {
+      Song song;
+      song.id = id;
+      RecordHeard(song);
+    }
+    ClickEntry(MyMusicItems[3]);
+    return ListOn(RecentPageId);
+  }
   std::string dir;
 };
 
@@ -144,13 +154,9 @@ namespace {
 
 // The row menu on 最近播放: 播放, 下一首播放, 喜欢, 下载, 从列表中删除.
 TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
-  Song kept, removed;
-  kept.id = 44;
+  Song removed;
   removed.id = 55;
-  RecordHeard(kept);
-  RecordHeard(removed);
-  ClickEntry(MyMusicItems[3]);
-  HWND list = ListOn(RecentPageId);
+  HWND list = OpenRecentWithTwoPlays();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(SongLists[list].rows.size(), 2u);
 
@@ -173,13 +179,7 @@ TEST_F(PagesTest, RowMenuOnRecentRemovesTheRowAndHeartsIt) {
 // Delete takes the selected row off a page's list, as 从列表中删除 does, wherever the keyboard is;
 // not while the lyrics page covers the list.
 TEST_F(PagesTest, DeleteRemovesTheSelectedRowOfThePageInView) {
-  Song kept, removed;
-  kept.id = 44;
-  removed.id = 55;
-  RecordHeard(kept);
-  RecordHeard(removed);
-  ClickEntry(MyMusicItems[3]);
-  HWND list = ListOn(RecentPageId);
+  HWND list = OpenRecentWithTwoPlays();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(SongLists[list].rows.size(), 2u);
   ClickAt(list, 400, 17);

@@ -26,11 +26,7 @@ start_desk_lyrics() {
   start_app
   wait_for_window
   read_geometry
-  click $((WX + 370)) $((WY + 28))
-  type_text coffee
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+  play_first_hit coffee
   wait_until 10 desk_playing || fail "the song did not start"
   click $((WX + LYRICS_X)) $((WY + LYRICS_Y))
   wait_until 5 desk_window || fail "词 showed no desktop lyrics window"

@@ -26,11 +26,7 @@ scenario_two_halves_join_without_a_gap() {
   start_app SONABRI_AUDIO_SINK="identity sync=true ! audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! filesink location=$E2E_WORK/heard.raw"
   wait_for_window
   read_geometry
-  click $((WX + 370)) $((WY + 28))
-  type_text gapless
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+  play_first_hit gapless
   wait_until 30 whole_tone_heard ||
     fail "the two halves were not heard as one stream: $(traced_songs) songs traced, $(heard_bytes) bytes heard"
   local gap ms seconds

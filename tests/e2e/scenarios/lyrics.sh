@@ -17,11 +17,7 @@ start_lyrics() {
   start_app
   wait_for_window
   read_geometry
-  click $((WX + 370)) $((WY + 28))
-  type_text coffee
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+  play_first_hit coffee
   wait_until 10 mpris_playing || fail "the song did not start"
 }
 

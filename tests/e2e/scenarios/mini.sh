@@ -31,11 +31,7 @@ mini_picture() {
 }
 
 play_first_love_song() {
-  click $((WX + 370)) $((WY + 28))
-  type_text love
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+  play_first_hit love
   wait_until 10 last_started_is "${LOVE_IDS[0]}" || fail "the first song did not start"
   wait_until 10 mpris_status_is Playing || fail "playerctl reports \"$(playerctl -p sonabri status 2>&1)\""
 }

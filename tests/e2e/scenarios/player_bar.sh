@@ -17,15 +17,6 @@ start_player_bar() {
   read_geometry
 }
 
-# Searches for `keyword` and double-clicks the first row.
-play_first_hit() {
-  click $((WX + 370)) $((WY + 28))
-  type_text "$1"
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
-}
-
 # Seconds of sound written so far.
 audio_seconds() {
   local bytes

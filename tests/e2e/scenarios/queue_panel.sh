@@ -22,11 +22,7 @@ scenario_double_click_in_the_panel_plays_the_third_song() {
   start_app
   wait_for_window
   read_geometry
-  click $((WX + 370)) $((WY + 28))
-  type_text love
-  key Return
-  sleep 0.5
-  double_click $((WX + 400)) $((WY + 60 + 152 + 17))
+  play_first_hit love
   wait_until 10 last_started_is "${LOVE_IDS[0]}" || fail "the first song did not start"
   local closed opened
   closed=$(panel_sum "$(screenshot closed)")
