@@ -11,7 +11,7 @@
 #include "app/queue_routing.h"
 #include "app/session.h"
 #include "player/downloads.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "service/search.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/lyrics/lyrics_page.h"
@@ -177,12 +177,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
       if (wParam == SessionTimer) OnSessionTimer(hwnd);
       return 0;
-    case WM_RESTORE_DETAIL:
-      OnRestoreDetail(wParam, lParam);
-      return 0;
-    case WM_RESTORE_COVER:
-      OnRestoreCover(wParam, lParam);
-      return 0;
     case WM_PAINT:
       PaintPlayerBand(hwnd);
       return 0;
@@ -228,10 +222,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SHOW_PAGE:
       HideLyricsPage();
       ShowPage(wParam);
-      return 0;
-    case WM_DOWNLOAD_PROGRESS:
-    case WM_DOWNLOAD_DONE:
-      HandleDownloadMessage(msg, wParam, lParam);
       return 0;
     case WM_TOGGLE_CURRENT_HEART:
       ToggleCurrentHeart();

@@ -5,10 +5,7 @@
 #include "app/media_commands.h"
 #include "app/mini_routing.h"
 #include "base/app_messages.h"
-#include "player/engine.h"
-#include "player/personal_fm.h"
-#include "player/play_queue.h"
-#include "ui/footer/volume_panel.h"
+#include "player/player_commands.h"
 
 namespace {
 
@@ -28,7 +25,7 @@ void SeekBy(int64_t offsetMs) {
   PlayerQueryPosition();
   const int64_t target = Player.positionMs + offsetMs;
   if (target > Player.lengthMs) {
-    PlayNextSong();
+    PlayerNext();
     return;
   }
   PlayerSeek(std::max<int64_t>(target, 0));
@@ -51,11 +48,8 @@ PlayMode ModeForShuffle(bool on) {
   return CurrentPlayMode() == PlayMode::Shuffle ? PlayMode::ListLoop : CurrentPlayMode();
 }
 
-// The mode button shows what the desktop chose.
 void ShowDesktopMode(PlayMode mode) {
-  if (mode == CurrentPlayMode()) return;
-  SetPlayMode(mode);
-  InvalidateRect(LookupWindow(ControlStripId), nullptr, TRUE);
+  if (mode != CurrentPlayMode()) SetPlayMode(mode);
 }
 
 }  // namespace
@@ -75,15 +69,10 @@ void RunMediaCommand(WPARAM command, LPARAM argument) {
       if (HaveSong()) PlayerStop();
       break;
     case MediaNext:
-      // While FM plays, next is FM's: it asks for more when none is left.
-      if (FmPlaying()) {
-        FmNext();
-      } else {
-        PlayNextSong();
-      }
+      PlayerNext();
       break;
     case MediaPrevious:
-      PlayPreviousSong();
+      PlayerPrevious();
       break;
     case MediaSeek:
       SeekBy(argument);
@@ -92,7 +81,7 @@ void RunMediaCommand(WPARAM command, LPARAM argument) {
       SeekTo(argument);
       break;
     case MediaSetVolume:
-      ApplyVolumeLevel(static_cast<int32_t>(std::clamp<LPARAM>(argument, 0, 1000)));
+      SetVolumeLevel(static_cast<int32_t>(std::clamp<LPARAM>(argument, 0, FullVolume)));
       break;
     case MediaRaise:
       RaisePlayerWindow();

@@ -113,7 +113,7 @@ void MiniPlayerMoved() {
   if (HWND mini = LookupWindow(MiniPlayerId)) NoteMiniPlace(mini);
 }
 
-void MiniPlayerChanged() {
+void MiniPlayerChanged(PlayerEvents) {
   if (HWND mini = LookupWindow(MiniPlayerId)) RefreshMiniPlayer(mini);
 }
 

@@ -4,6 +4,7 @@
 // player stands.
 #pragma once
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 bool MiniModeOn();
 // WM_TOGGLE_MINI_MODE.
@@ -14,6 +15,6 @@ void StartInMiniMode(bool returnMaximized);
 // WM_MINI_MOVED.
 void MiniPlayerMoved();
 // The song, its state or its heart changed.
-void MiniPlayerChanged();
+void MiniPlayerChanged(PlayerEvents events = EventPlayback);
 // The window in use comes to the front (the desktop's Raise).
 void RaisePlayerWindow();

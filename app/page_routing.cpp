@@ -7,7 +7,7 @@
 #include "base/app_messages.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "ui/lyrics/lyrics_page.h"
@@ -125,19 +125,13 @@ bool RouteListKey(WPARAM key) {
   return true;
 }
 
-void MyMusicChanged() {
+void MyMusicChanged(PlayerEvents) {
   for (int id : ContentPages) {
     HWND page = LookupWindow(id);
     if (!page) continue;
     if (id == ShownPageId || id == ResultsPageId) SendMessageA(page, WM_MYMUSIC_CHANGED, 0, 0);
     InvalidateRect(page, nullptr, TRUE);
   }
-  if (HWND nowPlaying = LookupWindow(NowPlayingId)) InvalidateRect(nowPlaying, nullptr, TRUE);
-}
-
-void DownloadsChanged() {
-  MyMusicChanged();
-  QueueChanged();
 }
 
 void ToggleCurrentHeart() {

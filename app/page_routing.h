@@ -2,6 +2,7 @@
 // store changes handed to the pages.
 #pragma once
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 // WM_SHOW_PAGE: the page of a menu entry (a PageId).
 void ShowPage(WPARAM page);
@@ -13,8 +14,6 @@ bool IsListKey(WPARAM key);
 // The list keys of the page in view; false for a key the pages leave alone.
 bool RouteListKey(WPARAM key);
 // Hearts, dislikes or recent plays changed: every page and row that shows them repaints.
-void MyMusicChanged();
-// A download moved on: the pages and the queue panel show it.
-void DownloadsChanged();
+void MyMusicChanged(PlayerEvents events = EventPlayback);
 // The song playing now, hearted or not (Ctrl+L, the now-playing heart).
 void ToggleCurrentHeart();

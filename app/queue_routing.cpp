@@ -70,7 +70,7 @@ bool RouteQueueKey(WPARAM key) {
   return true;
 }
 
-void QueueChanged() {
+void QueueChanged(PlayerEvents) {
   if (HWND panel = LookupWindow(QueuePanelId)) RefreshQueuePanel(panel);
 }
 

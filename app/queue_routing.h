@@ -2,6 +2,7 @@
 // play-settings panel's playlist icon, Escape and clicks elsewhere.
 #pragma once
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 // WM_TOGGLE_QUEUE_PANEL.
 void ToggleQueuePanel();
@@ -13,5 +14,5 @@ void QueuePanelSeesPress(POINT at);
 // The panel's keys while it is open; false for a key it leaves alone.
 bool RouteQueueKey(WPARAM key);
 // The queue or the song playing changed.
-void QueueChanged();
+void QueueChanged(PlayerEvents events = EventPlayback);
 void LayoutQueuePanel();

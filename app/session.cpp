@@ -8,11 +8,8 @@
 
 #include "app/desk_lyrics_routing.h"
 #include "base/window_table.h"
-#include "player/engine.h"
-#include "player/play_queue.h"
-#include "player/resume_point.h"
-#include "player/start_song.h"
-#include "ui/footer/play_settings.h"
+#include "player/player_commands.h"
+#include "player/song_opener.h"
 
 SessionRecord RestoredSession;
 
@@ -51,12 +48,10 @@ DWORD RunWrite(LPVOID context) {
   return 0;
 }
 
-// Muted keeps the level the speaker gives back; before any song nothing is
-// known of the volume and nothing is kept.
+// Muted keeps the level the speaker gives back.
 void TakeVolume(SessionRecord& s) {
-  if (VolumeLevel == 0 && SavedVolume == 0) return;
-  s.muted = VolumeLevel == 0;
-  s.volume = std::clamp(s.muted ? SavedVolume : VolumeLevel, 0, 1000);
+  s.muted = VolumeMuted();
+  s.volume = std::clamp(s.muted ? Volume.saved : Volume.level, 0, FullVolume);
 }
 
 SessionRecord CurrentSession() {
@@ -91,7 +86,7 @@ void Arm(UINT delayMs) {
 // The strip's position can be a second old, and a pause does not read it:
 // the device is asked, while a stream of the current song is open.
 void ReadPosition() {
-  if (Player.songId != 0 && PendingResume.songId == 0 && !SongStarting()) PlayerQueryPosition();
+  if (Player.songId != 0 && !RestoredSongWaiting() && !SongStarting()) PlayerQueryPosition();
 }
 
 void StartWrite(SessionRecord session) {
@@ -150,7 +145,7 @@ void NoteMiniPlace(HWND mini) {
 
 SessionMini SavedMini() { return MiniPlace; }
 
-void NoteSessionChange() {
+void NoteSessionChange(PlayerEvents) {
   if (Path.empty()) return;
   const SessionRecord now = CurrentSession();
   if (now == Scheduled) return;

@@ -4,6 +4,7 @@
 #pragma once
 #include "app/session_file.h"
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 // What was read at start; empty for a fresh start.
 extern SessionRecord RestoredSession;
@@ -18,16 +19,11 @@ RECT SavedWindowRect(int defaultWidth, int defaultHeight);
 // Start-up, before the first frame: volume, mode, queue and the current song
 // shown paused at its position; the window maximised if it was.
 void RestoreSession(HWND mainWindow);
-// After the first frame: asks the service for the restored song, for its
-// cover, or to learn it is gone.
-void CheckRestoredSong(HWND mainWindow);
-// The main window's WM_RESTORE_DETAIL and WM_RESTORE_COVER.
-void OnRestoreDetail(WPARAM ticket, LPARAM reply);
-void OnRestoreCover(WPARAM ticket, LPARAM image);
 
 // Something may have changed: a write is scheduled (a second later; the
-// position alone, while playing, at most every five seconds).
-void NoteSessionChange();
+// position alone, while playing, at most every five seconds). Subscribed to
+// the player's playback events.
+void NoteSessionChange(PlayerEvents events = EventPlayback);
 // The main window moved or changed size.
 void NoteWindowPlace(HWND mainWindow);
 // The mini player was shown or hidden in place of the main window, or moved.

@@ -11,7 +11,8 @@
 #include "desktop/media_controls.h"
 #include "player/downloads.h"
 #include "player/my_music.h"
-#include "player/player_events.h"
+#include "player/player_commands.h"
+#include "player/song_opener.h"
 #include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/lyrics/lyrics_page.h"
@@ -33,19 +34,12 @@ static HWND CreateMainWindow(HINSTANCE instance) {
                          place.bottom, nullptr, nullptr, instance, nullptr);
 }
 
-// The player's one listener: the media controls and the session both follow it.
-static void OnPlayerChanged(bool seeked) {
-  PublishPlayerState(seeked);
-  NoteSessionChange();
-  QueueChanged();
-  MiniPlayerChanged();
-  DeskLyricsFollowPlayer();
-  RefreshLyricsPage();
-}
-
-static void OnMyMusicChanged() {
-  MyMusicChanged();
-  MiniPlayerChanged();
+// The windows app/ makes on first use follow the player through their routing.
+static void SubscribeRoutedWindows() {
+  SubscribePlayer(EventSong | EventPlayState | EventQueue | EventMode | EventHearts | EventDownloads,
+                  QueueChanged);
+  SubscribePlayer(EventSong | EventPlayState | EventHearts, MiniPlayerChanged);
+  SubscribePlayer(EventHearts | EventDownloads, MyMusicChanged);
 }
 
 // Lets the desktop match the windows to the installed desktop entry.
@@ -56,6 +50,7 @@ static void NameProcessForDesktop() {
 }
 
 bool StartUp(HINSTANCE instance) {
+  StartPlayer();
   SetProcessDPIAware();
   NameProcessForDesktop();
   ScaleFactor = ReadDisplayScale();
@@ -74,6 +69,7 @@ bool StartUp(HINSTANCE instance) {
   BuildHeader(instance, mainWindow);
   BuildFooter(instance, mainWindow);
   BuildLeftMenu(instance, mainWindow);
+  SubscribeRoutedWindows();
   RestoreSession(mainWindow);
   UpdateWindow(mainWindow);
   return true;
@@ -95,12 +91,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   LoadSession();
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
-  SetMyMusicListener(OnMyMusicChanged);
-  SetDownloadListener(DownloadsChanged);
-  OpenDownloads(WindowTable[MainWindowId]);
-  CheckRestoredSong(WindowTable[MainWindowId]);
+  OpenDownloads();
+  CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
-  SetPlayerListener(OnPlayerChanged);
+  SubscribePlayer(EventPlayback, NoteSessionChange);
   const int exitCode = RunMessageLoop();
   SaveSessionNow();
   StopMediaControls();

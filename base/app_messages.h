@@ -5,8 +5,9 @@
 #include "platform/win32.h"
 
 constexpr UINT WM_SEARCH_REPLY = WM_APP + 1;  // to the results page: an HttpReply
-constexpr UINT WM_SONG_DETAIL = WM_APP + 2;   // to the control strip: an HttpReply
-constexpr UINT WM_SONG_COVER = WM_APP + 3;    // to the control strip: a PixelImage
+// To the player's mailbox, for a song opening (now, next or restored): wParam the open's ticket.
+constexpr UINT WM_SONG_DETAIL = WM_APP + 2;  // an HttpReply
+constexpr UINT WM_SONG_COVER = WM_APP + 3;   // a PixelImage
 // Sent, not posted, to the main window by the search box: lParam the keyword (ANSI).
 constexpr UINT WM_RUN_SEARCH = WM_APP + 4;
 // Posted to the main window by the left menu: wParam the PageId of the entry chosen.
@@ -15,7 +16,7 @@ constexpr UINT WM_SHOW_PAGE = WM_APP + 5;
 constexpr UINT WM_TOGGLE_CURRENT_HEART = WM_APP + 6;
 // Sent to each page by the main window: hearts, dislikes or recent plays changed.
 constexpr UINT WM_MYMUSIC_CHANGED = WM_APP + 7;
-constexpr UINT WM_FM_REPLY = WM_APP + 8;  // to the FM page: an HttpReply of /personal_fm
+constexpr UINT WM_FM_REPLY = WM_APP + 8;  // to the player's mailbox: an HttpReply of /personal_fm
 constexpr UINT WM_FM_COVER = WM_APP + 9;  // to the FM page: the large cover, a PixelImage
 
 // The pages of the content area, one per entry of the left menu: the main
@@ -33,20 +34,12 @@ enum PageId : WPARAM {
   PodcastPage,
   CollectPage,
 };
-// To the control strip: an HttpReply of the lyrics request, superseded with the song start's ticket.
+// To the player's mailbox: an HttpReply of the lyrics request, with the open's ticket.
 constexpr UINT WM_SONG_LYRICS = WM_APP + 10;
 // Sent to the main window by the now-playing panel's cover: open the lyrics page.
 constexpr UINT WM_SHOW_LYRICS = WM_APP + 11;
 // To the lyrics page: the large cover, a PixelImage; wParam the page's own ticket.
 constexpr UINT WM_LYRICS_COVER = WM_APP + 12;
-// To the main window: the restored song's detail (an HttpReply) and cover (a PixelImage).
-constexpr UINT WM_RESTORE_DETAIL = WM_APP + 13;
-constexpr UINT WM_RESTORE_COVER = WM_APP + 14;
-// To the control strip, for the next song prepared before the current one ends:
-// its detail and lyrics (HttpReply) and cover (PixelImage); wParam the preparation's ticket.
-constexpr UINT WM_NEXT_SONG_DETAIL = WM_APP + 21;
-constexpr UINT WM_NEXT_SONG_COVER = WM_APP + 22;
-constexpr UINT WM_NEXT_SONG_LYRICS = WM_APP + 23;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument
@@ -91,6 +84,6 @@ enum DeskLyricsRequest : WPARAM {
 constexpr LRESULT DeskLyricsOnBit = 1;
 constexpr LRESULT DeskLyricsLockedBit = 2;
 
-// To the downloads' window (the main window): a DownloadProgress, then once a DownloadOutcome.
+// To the player's mailbox: a DownloadProgress, then once a DownloadOutcome.
 constexpr UINT WM_DOWNLOAD_PROGRESS = WM_APP + 19;
 constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;

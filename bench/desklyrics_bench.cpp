@@ -17,6 +17,7 @@
 
 #include "base/display_scale.h"
 #include "player/engine.h"
+#include "player/player_record.h"
 #include "player/song_lyrics.h"
 #include "platform/testing/testing.h"
 #include "ui/desklyrics/desk_lyrics.h"
@@ -86,13 +87,13 @@ int main(int argc, char** argv) {
   RegisterClassExA(&wc);
 
   const std::filesystem::path song = MakeSong(seconds);
-  Player.songId = 1;
-  Player.title = "Bench";
+  PlayerRecord.songId = 1;
+  PlayerRecord.title = "Bench";
   ApplyLyricsReply(1, LyricsReply{LyricsKind::Text, Lrc(seconds), ""});
   const std::string open = "open \"" + song.string() + "\" type mpegvideo alias " + PlayerAlias;
   if (mciSendStringA(open.c_str(), nullptr, 0, nullptr) != 0) return 1;
   mciSendStringA((std::string("play ") + PlayerAlias).c_str(), nullptr, 0, nullptr);
-  Player.playing = 1;
+  PlayerRecord.playing = 1;
   ShowDeskLyrics(true);
   platform_testing::PumpMessages();
 

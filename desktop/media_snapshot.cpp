@@ -4,10 +4,11 @@
 #include <glib.h>
 
 #include "platform/win32.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
-#include "player/resume_point.h"
+#include "player/song_opener.h"
+#include "player/volume.h"
 #include "service/encoding.h"
 
 namespace {
@@ -33,7 +34,7 @@ const char* LoopStatus(PlayMode mode) {
 // Asked of the device, not taken from the strip, which is up to a second old;
 // a song restored but not yet opened is where the session left it.
 int64_t DevicePositionMs() {
-  if (PendingResume.songId != 0 && PendingResume.songId == Player.songId) return Player.positionMs;
+  if (RestoredSongWaiting()) return Player.positionMs;
   char reply[64] = {};
   mciSendStringA((std::string("status ") + PlayerAlias + " position").c_str(), reply, sizeof reply, nullptr);
   return ReadReplyNumber(reply);
@@ -45,7 +46,7 @@ MediaSnapshot TakeMediaSnapshot() {
   MediaSnapshot s;
   s.status = PlaybackStatus();
   s.songId = Player.songId;
-  s.volume = std::clamp(VolumeLevel, 0, 1000) / 1000.0;
+  s.volume = std::clamp(HeardVolume(), 0, FullVolume) / 1000.0;
   s.loopStatus = LoopStatus(CurrentPlayMode());
   s.shuffle = CurrentPlayMode() == PlayMode::Shuffle;
   if (Player.songId == 0) return s;

@@ -377,6 +377,8 @@ void RunBus(Bus* bus) {
 
 // Only the bus the session names: with none, libdbus and GIO would launch
 // one that outlives the player.
+static void MprisFollowsPlayer(PlayerEvents events) { PublishPlayerState((events & EventSeeked) != 0); }
+
 void StartMediaControls(HWND mainWindow) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (TheBus || !address || !*address) return;
@@ -388,7 +390,7 @@ void StartMediaControls(HWND mainWindow) {
   TheBus->connecting = g_cancellable_new();
   TheBus->running = true;
   TheBus->thread = std::thread(RunBus, TheBus.get());
-  SetPlayerListener(PublishPlayerState);
+  SubscribePlayer(EventPlayback, MprisFollowsPlayer);
   PublishPlayerState();
 }
 
@@ -396,7 +398,7 @@ void StartMediaControls(HWND mainWindow) {
 // end, with what it uses.
 void StopMediaControls() {
   if (!TheBus) return;
-  SetPlayerListener(nullptr);
+  UnsubscribePlayer(MprisFollowsPlayer);
   g_cancellable_cancel(TheBus->connecting);
   g_main_context_invoke(TheBus->context, QuitLoop, TheBus->loop);
   if (TheBus->endedSeen.wait_for(StopLimit) != std::future_status::ready) {

@@ -407,6 +407,8 @@ constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 #define HWND_BOTTOM ((HWND)1)
 #define HWND_TOPMOST ((HWND)-1)
 #define HWND_NOTOPMOST ((HWND)-2)
+// The parent of a message-only window: never shown, no surface, only messages and timers.
+#define HWND_MESSAGE ((HWND)-3)
 
 // WM_SIZE wParam
 constexpr WPARAM SIZE_RESTORED = 0;

@@ -8,7 +8,9 @@
 
 #include "base/app_messages.h"
 #include "player/download_names.h"
+#include "player/mailbox.h"
 #include "player/my_music.h"
+#include "player/player_events.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/settings.h"
@@ -17,16 +19,12 @@ std::vector<DownloadEntry> Downloads;
 
 namespace {
 
-HWND ReplyWindow = nullptr;
-DownloadListener Listener = nullptr;
 uint64_t NextKey = 1;
 // Cancelled transfers still ending: they count as running, and their song waits for them.
 std::vector<std::shared_ptr<DownloadJob>> Stopping;
 constexpr int64_t DefaultMinFreeMb = 100;
 
-void Changed() {
-  if (Listener) Listener();
-}
+void Changed() { AnnouncePlayer(EventDownloads); }
 
 std::string ServiceOf(const Song& song) { return song.service.empty() ? ApiHostSetting() : song.service; }
 
@@ -82,7 +80,7 @@ void Launch(DownloadEntry& entry) {
   entry.fault = DownloadFault::None;
   entry.size = entry.total = entry.bytesPerSecond = 0;
   entry.job = job;
-  StartDownloadFetch(ReplyWindow, std::move(job));
+  StartDownloadFetch(PlayerMailbox(), std::move(job));
 }
 
 bool StillStopping(const Song& song) {
@@ -155,8 +153,7 @@ void OnDone(LPARAM lParam) {
 
 }  // namespace
 
-void OpenDownloads(HWND window) {
-  ReplyWindow = window;
+void OpenDownloads() {
   Downloads.clear();
   Stopping.clear();
   for (const StoredDownload& stored : StoredDownloads(MyMusicStore, ApiHostSetting())) {
@@ -267,5 +264,3 @@ const char* DownloadFaultText(DownloadFault fault) {
   }
   return "";
 }
-
-void SetDownloadListener(DownloadListener listener) { Listener = listener; }

@@ -32,8 +32,8 @@ struct DownloadEntry {
 extern std::vector<DownloadEntry> Downloads;
 
 // Reads the store (MyMusicStore, opened first) and starts the pending ones; their
-// messages go to `window`, whose procedure hands them to HandleDownloadMessage.
-void OpenDownloads(HWND window);
+// messages go to the player's mailbox, which hands them to HandleDownloadMessage.
+void OpenDownloads();
 // A song already downloaded (its file still there) or on its way is not asked again; a failed one is retried.
 void QueueDownload(const Song& song);
 void QueueDownloads(const std::vector<Song>& songs);
@@ -48,7 +48,4 @@ std::string DownloadedFile(const Song& song);
 const DownloadEntry* FindDownload(const Song& song);
 // "网络错误", "磁盘已满", ...
 const char* DownloadFaultText(DownloadFault fault);
-
-// Told whenever an entry changed, so the pages showing downloads repaint.
-using DownloadListener = void (*)();
-void SetDownloadListener(DownloadListener listener);
+// An entry that changed is announced as EventDownloads.

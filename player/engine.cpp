@@ -3,22 +3,17 @@
 #include <cctype>
 #include <string>
 
-#include "base/window_table.h"
-#include "player/my_music.h"
-#include "player/next_song.h"
-#include "player/player_events.h"
-#include "player/resume_point.h"
 #include "platform/win32.h"
+#include "player/mailbox.h"
+#include "player/my_music.h"
+#include "player/player_events.h"
+#include "player/player_record.h"
+#include "player/volume.h"
 #include "service/search.h"
-
-PlayerState Player;
-int32_t VolumeLevel = 0;
 
 namespace {
 
 constexpr UINT QueryReplySize = 100;
-
-void SendCommand(const std::string& command) { mciSendStringA(command.c_str(), nullptr, 0, nullptr); }
 
 int64_t SendQuery(const std::string& command) {
   char reply[QueryReplySize] = {};
@@ -27,28 +22,21 @@ int64_t SendQuery(const std::string& command) {
   return ReadReplyNumber(reply);
 }
 
-HWND ControlStrip() { return LookupWindow(ControlStripId); }
-
-// Playing asks to be told of the end of the stream: MM_MCINOTIFY to the strip.
+// Playing asks to be told of the end of the stream: MM_MCINOTIFY to the mailbox.
 void SendPlay(const std::string& command) {
-  mciSendStringA((command + " notify").c_str(), nullptr, 0, ControlStrip());
+  mciSendStringA((command + " notify").c_str(), nullptr, 0, PlayerMailbox());
 }
 
 void StartProgressTimer() {
-  if (Player.playing != 0) return;
-  Player.playing = 1;
-  SetTimer(ControlStrip(), ProgressTimer, ProgressTimerPeriodMs, nullptr);
+  if (PlayerRecord.playing != 0) return;
+  PlayerRecord.playing = 1;
+  SetTimer(PlayerMailbox(), ProgressTimer, ProgressTimerPeriodMs, nullptr);
   NoteListeningResumed();
 }
 
-// While a song starts, play and pause only choose how it starts; the strip
-// shows the choice at once.
-void ChooseHowTheStartEnds(int32_t playing) {
-  Player.playing = playing;
-  InvalidateRect(ControlStrip(), nullptr, TRUE);
-}
-
 }  // namespace
+
+void SendDeviceCommand(const std::string& command) { mciSendStringA(command.c_str(), nullptr, 0, nullptr); }
 
 int64_t ReadReplyNumber(const char* reply) {
   const char* p = reply;
@@ -63,103 +51,69 @@ int64_t ReadReplyNumber(const char* reply) {
   return negative ? -magnitude : magnitude;
 }
 
-void PlayerPlay() {
-  if (Player.starting) return ChooseHowTheStartEnds(1);
-  if (Player.unplayable) return;
-  if (StartRestoredSong()) return;
-  if (Player.stopped) {
-    PlayerPlayFrom(0);
-    return;
-  }
+void ChooseHowTheStartEnds(int32_t playing) {
+  PlayerRecord.playing = playing;
+  AnnouncePlayer(EventStartChoice);
+}
+
+void DevicePlay() {
   SendPlay(std::string("play ") + PlayerAlias);
   StartProgressTimer();
-  NotifyPlayerChanged();
+  AnnouncePlayer(EventPlayState);
 }
 
 void PlayerPause() {
-  if (Player.starting) return ChooseHowTheStartEnds(0);
-  SendCommand(std::string("Pause ") + PlayerAlias);
-  Player.playing = 0;
-  KillTimer(ControlStrip(), ProgressTimer);
-  NotifyPlayerChanged();
+  if (PlayerRecord.starting) return ChooseHowTheStartEnds(0);
+  SendDeviceCommand(std::string("Pause ") + PlayerAlias);
+  PlayerRecord.playing = 0;
+  StopProgressTimer();
+  AnnouncePlayer(EventPlayState);
 }
 
 void PlayerPlayFrom(int64_t fromMs) {
-  if (Player.starting) return ChooseHowTheStartEnds(1);
-  if (Player.unplayable) return;
-  Player.stopped = 0;
+  if (PlayerRecord.starting) return ChooseHowTheStartEnds(1);
+  if (PlayerRecord.unplayable) return;
+  PlayerRecord.stopped = 0;
   SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
-           std::to_string(Player.lengthMs));
+           std::to_string(PlayerRecord.lengthMs));
   StartProgressTimer();
-  NotifyPlayerChanged(true);
-}
-
-// A song still starting has no position to seek to.
-void PlayerSeek(int64_t toMs) {
-  if (Player.starting) return;
-  CancelNextSong();  // prepared again if the seek lands near the end
-  PlayerPlayFrom(toMs);
-  PlayerQueryPosition();
-  InvalidateRect(ControlStrip(), nullptr, TRUE);
+  AnnouncePlayer(EventPlayState | EventSeeked);
 }
 
 void PlayerStop() {
-  if (Player.starting) return ChooseHowTheStartEnds(0);
+  if (PlayerRecord.starting) return ChooseHowTheStartEnds(0);
   PlayerPause();
-  Player.stopped = 1;
+  PlayerRecord.stopped = 1;
   PlayerQueryPosition();
-  InvalidateRect(ControlStrip(), nullptr, TRUE);
-  NotifyPlayerChanged();
+  AnnouncePlayer(EventPlayState | EventPosition);
 }
 
-void PlayerTogglePause() {
-  if (Player.playing == 1) {
-    PlayerPause();
-  } else {
-    PlayerPlay();
-  }
-  InvalidateRect(ControlStrip(), nullptr, TRUE);
-}
+void StopProgressTimer() { KillTimer(PlayerMailbox(), ProgressTimer); }
 
 // The end arrives as a notification that may have been on its way while the
 // user started another song (another device) or seeked back (the stream then
 // plays again). A stream that broke or ended short ends the song too.
 bool IsEndOfSong(WPARAM why, LPARAM device) {
   if (why != MCI_NOTIFY_SUCCESSFUL && why != MCI_NOTIFY_FAILURE) return false;
-  if (Player.starting || Player.playing != 1) return false;
+  if (PlayerRecord.starting || PlayerRecord.playing != 1) return false;
   if (static_cast<MCIDEVICEID>(device) != mciGetDeviceIDA(PlayerAlias)) return false;
   char mode[QueryReplySize] = {};
   mciSendStringA((std::string("status ") + PlayerAlias + " mode").c_str(), mode, QueryReplySize, nullptr);
   return std::string(mode) != "playing";
 }
 
-void PlayerTick() {
-  if (Player.playing == 0 || Player.starting) KillTimer(ControlStrip(), ProgressTimer);
-  if (Player.starting) return;
-  if (Player.playing == 1) NoteListeningTick();
-  PlayerQueryPosition();
-  KeepNextSongPrepared();
-  InvalidateRect(ControlStrip(), nullptr, TRUE);
-  NotifyPlayerChanged();
-}
-
 // A song still starting stays where the start put it: the device is not its own yet.
 void PlayerQueryPosition() {
-  if (Player.starting) return;
-  Player.positionMs = SendQuery(std::string("status ") + PlayerAlias + " position");
-  Player.elapsedText = FormatClock(Player.positionMs);
+  if (PlayerRecord.starting) return;
+  PlayerRecord.positionMs = SendQuery(std::string("status ") + PlayerAlias + " position");
+  PlayerRecord.elapsedText = FormatClock(PlayerRecord.positionMs);
 }
 
 void PlayerQueryLength() {
-  Player.lengthMs = SendQuery(std::string("status ") + PlayerAlias + " length");
-  Player.totalText = FormatClock(Player.lengthMs);
+  PlayerRecord.lengthMs = SendQuery(std::string("status ") + PlayerAlias + " length");
+  PlayerRecord.totalText = FormatClock(PlayerRecord.lengthMs);
 }
 
-int32_t PlayerGetVolume() {
-  return static_cast<int32_t>(SendQuery(std::string("status ") + PlayerAlias + " volume"));
-}
-
-void PlayerSetVolume(int32_t level) {
-  SendCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(level));
-  NotifyPlayerChanged();
+void ApplyVolumeToDevice() {
+  SendDeviceCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(HeardVolume()));
 }

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "platform/win32.h"
-#include "player/engine.h"
 #include "player/listen_tally.h"
-#include "player/play_queue.h"
+#include "player/player_events.h"
+#include "player/player_record.h"
 #include "service/settings.h"
 
 UserStore MyMusicStore;
@@ -13,11 +13,7 @@ UserStore MyMusicStore;
 namespace {
 
 ListenTally Tally;
-MyMusicListener Listener = nullptr;
-
-void Changed() {
-  if (Listener) Listener();
-}
+void Changed() { AnnouncePlayer(EventHearts); }
 
 StoredSong ToStored(const Song& song, int64_t at) {
   StoredSong stored{song.id,    song.service,    song.title,    song.artists,
@@ -51,8 +47,8 @@ void Submit(StoreChangeKind kind, const StoredSong& song) {
 }
 
 const Song* PlayingSong() {
-  const Song* song = CurrentQueuedSong();
-  return song && song->id == Player.songId ? song : nullptr;
+  const Song& song = PlayerRecord.song;
+  return song.id != 0 && song.id == PlayerRecord.songId ? &song : nullptr;
 }
 
 }  // namespace
@@ -88,16 +84,14 @@ void ClearHeard() {
 std::vector<ListedSong> HeartedList() { return FromStored(HeartedSongs(MyMusicStore, ApiHostSetting())); }
 std::vector<ListedSong> RecentList() { return FromStored(RecentPlays(MyMusicStore, ApiHostSetting())); }
 
-void NoteListeningResumed() { TallyResumed(Tally, Player.songId, GetTickCount()); }
+void NoteListeningResumed() { TallyResumed(Tally, PlayerRecord.songId, GetTickCount()); }
 
 void NoteListeningTick() {
-  if (!TallyPlaying(Tally, Player.songId, GetTickCount())) return;
+  if (!TallyPlaying(Tally, PlayerRecord.songId, GetTickCount())) return;
   if (const Song* song = PlayingSong()) RecordHeard(*song);
 }
 
 void NoteSongPlayedOut() {
-  if (!TallyEnded(Tally, Player.songId)) return;
+  if (!TallyEnded(Tally, PlayerRecord.songId)) return;
   if (const Song* song = PlayingSong()) RecordHeard(*song);
 }
-
-void SetMyMusicListener(MyMusicListener listener) { Listener = listener; }

@@ -35,6 +35,4 @@ int64_t StoreNow();
 void NoteListeningResumed();
 void NoteListeningTick();
 void NoteSongPlayedOut();
-// Told whenever a heart or a recent play changed, so the pages showing them repaint.
-using MyMusicListener = void (*)();
-void SetMyMusicListener(MyMusicListener listener);
+// A heart or a recent play that changed is announced as EventHearts.

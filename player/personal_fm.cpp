@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "base/app_messages.h"
-#include "player/engine.h"
+#include "player/mailbox.h"
+#include "player/player_events.h"
+#include "player/player_record.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
-#include "player/start_song.h"
+#include "player/queue_record.h"
+#include "player/song_opener.h"
 #include "service/endpoints.h"
 #include "service/request.h"
 #include "service/search.h"
@@ -14,7 +17,7 @@
 namespace {
 
 struct FmRequest {
-  HWND replyWindow = nullptr;
+  bool started = false;
   WPARAM ticket = 0;
   bool inFlight = false;
   bool advanceWhenIn = false;  // 下一首 found no song left: play the first that comes
@@ -22,28 +25,28 @@ struct FmRequest {
 FmRequest Fm;
 
 void AskForMore() {
-  if (Fm.inFlight || !Fm.replyWindow) return;
+  if (Fm.inFlight || !Fm.started) return;
   Fm.inFlight = true;
   Fm.ticket += 1;
-  StartApiGet(Fm.replyWindow, WM_FM_REPLY, Fm.ticket, PersonalFmPath);
+  StartApiGet(PlayerMailbox(), WM_FM_REPLY, Fm.ticket, PersonalFmPath);
 }
 
 bool Queued(int64_t id) {
-  return std::any_of(PlayQueue.songs.begin(), PlayQueue.songs.end(),
+  return std::any_of(QueueRecord.songs.begin(), QueueRecord.songs.end(),
                      [&](const Song& s) { return s.id == id; });
 }
 
 void StartQueued(int32_t index) {
-  PlayQueue.current = index;
-  StartSong(PlayQueue.songs[index].id, 0);
+  QueueRecord.current = index;
+  StartSong(QueueRecord.songs[index], 0);
 }
 
 }  // namespace
 
-bool FmPlaying() { return PlayQueue.fm && CurrentQueuedSong() != nullptr; }
+bool FmPlaying() { return QueueRecord.fm && CurrentQueuedSong() != nullptr; }
 
-void StartFm(HWND replyWindow) {
-  Fm.replyWindow = replyWindow;
+void StartFm() {
+  Fm.started = true;
   if (FmPlaying()) return;
   Fm.advanceWhenIn = true;
   Fm.inFlight = false;  // a reply for an earlier FM is dropped by its ticket
@@ -57,19 +60,20 @@ void ApplyFmReply(WPARAM ticket, LPARAM reply) {
   if (ticket != Fm.ticket || !Fm.inFlight) return;
   Fm.inFlight = false;
   const bool fresh = !FmPlaying();
-  if (fresh) PlayQueue = PlayQueueState{{}, -1, true};
-  const int32_t firstNew = static_cast<int32_t>(PlayQueue.songs.size());
+  if (fresh) QueueRecord = PlayQueueState{{}, -1, true};
+  const int32_t firstNew = static_cast<int32_t>(QueueRecord.songs.size());
   for (const Song& song : ReadFmSongs(owned->text)) {
-    if (song.id != 0 && !Queued(song.id) && !SongDisliked(song)) PlayQueue.songs.push_back(song);
+    if (song.id != 0 && !Queued(song.id) && !SongDisliked(song)) QueueRecord.songs.push_back(song);
   }
-  const bool gotSome = static_cast<int32_t>(PlayQueue.songs.size()) > firstNew;
+  const bool gotSome = static_cast<int32_t>(QueueRecord.songs.size()) > firstNew;
   // The last song ran out while these were on their way: FM goes on with them.
-  const bool ranOut = Player.stopped && PlayQueue.current == firstNew - 1;
+  const bool ranOut = PlayerRecord.stopped && QueueRecord.current == firstNew - 1;
   if ((Fm.advanceWhenIn || ranOut) && gotSome) {
     Fm.advanceWhenIn = false;
     StartQueued(firstNew);
   }
   KeepFmFed();
+  AnnouncePlayer(EventQueue);
 }
 
 void FmNext() {
@@ -84,11 +88,11 @@ void FmNext() {
 }
 
 void FmDislike() {
-  if (const Song* song = CurrentQueuedSong(); song && PlayQueue.fm) DislikeSong(*song);
+  if (const Song* song = CurrentQueuedSong(); song && QueueRecord.fm) DislikeSong(*song);
   FmNext();
 }
 
 void KeepFmFed() {
-  if (!PlayQueue.fm) return;
-  if (PlayQueue.current >= static_cast<int32_t>(PlayQueue.songs.size()) - 2) AskForMore();
+  if (!QueueRecord.fm) return;
+  if (QueueRecord.current >= static_cast<int32_t>(QueueRecord.songs.size()) - 2) AskForMore();
 }

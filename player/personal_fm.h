@@ -5,8 +5,8 @@
 #include "platform/win32.h"
 
 bool FmPlaying();
-// Starts FM (if it is not playing); replies come to `replyWindow` as WM_FM_REPLY.
-void StartFm(HWND replyWindow);
+// Starts FM (if it is not playing); replies come to the player's mailbox as WM_FM_REPLY.
+void StartFm();
 void ApplyFmReply(WPARAM ticket, LPARAM reply);
 // 下一首: the next FM song, asked for first when none is left.
 void FmNext();

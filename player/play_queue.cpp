@@ -3,44 +3,46 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/window_table.h"
 #include "player/engine.h"
-#include "player/next_song.h"
+#include "player/mailbox.h"
 #include "player/player_events.h"
-#include "player/start_song.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
+#include "player/song_opener.h"
 #include "service/search.h"
 
-PlayQueueState PlayQueue;
+PlayQueueState QueueRecord;
+const PlayQueueState& PlayQueue = QueueRecord;
 
 namespace {
 
 // The mode and the shuffle's order; the queue's size and current song are
-// taken from PlayQueue at each decision.
+// taken from QueueRecord at each decision.
 QueueRules Rules;
 int FailuresInRow = 0;
 
-bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(PlayQueue.songs.size()); }
+bool InQueue(int32_t index) { return index >= 0 && index < static_cast<int32_t>(QueueRecord.songs.size()); }
 
 // Exactly what a double click on the song's row does; `tracedRow` as StartSong takes it.
 void PlayQueued(int32_t index, int tracedRow = 0) {
-  KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
-  PlayQueue.current = index;
-  PlayQueue.currentRemoved = false;
-  StartSong(PlayQueue.songs[index].id, tracedRow);
+  KillTimer(PlayerMailbox(), SkipFailedTimer);
+  QueueRecord.current = index;
+  QueueRecord.currentRemoved = false;
+  StartSong(QueueRecord.songs[index], tracedRow);
 }
 
 QueueRules& SyncedRules() {
-  Rules.count = static_cast<int32_t>(PlayQueue.songs.size());
-  Rules.current = PlayQueue.current;
+  Rules.count = static_cast<int32_t>(QueueRecord.songs.size());
+  Rules.current = QueueRecord.current;
   return Rules;
 }
 
 // The playing song left the queue: `current` already names the one after it.
 int32_t SongAfterRemoved(PlayEvent event) {
-  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  const int32_t count = static_cast<int32_t>(QueueRecord.songs.size());
   if (count == 0) return NoSong;
-  if (event == PlayEvent::PreviousPressed) return PlayQueue.current > 0 ? PlayQueue.current - 1 : NoSong;
-  if (PlayQueue.current < count) return PlayQueue.current;
+  if (event == PlayEvent::PreviousPressed) return QueueRecord.current > 0 ? QueueRecord.current - 1 : NoSong;
+  if (QueueRecord.current < count) return QueueRecord.current;
   return Rules.mode == PlayMode::InOrder ? NoSong : 0;
 }
 
@@ -48,8 +50,8 @@ int32_t SongAfterRemoved(PlayEvent event) {
 // previous all ask it. NoSong: none follows.
 // While FM plays its songs go in order whatever the mode, which waits for FM to end.
 int32_t ChooseNextSongWith(QueueRules& rules, PlayEvent event) {
-  if (PlayQueue.currentRemoved) return SongAfterRemoved(event);
-  if (!PlayQueue.fm) return NextSongIndex(rules, event);
+  if (QueueRecord.currentRemoved) return SongAfterRemoved(event);
+  if (!QueueRecord.fm) return NextSongIndex(rules, event);
   QueueRules inOrder = rules;
   inOrder.mode = PlayMode::InOrder;
   return NextSongIndex(inOrder, event);
@@ -59,18 +61,25 @@ int32_t ChooseNextSong(PlayEvent event) { return ChooseNextSongWith(SyncedRules(
 
 // A cleared queue leaves the song playing; 单曲循环 repeats it still.
 bool RepeatsWithoutQueue() {
-  return PlayQueue.songs.empty() && !PlayQueue.fm && Rules.mode == PlayMode::SingleLoop && Player.songId != 0;
+  return QueueRecord.songs.empty() && !QueueRecord.fm && Rules.mode == PlayMode::SingleLoop &&
+         PlayerRecord.songId != 0;
 }
 
-void CALLBACK SkipFailedSong(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-  KillTimer(hwnd, id);
+}  // namespace
+
+void SkipFailedSong() {
+  KillTimer(PlayerMailbox(), SkipFailedTimer);
   if (SongStarting()) return;
   // A failed song is passed over in every mode, never repeated.
   const int32_t next = ChooseNextSong(PlayEvent::NextPressed);
   if (InQueue(next)) PlayQueued(next);
 }
 
-}  // namespace
+void KeepQueuedCover(int64_t songId, const std::string& coverUrl) {
+  if (coverUrl.empty()) return;
+  const Song* queued = CurrentQueuedSong();
+  if (queued && queued->id == songId) QueueRecord.songs[QueueRecord.current].coverUrl = coverUrl;
+}
 
 // Rows without a song id cannot be played and are left out; "play all"
 // (key 0 with no row) starts where the mode's order starts.
@@ -85,28 +94,28 @@ void PlayFromResults(int32_t key, int tracedRow) {
   }
   if (queue.current < 0) return;
   const int32_t count = static_cast<int32_t>(queue.songs.size());
-  PlayQueue = std::move(queue);
+  QueueRecord = std::move(queue);
   if (key == 0 && tracedRow == 0) {
-    PlayQueue.current = StartQueueFromTop(Rules, count);
+    QueueRecord.current = StartQueueFromTop(Rules, count);
   } else {
-    StartQueue(Rules, count, PlayQueue.current);
+    StartQueue(Rules, count, QueueRecord.current);
   }
   FailuresInRow = 0;
-  PlayQueued(PlayQueue.current, tracedRow);
+  PlayQueued(QueueRecord.current, tracedRow);
 }
 
 bool HasNextSong() { return CanGoNext(SyncedRules()); }
 bool HasPreviousSong() { return CanGoPrevious(SyncedRules()); }
 
 const Song* CurrentQueuedSong() {
-  if (PlayQueue.currentRemoved) return nullptr;
-  return InQueue(PlayQueue.current) ? &PlayQueue.songs[PlayQueue.current] : nullptr;
+  if (QueueRecord.currentRemoved) return nullptr;
+  return InQueue(QueueRecord.current) ? &QueueRecord.songs[QueueRecord.current] : nullptr;
 }
 
 // In shuffle a jump keeps the order the panel shows and goes on from the song chosen.
 static bool JumpInShuffle(int32_t index) {
   ShuffleState& s = Rules.shuffle;
-  if (CurrentPlayMode() != PlayMode::Shuffle || s.order.size() != PlayQueue.songs.size()) return false;
+  if (CurrentPlayMode() != PlayMode::Shuffle || s.order.size() != QueueRecord.songs.size()) return false;
   const auto at = std::find(s.order.begin(), s.order.end(), index);
   if (at == s.order.end()) return false;
   s.orderAt = static_cast<int32_t>(at - s.order.begin());
@@ -118,14 +127,14 @@ static bool JumpInShuffle(int32_t index) {
 
 void JumpToQueued(int32_t index) {
   if (!InQueue(index)) return;
-  if (!PlayQueue.fm && !JumpInShuffle(index))
-    StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), index);
+  if (!QueueRecord.fm && !JumpInShuffle(index))
+    StartQueue(Rules, static_cast<int32_t>(QueueRecord.songs.size()), index);
   FailuresInRow = 0;
   PlayQueued(index);
 }
 
 std::vector<int32_t> QueuePlayOrder() {
-  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
+  const int32_t count = static_cast<int32_t>(QueueRecord.songs.size());
   if (CurrentPlayMode() == PlayMode::Shuffle && static_cast<int32_t>(Rules.shuffle.order.size()) == count) {
     return Rules.shuffle.order;
   }
@@ -136,12 +145,12 @@ std::vector<int32_t> QueuePlayOrder() {
 
 void QueueEdited() {
   CancelNextSong();
-  const int32_t count = static_cast<int32_t>(PlayQueue.songs.size());
-  if (!PlayQueue.fm && Rules.mode == PlayMode::Shuffle && !PlayQueue.currentRemoved &&
-      InQueue(PlayQueue.current)) {
-    StartQueue(Rules, count, PlayQueue.current);
+  const int32_t count = static_cast<int32_t>(QueueRecord.songs.size());
+  if (!QueueRecord.fm && Rules.mode == PlayMode::Shuffle && !QueueRecord.currentRemoved &&
+      InQueue(QueueRecord.current)) {
+    StartQueue(Rules, count, QueueRecord.current);
   }
-  NotifyPlayerChanged();
+  AnnouncePlayer(EventQueue);
 }
 
 void PlayNextSong() {
@@ -150,40 +159,40 @@ void PlayNextSong() {
 }
 
 void PlayPreviousSong() {
-  if (!CurrentQueuedSong() || PlayQueue.fm) return;
+  if (!CurrentQueuedSong() || QueueRecord.fm) return;
   PlayerQueryPosition();
-  if (Player.positionMs > RestartAfterMs) {
-    PlayerSeek(0);
+  if (PlayerRecord.positionMs > RestartAfterMs) {
+    SeekSong(0);
   } else if (const int32_t previous = ChooseNextSong(PlayEvent::PreviousPressed); InQueue(previous)) {
     PlayQueued(previous);
   }
 }
 
-bool PeekSongAfterEnd(int32_t& index, int64_t& songId) {
+bool PeekSongAfterEnd(int32_t& index, Song& song) {
   if (RepeatsWithoutQueue()) {
     index = NoSong;
-    songId = Player.songId;
+    song = PlayerRecord.song;
     return true;
   }
   QueueRules copy = SyncedRules();
   index = ChooseNextSongWith(copy, PlayEvent::SongEnded);
   if (!InQueue(index)) return false;
-  songId = PlayQueue.songs[index].id;
+  song = QueueRecord.songs[index];
   return true;
 }
 
 void AdvanceToPreparedSong(int32_t index) {
   if (!InQueue(index)) return;
   ChooseNextSong(PlayEvent::SongEnded);
-  KillTimer(LookupWindow(ControlStripId), SkipFailedTimer);
-  PlayQueue.current = index;
-  PlayQueue.currentRemoved = false;
+  KillTimer(PlayerMailbox(), SkipFailedTimer);
+  QueueRecord.current = index;
+  QueueRecord.currentRemoved = false;
   FailuresInRow = 0;
 }
 
 void OnSongEnded() {
   if (RepeatsWithoutQueue()) {
-    StartSong(Player.songId, 0);
+    StartSong(PlayerRecord.song, 0);
     return;
   }
   const int32_t next = ChooseNextSong(PlayEvent::SongEnded);
@@ -194,24 +203,24 @@ void OnSongEnded() {
   }
 }
 
-PlayMode CurrentPlayMode() { return PlayQueue.fm ? PlayMode::InOrder : Rules.mode; }
+PlayMode CurrentPlayMode() { return QueueRecord.fm ? PlayMode::InOrder : Rules.mode; }
 
 void SetPlayMode(PlayMode mode) {
-  if (PlayQueue.fm) return;
+  if (QueueRecord.fm) return;
   CancelNextSong();
   ChangeMode(SyncedRules(), mode);
-  NotifyPlayerChanged();
+  AnnouncePlayer(EventMode);
 }
 
 void RestoreQueue(std::vector<Song> songs, int32_t current) {
-  PlayQueue.songs = std::move(songs);
-  PlayQueue.current = InQueue(current) ? current : (PlayQueue.songs.empty() ? -1 : 0);
-  StartQueue(Rules, static_cast<int32_t>(PlayQueue.songs.size()), PlayQueue.current);
+  QueueRecord.songs = std::move(songs);
+  QueueRecord.current = InQueue(current) ? current : (QueueRecord.songs.empty() ? -1 : 0);
+  StartQueue(Rules, static_cast<int32_t>(QueueRecord.songs.size()), QueueRecord.current);
 }
 
 void OnSongOpened() { FailuresInRow = 0; }
 
 void OnSongFailed() {
   if (!CurrentQueuedSong() || ++FailuresInRow >= MaxFailuresInRow) return;
-  SetTimer(LookupWindow(ControlStripId), SkipFailedTimer, SkipFailedDelayMs, SkipFailedSong);
+  SetTimer(PlayerMailbox(), SkipFailedTimer, SkipFailedDelayMs, nullptr);
 }

@@ -3,6 +3,7 @@
 // and next reach, is the play mode's (player/play_modes.h).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "player/play_modes.h"
 #include "service/song.h"
@@ -16,7 +17,7 @@ struct PlayQueueState {
   bool currentRemoved = false;
 };
 
-extern PlayQueueState PlayQueue;
+extern const PlayQueueState& PlayQueue;
 
 // A previous-button click this far into a song starts it over.
 constexpr int64_t RestartAfterMs = 3000;
@@ -31,9 +32,9 @@ void PlayPreviousSong();
 // The end-of-stream notification of the current song.
 void OnSongEnded();
 // What the end of the current song will start, without moving the queue: the
-// queue index (NoSong for the repeated song of a cleared queue) and the song's
-// id; false when nothing follows.
-bool PeekSongAfterEnd(int32_t& index, int64_t& songId);
+// queue index (NoSong for the repeated song of a cleared queue) and the song;
+// false when nothing follows.
+bool PeekSongAfterEnd(int32_t& index, Song& song);
 // The prepared song `index` was heard right after the current one: the queue
 // moves on to it as at the end of a song (the shuffle's history included).
 void AdvanceToPreparedSong(int32_t index);
@@ -41,9 +42,12 @@ void AdvanceToPreparedSong(int32_t index);
 // a second later, unless that was the third failure in a row.
 void OnSongOpened();
 void OnSongFailed();
-constexpr unsigned SkipFailedTimer = 164;  // on the control strip
+constexpr unsigned SkipFailedTimer = 164;  // on the player's mailbox
 constexpr unsigned SkipFailedDelayMs = 1000;
 constexpr int MaxFailuresInRow = 3;
+void SkipFailedSong();  // the timer's end
+// The cover address the song's detail gave, kept with the queued song.
+void KeepQueuedCover(int64_t songId, const std::string& coverUrl);
 bool HasNextSong();
 bool HasPreviousSong();
 const Song* CurrentQueuedSong();

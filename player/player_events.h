@@ -1,13 +1,36 @@
-// The player tells one listener, on the GUI thread, that its state changed:
-// it never calls the media controls or the windows itself.
+// The player announces what changed; every window and service that shows
+// some of it subscribes to those events and unsubscribes when it goes. All
+// on the GUI thread; the player names no subscriber.
 #pragma once
+#include <cstdint>
 
-// `seeked` when the position jumped within the song.
-using PlayerListener = void (*)(bool seeked);
+using PlayerEvents = uint32_t;
 
-// One listener at a time; null for none.
-void SetPlayerListener(PlayerListener listener);
-void NotifyPlayerChanged(bool seeked = false);
-// While a song starts its record is half made: the listener hears nothing
-// until the start lets go and tells it once.
-void HoldPlayerNotices(bool hold);
+constexpr PlayerEvents EventSong = 1u << 0;       // another song, or its record filled in (texts, cover)
+constexpr PlayerEvents EventPlayState = 1u << 1;  // playing, paused, stopped, starting
+constexpr PlayerEvents EventPosition = 1u << 2;   // the progress timer's second
+constexpr PlayerEvents EventSeeked = 1u << 3;     // the position jumped within the song
+constexpr PlayerEvents EventVolume = 1u << 4;     // level or mute
+constexpr PlayerEvents EventQueue = 1u << 5;      // the queue's songs or its current one
+constexpr PlayerEvents EventMode = 1u << 6;       // the play mode
+constexpr PlayerEvents EventLyrics = 1u << 7;     // the current song's lyrics came
+constexpr PlayerEvents EventHearts = 1u << 8;     // hearts, dislikes or recent plays in the store
+constexpr PlayerEvents EventDownloads = 1u << 9;  // a download's entry
+// A song is starting and play/pause chose whether it will play: told even
+// while the start holds the playback events.
+constexpr PlayerEvents EventStartChoice = 1u << 10;
+
+// What the player bar and the media controls follow.
+constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |
+                                       EventVolume | EventQueue | EventMode | EventLyrics;
+
+// Told the events of one announcement that it subscribed to.
+using PlayerSubscriber = void (*)(PlayerEvents events);
+
+// A subscriber subscribed again takes the new events in place of the old.
+void SubscribePlayer(PlayerEvents events, PlayerSubscriber subscriber);
+void UnsubscribePlayer(PlayerSubscriber subscriber);
+void AnnouncePlayer(PlayerEvents events);
+// While a song starts its record is half made: playback events are dropped
+// until the start lets go and announces the whole record once.
+void HoldPlaybackEvents(bool hold);

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "player/play_queue.h"
-#include "player/start_song.h"
+#include "player/queue_record.h"
+#include "player/song_opener.h"
 
 void PlaySongList(const std::vector<Song>& songs, int32_t index) {
   PlayQueueState queue;
@@ -13,47 +14,47 @@ void PlaySongList(const std::vector<Song>& songs, int32_t index) {
     queue.songs.push_back(songs[k]);
   }
   if (queue.current < 0) return;
-  PlayQueue = std::move(queue);
-  StartSong(PlayQueue.songs[PlayQueue.current].id, 0);
+  QueueRecord = std::move(queue);
+  StartSong(QueueRecord.songs[QueueRecord.current], 0);
 }
 
 void QueueAfterCurrent(const Song& song) {
   if (song.id == 0) return;
-  auto& songs = PlayQueue.songs;
+  auto& songs = QueueRecord.songs;
   const Song* current = CurrentQueuedSong();
   if (current && current->id == song.id) return;
   auto queued = std::find_if(songs.begin(), songs.end(), [&](const Song& s) { return s.id == song.id; });
   if (queued != songs.end()) {
-    if (queued - songs.begin() < PlayQueue.current) PlayQueue.current -= 1;
+    if (queued - songs.begin() < QueueRecord.current) QueueRecord.current -= 1;
     songs.erase(queued);
   }
   // After a removed playing song `current` already names the next place.
-  songs.insert(songs.begin() + (PlayQueue.current + (PlayQueue.currentRemoved ? 0 : 1)), song);
-  if (PlayQueue.current < 0) PlayQueue.current = -1;
+  songs.insert(songs.begin() + (QueueRecord.current + (QueueRecord.currentRemoved ? 0 : 1)), song);
+  if (QueueRecord.current < 0) QueueRecord.current = -1;
   QueueEdited();
 }
 
 void RemoveQueued(int32_t index) {
-  auto& songs = PlayQueue.songs;
+  auto& songs = QueueRecord.songs;
   if (index < 0 || index >= static_cast<int32_t>(songs.size())) return;
   songs.erase(songs.begin() + index);
-  if (index < PlayQueue.current) {
-    PlayQueue.current -= 1;
-  } else if (index == PlayQueue.current) {
-    PlayQueue.currentRemoved = true;  // the song after it now sits at `index`
+  if (index < QueueRecord.current) {
+    QueueRecord.current -= 1;
+  } else if (index == QueueRecord.current) {
+    QueueRecord.currentRemoved = true;  // the song after it now sits at `index`
   }
   QueueEdited();
 }
 
 void MoveQueued(int32_t from, int32_t to) {
-  auto& songs = PlayQueue.songs;
+  auto& songs = QueueRecord.songs;
   const int32_t count = static_cast<int32_t>(songs.size());
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
   Song song = std::move(songs[from]);
   songs.erase(songs.begin() + from);
   songs.insert(songs.begin() + to, std::move(song));
-  int32_t& current = PlayQueue.current;
-  if (current == from && !PlayQueue.currentRemoved) {
+  int32_t& current = QueueRecord.current;
+  if (current == from && !QueueRecord.currentRemoved) {
     current = to;
   } else {
     // Where the song `current` names (or the slot after a removed one) moved with the shift.
@@ -64,20 +65,20 @@ void MoveQueued(int32_t from, int32_t to) {
 }
 
 void ClearQueue() {
-  PlayQueue.songs.clear();
-  PlayQueue.current = -1;
-  PlayQueue.currentRemoved = false;
+  QueueRecord.songs.clear();
+  QueueRecord.current = -1;
+  QueueRecord.currentRemoved = false;
   QueueEdited();
 }
 
 int32_t AppendToQueue(const std::vector<Song>& songs) {
-  if (PlayQueue.fm) return 0;
+  if (QueueRecord.fm) return 0;
   int32_t added = 0;
   for (const Song& song : songs) {
-    const bool queued = std::any_of(PlayQueue.songs.begin(), PlayQueue.songs.end(),
+    const bool queued = std::any_of(QueueRecord.songs.begin(), QueueRecord.songs.end(),
                                     [&](const Song& s) { return s.id == song.id; });
     if (song.id == 0 || queued) continue;
-    PlayQueue.songs.push_back(song);
+    QueueRecord.songs.push_back(song);
     ++added;
   }
   if (added > 0) QueueEdited();

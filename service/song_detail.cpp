@@ -1,6 +1,7 @@
 #include "service/song_detail.h"
 
 #include "service/endpoints.h"
+#include "service/http.h"
 #include "service/json.h"
 
 namespace {
@@ -23,4 +24,12 @@ SongDetail ParseSongDetail(const std::string& replyText) {
       JsonText(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name),
                MaxSongTextCharacters);
   return detail;
+}
+
+bool DetailSaysGone(const HttpReply& reply) {
+  rapidjson::Document document;
+  if (reply.error != 0 || !ParseJson(reply.text, document) || !document.IsObject()) return false;
+  const int64_t code = JsonInteger(JsonMember(&document, "code"));
+  if (code != 0 && code != 200 && code != 404) return false;
+  return JsonFirstElement(JsonArray(JsonMember(&document, "songs"))) == nullptr;
 }

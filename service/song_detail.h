@@ -10,3 +10,8 @@ struct SongDetail {
 
 // Empty fields for anything missing, mistyped or unreadable.
 SongDetail ParseSongDetail(const std::string& replyText);
+
+struct HttpReply;
+// The service answered and names no song: an empty list, or a "not found".
+// A reply that reports some other trouble (a code but 200 or 404), or none, says nothing.
+bool DetailSaysGone(const HttpReply& reply);

@@ -85,7 +85,7 @@ void Restore(Window* w) {
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
   user::Window* w = user::Find(hwnd);
-  if (!w) return FALSE;
+  if (!w || w->messageOnly) return FALSE;
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   UINT noActivate = 0;
   switch (cmdShow) {

@@ -53,7 +53,7 @@ HWND AddWindow(std::unique_ptr<Window> window) {
   HWND hwnd = reinterpret_cast<HWND>(t.nextHandle);
   t.nextHandle += kHandleStep;
   window->handle = hwnd;
-  if (!window->parent) {
+  if (!window->parent && !window->messageOnly) {
     t.topLevels.push_back(hwnd);
     RaiseTopLevel(hwnd);
   }

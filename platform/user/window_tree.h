@@ -72,6 +72,7 @@ struct Window {
   bool iconic = false;
   RECT restoreRect{};
   bool destroying = false;
+  bool messageOnly = false;  // created under HWND_MESSAGE: neither child nor top-level
   std::unique_ptr<TopLevelParts> top;
 
   int width() const { return rect.right - rect.left; }

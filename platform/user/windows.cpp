@@ -100,6 +100,11 @@ HWND Create(DWORD exStyle, const char* className, const std::string& name, DWORD
             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   const WindowClass* wc = FindClass(className);
   if (!wc) return nullptr;
+  const bool messageOnly = parent == HWND_MESSAGE;
+  if (messageOnly) {
+    parent = nullptr;
+    style &= ~(WS_CHILD | WS_VISIBLE);
+  }
   bool child = style & WS_CHILD;
   Window* parentWindow = Find(parent);
   if (child && !parentWindow) return nullptr;
@@ -119,10 +124,11 @@ HWND Create(DWORD exStyle, const char* className, const std::string& name, DWORD
     w->owner = TopLevelOf(parentWindow)->handle;
   }
   w->text = name;
+  w->messageOnly = messageOnly;
   HWND hwnd = AddWindow(std::move(record));
   if (child) {
     parentWindow->children.push_back(hwnd);
-  } else {
+  } else if (!messageOnly) {
     AttachTopLevelParts(w);
   }
 
@@ -177,7 +183,7 @@ BOOL DestroyWindow(HWND hwnd) {
   user::MarkDestroying(w);
   if (w->parent) {
     w->style &= ~WS_VISIBLE;
-  } else {
+  } else if (!w->messageOnly) {
     ShowWindow(hwnd, SW_HIDE);
   }
   user::SendDestroy(hwnd);

@@ -9,13 +9,14 @@
 
 #include "app/desk_lyrics_routing.h"
 #include "app/session.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/song_lyrics.h"
 #include "shell/shell_fixture.h"
 #include "ui/desklyrics/desk_lyrics.h"
 #include "ui/desklyrics/desk_lyrics_layout.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
+#include "player/player_record.h"
 
 using namespace platform_testing;
 
@@ -130,9 +131,9 @@ TEST_F(DeskLyricsTest, TheLinesShownAtEachPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Player.songId = c.songId;
-    Player.title = c.songId ? "Song" : "";
-    Player.artist = c.songId ? "Artist" : "";
+    PlayerRecord.songId = c.songId;
+    PlayerRecord.title = c.songId ? "Song" : "";
+    PlayerRecord.artist = c.songId ? "Artist" : "";
     ApplyLyricsReply(c.songId, c.reply);
     const DeskLines lines = DeskLinesAt(c.positionMs);
     EXPECT_EQ(lines.line, c.line);

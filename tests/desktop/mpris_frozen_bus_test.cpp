@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "desktop/media_controls.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
+#include "player/player_record.h"
 #include "session_bus_fixture.h"
 
 namespace {
@@ -70,8 +71,8 @@ TEST_F(MprisFrozenBusTest, FrozenWhileOnTheBusWithChangesToSend) {
   ASSERT_TRUE(PumpUntil([this] { return bus_->PlayerOnBus(); })) << "the player never took its bus name";
   Freeze();
   for (int i = 0; i < 50; ++i) {
-    Player.songId = 1000 + i;
-    Player.title = "song " + std::to_string(i);
+    PlayerRecord.songId = 1000 + i;
+    PlayerRecord.title = "song " + std::to_string(i);
     PublishPlayerState(i % 2 == 0);
   }
   ExpectStopWithin(std::chrono::seconds(3), bus_->DaemonPid());

@@ -10,9 +10,11 @@
 
 #include "app/media_commands.h"
 #include "desktop/media_controls.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
 #include "session_bus_fixture.h"
 
 namespace {
@@ -46,18 +48,18 @@ class MprisTest : public ::testing::Test {
 
   // A song as a double click on the second of three rows leaves it.
   static void PublishPlayingSong(int32_t playing) {
-    Player = PlayerState{};
-    Player.songId = 3000000042;
-    Player.title = "晴天";
-    Player.artist = "周杰伦";
-    Player.lengthMs = 269000;
-    Player.coverUrl = "http://127.0.0.1:9/cover/42.jpg";
-    Player.playing = playing;
-    PlayQueue.songs = {Song{.id = 1, .album = "a"}, Song{.id = 3000000042, .album = Utf8(u8"叶惠美")},
-                       Song{.id = 3, .album = "c"}};
-    PlayQueue.current = 1;
-    VolumeLevel = 250;
-    ApplyLyricsReply(Player.songId,
+    PlayerRecord = PlayerState{};
+    PlayerRecord.songId = 3000000042;
+    PlayerRecord.title = "晴天";
+    PlayerRecord.artist = "周杰伦";
+    PlayerRecord.lengthMs = 269000;
+    PlayerRecord.coverUrl = "http://127.0.0.1:9/cover/42.jpg";
+    PlayerRecord.playing = playing;
+    QueueRecord.songs = {Song{.id = 1, .album = "a"}, Song{.id = 3000000042, .album = Utf8(u8"叶惠美")},
+                         Song{.id = 3, .album = "c"}};
+    QueueRecord.current = 1;
+    RestoreVolume(250, false);
+    ApplyLyricsReply(PlayerRecord.songId,
                      {LyricsKind::Text, "[00:01.00]" + Utf8(u8"故事的小黄花") + "\n[00:02.00]two", ""});
     PublishPlayerState();
   }
@@ -94,12 +96,12 @@ TEST_F(MprisTest, PropertiesAreTheStateTheGuiThreadPublished) {
     EXPECT_EQ(Text(PlayerInterface, can), "true") << can;
   }
 
-  PlayQueue.current = 2;
-  Player.playing = 0;
+  QueueRecord.current = 2;
+  PlayerRecord.playing = 0;
   PublishPlayerState();
   ASSERT_TRUE(PumpUntil([] { return Text(PlayerInterface, "PlaybackStatus") == "'Paused'"; }));
   EXPECT_EQ(Text(PlayerInterface, "CanGoNext"), "false") << "the last song of the queue has no next";
-  Player.stopped = 1;
+  PlayerRecord.stopped = 1;
   PublishPlayerState();
   EXPECT_TRUE(PumpUntil([] { return Text(PlayerInterface, "PlaybackStatus") == "'Stopped'"; }));
 }
@@ -184,10 +186,10 @@ TEST_F(MprisTest, ChangesAreSignalledOnce) {
       return signals.seen.size() >= count;
     });
   };
-  Player.playing = 0;
+  PlayerRecord.playing = 0;
   PublishPlayerState();
   PublishPlayerState();  // nothing changed: no second signal
-  Player.playing = 1;
+  PlayerRecord.playing = 1;
   PublishPlayerState(true);
   ASSERT_TRUE(seenAfter(3)) << signals.seen.size() << " signals";
   EXPECT_EQ(signals.seen[0],
@@ -205,7 +207,7 @@ TEST_F(MprisTest, ChangesAreSignalledOnce) {
 // Shuffle follow the mode, and the looping modes can go on at the ends.
 TEST_F(MprisTest, PlayModesShowAsLoopStatusAndShuffle) {
   PublishPlayingSong(1);
-  PlayQueue.current = 2;  // the last song of the queue
+  QueueRecord.current = 2;  // the last song of the queue
   struct Case {
     PlayMode mode;
     const char* loopStatus;
@@ -226,11 +228,11 @@ TEST_F(MprisTest, PlayModesShowAsLoopStatusAndShuffle) {
         << int(c.mode) << ": " << Text(PlayerInterface, "LoopStatus") << " "
         << Text(PlayerInterface, "Shuffle");
     EXPECT_EQ(Text(PlayerInterface, "CanGoNext"), c.canGoAtTheEnds) << "mode " << int(c.mode);
-    PlayQueue.current = 0;
+    QueueRecord.current = 0;
     PublishPlayerState();
     EXPECT_TRUE(PumpUntil([&] { return Text(PlayerInterface, "CanGoPrevious") == c.canGoAtTheEnds; }))
         << "mode " << int(c.mode) << ": previous on the first song";
-    PlayQueue.current = 2;
+    QueueRecord.current = 2;
   }
 }
 

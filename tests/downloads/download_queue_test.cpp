@@ -15,14 +15,15 @@
 #include "platform/testing/testing.h"
 #include "player/download_names.h"
 #include "player/download_tags.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "player/queue_edit.h"
-#include "player/start_song.h"
+#include "player/song_opener.h"
 #include "service/http.h"
 #include "tests/downloads/download_server.h"
 #include "ui/shell/song_list.h"
+#include "player/player_record.h"
 
 namespace fs = std::filesystem;
 using namespace download_test;
@@ -41,15 +42,15 @@ DownloadServer& Server() {
   return *server;
 }
 
-LRESULT CALLBACK ReplyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (HandleDownloadMessage(msg, wParam, lParam)) return 0;
-  if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
+LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-std::string OpenCommand() {
+// The first open of the sound device that names `alias`.
+std::string OpenCommand(const std::string& alias = "now_mp3") {
   for (const std::string& command : platform_testing::MciLog()) {
-    if (command.rfind("open ", 0) == 0) return command;
+    if (command.rfind("open ", 0) == 0 && command.find(" alias " + alias) != std::string::npos)
+      return command;
   }
   return "";
 }
@@ -81,13 +82,11 @@ class DownloadQueueTest : public ::testing::Test {
     OpenMyMusic();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ReplyProc;
+    wc.lpfnWndProc = HostProc;
     wc.lpszClassName = "DownloadReplies";
     RegisterClassExA(&wc);
-    window =
-        CreateWindowExA(0, "DownloadReplies", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    WindowTable[ControlStripId] = window;
-    OpenDownloads(window);
+    StartPlayer();
+    OpenDownloads();
   }
   void TearDown() override {
     for (const DownloadEntry& entry : std::vector<DownloadEntry>(Downloads)) RemoveDownloadEntry(entry.song);
@@ -117,7 +116,6 @@ class DownloadQueueTest : public ::testing::Test {
   }
 
   std::string dir, folder;
-  HWND window = nullptr;
 };
 
 TEST_F(DownloadQueueTest, TwoRunAtOnceAndEveryOneFinishesIntoTheStore) {
@@ -143,7 +141,7 @@ TEST_F(DownloadQueueTest, TwoRunAtOnceAndEveryOneFinishesIntoTheStore) {
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(download.path)), download.size);
   }
   // The next start lists them again as they were.
-  OpenDownloads(window);
+  OpenDownloads();
   ASSERT_EQ(Downloads.size(), 5u);
   EXPECT_EQ(Downloads[0].song.title, "Title 20");
   EXPECT_TRUE(Parts().empty());
@@ -226,7 +224,7 @@ TEST_F(DownloadQueueTest, APendingDownloadResumesAfterARestart) {
   pending.song = {Whole, "127.0.0.1:4917", "Listed", {"Artist"}, "Album", 10000, "", 1};
   pending.etag = Etag;
   ASSERT_TRUE(PutDownload(MyMusicStore, pending));
-  OpenDownloads(window);
+  OpenDownloads();
   ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
   ASSERT_EQ(StateOf(Whole), DownloadState::Done);
   EXPECT_EQ(Server().LastRange(), "bytes=" + std::to_string(half) + "-");
@@ -251,16 +249,16 @@ TEST_F(DownloadQueueTest, ADownloadedSongPlaysFromItsFileAndAMissingFileFromTheS
   done.path = path;
   done.size = static_cast<int64_t>(fs::file_size(path));
   ASSERT_TRUE(PutDownload(MyMusicStore, done));
-  OpenDownloads(window);
+  OpenDownloads();
   PlaySongList({Listed(Whole)}, 0);
 
   platform_testing::ClearMciLog();
   const int requests = Server().Requests(), details = Server().Details();
-  StartSong(Whole, 0);
+  StartSong(Listed(Whole), 0);
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
-  EXPECT_EQ(Player.unplayable, 0);
-  EXPECT_EQ(Player.title, "晴天");
-  EXPECT_GT(Player.cover.width, 0);  // the picture in the file
+  EXPECT_EQ(PlayerRecord.unplayable, 0);
+  EXPECT_EQ(PlayerRecord.title, "晴天");
+  EXPECT_GT(PlayerRecord.cover.width, 0);  // the picture in the file
   EXPECT_EQ(OpenCommand(), "open \"file://" + folder +
                                "/%E6%AD%8C%E6%89%8B%20-%20%22%E5%BC%95%E5%8F%B7%22%20100%25.mp3\""
                                " type mpegvideo alias now_mp3 notify");
@@ -269,10 +267,45 @@ TEST_F(DownloadQueueTest, ADownloadedSongPlaysFromItsFileAndAMissingFileFromTheS
 
   fs::remove(path);
   platform_testing::ClearMciLog();
-  StartSong(Whole, 0);
+  StartSong(Listed(Whole), 0);
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
   EXPECT_EQ(OpenCommand(), "open \"" + Server().StreamUrl(Whole) + "\" type mpegvideo alias now_mp3 notify");
-  EXPECT_EQ(Player.unplayable, 0);
+  EXPECT_EQ(PlayerRecord.unplayable, 0);
+}
+
+// A downloaded song prepared to follow the current one opens its file too,
+// with no request for it, and is heard from it.
+TEST_F(DownloadQueueTest, APreparedNextSongThatWasDownloadedPlaysFromItsFile) {
+  fs::create_directories(folder);
+  const std::string path = folder + "/Artist - Listed.mp3";
+  std::ofstream(path, std::ios::binary) << Tone();
+  StoredDownload done;
+  done.song = {Whole, "127.0.0.1:4917", "Listed", {"Artist"}, "Album", 10000, "", 1};
+  done.state = StoredDownloadState::Done;
+  done.path = path;
+  done.size = static_cast<int64_t>(fs::file_size(path));
+  ASSERT_TRUE(PutDownload(MyMusicStore, done));
+  OpenDownloads();
+  constexpr int64_t Streamed = 30;
+  platform_testing::ClearMciLog();
+  PlaySongList({Listed(Streamed), Listed(Whole)}, 0);
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting() && Player.playing == 1; }, 20000));
+  PlayerSeek(8000);  // near the end: the next song is prepared
+  const int details = Server().Details();
+  // The progress timer's seconds find the end near.
+  ASSERT_TRUE(platform_testing::PumpUntil(
+      [] {
+        platform_testing::AdvanceTime(ProgressTimerPeriodMs);
+        return !OpenCommand("next_mp3").empty();
+      },
+      20000));
+  EXPECT_EQ(OpenCommand("next_mp3"),
+            "open \"file://" + folder +
+                "/Artist%20-%20Listed.mp3\" type mpegvideo alias next_mp3 after now_mp3 notify");
+  EXPECT_EQ(Server().Details(), details) << "the downloaded song's detail was asked for";
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == Whole; }, 20000)) << "never heard";
+  EXPECT_EQ(Player.title, "Listed");
+  EXPECT_EQ(PlayQueue.current, 1);
 }
 
 // The row's download icon queues its song; once the file is there the icon is a red tick.

@@ -2,10 +2,11 @@
 
 #include "base/window_table.h"
 #include "ui/footer/control_strip.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player_bar.h"
 #include "ui/shell/tooltip.h"
+#include "player/player_record.h"
 
 using namespace platform_testing;
 
@@ -23,15 +24,15 @@ class ControlStripTest : public PlayerBarTest {
   HWND strip = Panel(ControlStripId);
 
   void LoadSong(int64_t lengthMs, int64_t positionMs) {
-    Player.lengthMs = lengthMs;
-    Player.positionMs = positionMs;
-    Player.totalText = "03:20";
-    Player.elapsedText = "01:40";
+    PlayerRecord.lengthMs = lengthMs;
+    PlayerRecord.positionMs = positionMs;
+    PlayerRecord.totalText = "03:20";
+    PlayerRecord.elapsedText = "01:40";
     Repaint(strip);
   }
   void TearDown() override {
     KillTimer(strip, 163);
-    Player.playing = 0;
+    PlayerRecord.playing = 0;
   }
 };
 
@@ -55,7 +56,7 @@ TEST_F(ControlStripTest, ClicksOnTheBarSeekInProportion) {
     EXPECT_EQ(MciLog()[0], c.command) << "click at x " << c.x;
     EXPECT_EQ(MciLog()[1], "status now_mp3 position");
   }
-  EXPECT_EQ(Player.playing, 1) << "a seek plays";
+  EXPECT_EQ(PlayerRecord.playing, 1) << "a seek plays";
 }
 
 TEST_F(ControlStripTest, HoveringTheBarShowsTheTimeUnderTheCursorAndTheKnob) {
@@ -112,7 +113,7 @@ TEST_F(ControlStripTest, PlayPauseTogglesAndItsTooltipFollowsPlaying) {
   ClickAt(strip, PlayPause.x, PlayPause.y);
   EXPECT_FALSE(TooltipVisible());
   EXPECT_EQ(CommandsSent(), "play now_mp3 notify\n");
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_EQ(WindowPixel(strip, PlayPause.x - 3, PlayPause.y), RGB(46, 46, 46)) << "pause bars";
 
   MoveTo(strip, 5, 5);  // off the button, back on: the delay is armed again
@@ -125,7 +126,7 @@ TEST_F(ControlStripTest, PlayPauseTogglesAndItsTooltipFollowsPlaying) {
   ClearMciLog();
   ClickAt(strip, PlayPause.x, PlayPause.y);
   EXPECT_EQ(CommandsSent(), "Pause now_mp3\n");
-  EXPECT_EQ(Player.playing, 0);
+  EXPECT_EQ(PlayerRecord.playing, 0);
 }
 
 TEST_F(ControlStripTest, OtherButtonsOnlyLightUpAndShowTheirTooltip) {
@@ -200,7 +201,7 @@ TEST_F(ControlStripTest, ProgressTimerRefreshesTheElapsedTime) {
 }
 
 TEST_F(ControlStripTest, SeekTimeAtX) {
-  Player.lengthMs = 200000;
+  PlayerRecord.lengthMs = 200000;
   EXPECT_EQ(SeekTimeAtX(-40), 0);
   EXPECT_EQ(SeekTimeAtX(121), 50000);
   EXPECT_EQ(SeekTimeAtX(1000), 200000);

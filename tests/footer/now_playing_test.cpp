@@ -4,10 +4,11 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/cover_image.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/now_playing.h"
+#include "player/player_record.h"
 
 using namespace platform_testing;
 
@@ -68,9 +69,9 @@ class NowPlayingTest : public PlayerBarTest {
   HWND panel = Panel(NowPlayingId);
 
   void ShowSong(std::string cover, std::string title = "Song", std::string artist = "Artist") {
-    Player.title = std::move(title);
-    Player.artist = std::move(artist);
-    Player.cover = DecodeCover(cover, ScaleInt(CoverSide));
+    PlayerRecord.title = std::move(title);
+    PlayerRecord.artist = std::move(artist);
+    PlayerRecord.cover = DecodeCover(cover, ScaleInt(CoverSide));
     Repaint(panel);
   }
 };
@@ -175,11 +176,11 @@ namespace {
 
 TEST_F(NowPlayingTest, RepaintingThePlayerBarLeavesNoGdiObjectBehind) {
   ShowSong(Png(64, 64, 32), "Title", "Artist");
-  Player.totalText = "03:20";
-  Player.lengthMs = 200000;
-  Player.positionMs = 50000;
-  Player.playing = 1;
-  VolumeLevel = 300;
+  PlayerRecord.totalText = "03:20";
+  PlayerRecord.lengthMs = 200000;
+  PlayerRecord.positionMs = 50000;
+  PlayerRecord.playing = 1;
+  RestoreVolume(300, false);
   ShowVolumePanel();
   PumpMessages();
   const int before = LiveGdiObjects();
@@ -190,7 +191,7 @@ TEST_F(NowPlayingTest, RepaintingThePlayerBarLeavesNoGdiObjectBehind) {
     PumpMessages();
   }
   EXPECT_EQ(LiveGdiObjects(), before);
-  Player.playing = 0;
+  PlayerRecord.playing = 0;
 }
 
 }  // namespace

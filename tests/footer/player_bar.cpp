@@ -6,10 +6,11 @@
 #include "app/win_main.h"
 #include "base/window_table.h"
 #include "ui/footer/control_strip.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
+#include "player/player_record.h"
 
 using namespace platform_testing;
 
@@ -23,9 +24,8 @@ void PlayerBarTest::SetUpTestSuite() {
 
 void PlayerBarTest::SetUp() {
   MoveAway();
-  Player = PlayerState{};
-  VolumeLevel = 0;
-  SavedVolume = 0;
+  PlayerRecord = PlayerState{};
+  RestoreVolume(0, false);
   SeekHover = 0;
   PendingTooltip = -1;
   for (int& flag : StripHover) flag = 0;

@@ -1,5 +1,5 @@
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/play_settings.h"
@@ -18,6 +18,13 @@ constexpr COLORREF LevelRed = RGB(236, 65, 65);
 constexpr POINT Speaker{150, 15};
 constexpr POINT Playlist{230, 15};
 constexpr POINT ListenTogether{190, 15};
+
+// What the open stream plays at.
+int32_t DeviceVolume() {
+  char reply[32] = {};
+  mciSendStringA("status now_mp3 volume", reply, sizeof reply, nullptr);
+  return static_cast<int32_t>(ReadReplyNumber(reply));
+}
 
 class VolumeTest : public PlayerBarTest {
  protected:
@@ -62,8 +69,8 @@ TEST_F(VolumeTest, ClicksOnTheSliderSetTheLevelAndKeepTheLastAudibleOne) {
     PauseBetweenClicks();
     ClearMciLog();
     ClickAt(volume, 15, c.y);
-    EXPECT_EQ(VolumeLevel, c.level) << "click at y " << c.y;
-    EXPECT_EQ(SavedVolume, c.saved) << "click at y " << c.y;
+    EXPECT_EQ(Volume.level, c.level) << "click at y " << c.y;
+    EXPECT_EQ(Volume.saved, c.saved) << "click at y " << c.y;
     // The first command sets the level; a repaint of the speaker may ask the volume after it.
     if (c.command) {
       ASSERT_FALSE(MciLog().empty());
@@ -77,7 +84,7 @@ TEST_F(VolumeTest, ClicksOnTheSliderSetTheLevelAndKeepTheLastAudibleOne) {
 
 TEST_F(VolumeTest, LevelBarAtHalfFillsFromFiftyToTheTrackEnd) {
   OpenSlider();
-  VolumeLevel = 500;
+  RestoreVolume(500, false);
   Repaint(volume);
   // Without an outline GDI fills one pixel short of the right and bottom edges.
   EXPECT_EQ(WindowPixel(volume, 15, 13), TrackGrey) << "top of the track";
@@ -92,9 +99,9 @@ TEST_F(VolumeTest, LevelBarAtHalfFillsFromFiftyToTheTrackEnd) {
 TEST_F(VolumeTest, OnlyADragWithTheLeftButtonAloneMovesTheLevel) {
   OpenSlider();
   ClickAt(volume, 15, 50);
-  ASSERT_EQ(VolumeLevel, 500);
+  ASSERT_EQ(Volume.level, 500);
   MoveTo(volume, 15, 30);
-  EXPECT_EQ(VolumeLevel, 500) << "a move without a button";
+  EXPECT_EQ(Volume.level, 500) << "a move without a button";
 
   POINT down = ScreenPoint(volume, 15, 50);
   MouseDown(down.x, down.y);
@@ -102,11 +109,11 @@ TEST_F(VolumeTest, OnlyADragWithTheLeftButtonAloneMovesTheLevel) {
   PumpMessages();
   ClearMciLog();
   MoveTo(volume, 15, 30);
-  EXPECT_EQ(VolumeLevel, 500) << "Shift held while dragging";
+  EXPECT_EQ(Volume.level, 500) << "Shift held while dragging";
   EXPECT_TRUE(MciLog().empty()) << CommandsSent();
   KeyUp(VK_SHIFT);
   MoveTo(volume, 15, 31);
-  EXPECT_EQ(VolumeLevel, 756) << "(100 - 13 - 31) * 1000 / 74";
+  EXPECT_EQ(Volume.level, 756) << "(100 - 13 - 31) * 1000 / 74";
   POINT up = ScreenPoint(volume, 15, 31);
   MouseUp(up.x, up.y);
   PumpMessages();
@@ -114,19 +121,18 @@ TEST_F(VolumeTest, OnlyADragWithTheLeftButtonAloneMovesTheLevel) {
 
 TEST_F(VolumeTest, SliderAtTheBottomCrossesTheSpeakerAndDraggingUpClearsIt) {
   OpenTestStream();
-  PlayerSetVolume(600);
-  VolumeLevel = 600;
+  SetVolumeLevel(600);
   OpenSlider();
   ClickAt(volume, 15, 87);
-  EXPECT_EQ(SavedVolume, 600);
-  EXPECT_EQ(PlayerGetVolume(), 0);
+  EXPECT_EQ(Volume.saved, 600);
+  EXPECT_EQ(DeviceVolume(), 0);
   EXPECT_TRUE(SpeakerCrossed());
 
   POINT down = ScreenPoint(volume, 15, 87);
   MouseDown(down.x, down.y);
   MoveTo(volume, 15, 50);
-  EXPECT_EQ(VolumeLevel, 500);
-  EXPECT_EQ(PlayerGetVolume(), 500);
+  EXPECT_EQ(Volume.level, 500);
+  EXPECT_EQ(DeviceVolume(), 500);
   EXPECT_FALSE(SpeakerCrossed()) << "the speaker is repainted when the level leaves 0";
   POINT up = ScreenPoint(volume, 15, 50);
   MouseUp(up.x, up.y);
@@ -134,30 +140,27 @@ TEST_F(VolumeTest, SliderAtTheBottomCrossesTheSpeakerAndDraggingUpClearsIt) {
   CloseTestStream();
 }
 
-TEST_F(VolumeTest, SpeakerMutesAndRestoresTheDeviceVolume) {
+TEST_F(VolumeTest, SpeakerMutesAndRestoresTheVolume) {
   OpenTestStream();
-  PlayerSetVolume(800);
-  VolumeLevel = 800;
+  SetVolumeLevel(800);
   Repaint(settings);
   EXPECT_FALSE(SpeakerCrossed());
 
   MoveTo(settings, Speaker.x, Speaker.y);
   ClearMciLog();
   ClickAt(settings, Speaker.x, Speaker.y);
-  EXPECT_EQ(CommandsSent(),
-            "status now_mp3 volume\nstatus now_mp3 volume\nsetaudio now_mp3 volume to 0\n"
-            "status now_mp3 volume\n");  // the last from the repaint of the speaker
-  EXPECT_EQ(SavedVolume, 800);
-  EXPECT_EQ(VolumeLevel, 0);
-  EXPECT_EQ(PlayerGetVolume(), 0);
+  EXPECT_EQ(CommandsSent(), "setaudio now_mp3 volume to 0\n");
+  EXPECT_EQ(Volume.saved, 800);
+  EXPECT_EQ(Volume.level, 0);
+  EXPECT_EQ(DeviceVolume(), 0);
   EXPECT_TRUE(SpeakerCrossed());
 
   PauseBetweenClicks();
   ClearMciLog();
   ClickAt(settings, Speaker.x, Speaker.y);
-  EXPECT_EQ(MciLog().at(1), "setaudio now_mp3 volume to 800") << CommandsSent();
-  EXPECT_EQ(VolumeLevel, 800);
-  EXPECT_EQ(PlayerGetVolume(), 800);
+  EXPECT_EQ(CommandsSent(), "setaudio now_mp3 volume to 800\n");
+  EXPECT_EQ(Volume.level, 800);
+  EXPECT_EQ(DeviceVolume(), 800);
   EXPECT_FALSE(SpeakerCrossed());
   CloseTestStream();
 }

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/song_lyrics.h"
 #include "shell/shell_fixture.h"
 #include "ui/lyrics/lyrics_layout.h"
 #include "ui/lyrics/lyrics_page.h"
+#include "player/player_record.h"
 
 using namespace platform_testing;
 
@@ -53,14 +54,14 @@ class LyricsPageTest : public shell_test::Started {
   void SetUp() override {
     shell_test::Started::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    Player.songId = 7;
-    Player.title = "Song";
-    Player.artist = "Artist";
+    PlayerRecord.songId = 7;
+    PlayerRecord.title = "Song";
+    PlayerRecord.artist = "Artist";
     SetLyrics({LyricsKind::Text, Lrc(20), ""});
   }
   // The reply's notice reaches the page through the player's listener.
   void SetLyrics(const LyricsReply& reply) {
-    ApplyLyricsReply(Player.songId, reply);
+    ApplyLyricsReply(PlayerRecord.songId, reply);
     RefreshLyricsPage();
   }
 
@@ -127,7 +128,7 @@ TEST_F(LyricsPageTest, FollowsThePositionOnlyWhileSeenAndPlaying) {
       {"paused again, window shown", 0, SW_SHOW, false},
   };
   for (const auto& step : steps) {
-    Player.playing = step.playing;
+    PlayerRecord.playing = step.playing;
     RefreshLyricsPage();  // the player's listener
     ShowWindow(main, step.show);
     PumpMessages();
@@ -209,7 +210,7 @@ TEST_F(LyricsPageTest, EscapeAndTheCollapseArrowCloseIt) {
 TEST_F(LyricsPageTest, FollowsTheNextSongWithTranslation) {
   OpenPage();
   const int single = RowsOf(page, Layout().column, IsRed).last - RowsOf(page, Layout().column, IsRed).first;
-  Player.songId = 8;
+  PlayerRecord.songId = 8;
   SetLyrics(
       {LyricsKind::Text, "[00:00.00]Next song\n[00:04.00]more", "[00:00.00]Xia yi shou\n[00:04.00]geng duo"});
   Settle();

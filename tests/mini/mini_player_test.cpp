@@ -16,6 +16,7 @@
 #include "queue/queue_fixture.h"
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/tooltip.h"
+#include "player/player_record.h"
 
 namespace {
 
@@ -36,15 +37,10 @@ class MiniPlayerTest : public QueueTest {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     setenv("XDG_DATA_HOME", pattern, 1);
     OpenMyMusic();
-    // As the program's own listeners do.
-    SetPlayerListener([](bool) { MiniPlayerChanged(); });
-    SetMyMusicListener([] { MiniPlayerChanged(); });
   }
   void TearDown() override {
     if (MiniModeOn()) ToggleMiniMode();
     platform_testing::PumpMessages();
-    SetPlayerListener(nullptr);
-    SetMyMusicListener(nullptr);
     QueueTest::TearDown();
   }
   static COLORREF MiniPixel(POINT at) { return platform_testing::WindowPixel(Mini(), at.x, at.y); }
@@ -117,7 +113,7 @@ TEST_F(MiniPlayerTest, TheDesktopsRaiseBringsBackTheMiniPlayerInMiniMode) {
 TEST_F(MiniPlayerTest, ItsButtonsAndSpaceDriveThePlayer) {
   ListSongs(3, 1000);
   DoubleClickRow(1);
-  ASSERT_EQ(Player.playing, 1);
+  ASSERT_EQ(PlayerRecord.playing, 1);
   PressCtrl('M');
   ASSERT_TRUE(MiniModeOn());
   const POINT play = Centre(MiniButtonRect(MiniPlayPause));
@@ -126,17 +122,17 @@ TEST_F(MiniPlayerTest, ItsButtonsAndSpaceDriveThePlayer) {
   platform_testing::ClearMciLog();
   ClickMini(MiniPlayPause);
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"Pause now_mp3"});
-  EXPECT_EQ(Player.playing, 0);
+  EXPECT_EQ(PlayerRecord.playing, 0);
   EXPECT_EQ(MiniPixel(play), PlayGlyph) << "the play triangle";
   platform_testing::ClearMciLog();
   platform_testing::PressKey(VK_SPACE);
   platform_testing::PumpMessages();
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"play now_mp3 notify"}) << "Space";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 
   EXPECT_EQ(Run([] { ClickMini(MiniNext); }).opened, Ids{1001});
   EXPECT_EQ(Run([] { ClickMini(MiniPrevious); }).opened, Ids{1000});
-  ASSERT_EQ(Player.songId, 1000);
+  ASSERT_EQ(PlayerRecord.songId, 1000);
 
   const POINT heart = Centre(MiniButtonRect(MiniHeart));
   ClickMini(MiniHeart);
@@ -184,7 +180,7 @@ TEST_F(MiniPlayerTest, ItsButtonsTellWhatTheyDo) {
     MiniButton button;
     std::u16string tip;
   } cases[] = {{MiniPrevious, u"上一曲"},
-               {MiniPlayPause, Player.playing == 1 ? u"暂停" : u"播放"},
+               {MiniPlayPause, PlayerRecord.playing == 1 ? u"暂停" : u"播放"},
                {MiniNext, u"下一曲"},
                {MiniFullWindow, u"完整模式"},
                {MiniClose, u"关闭"}};
@@ -230,7 +226,7 @@ TEST_F(MiniPlayerTest, ATitleTooLongScrollsWhileShownOnly) {
 
   platform_testing::PressKey(VK_SPACE);
   platform_testing::PumpMessages();
-  ASSERT_EQ(Player.playing, 0);
+  ASSERT_EQ(PlayerRecord.playing, 0);
   platform_testing::AdvanceTime(20 * MiniScrollPeriodMs);
   EXPECT_EQ(MiniTitleOffset(), 0) << "the title moves on while paused";
   EXPECT_EQ(titleColumn(), still) << "a paused title does not rest at its start";

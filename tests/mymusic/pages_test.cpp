@@ -56,10 +56,8 @@ class PagesTest : public Started {
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
     Started::SetUp();
     OpenMyMusic();
-    SetMyMusicListener(MyMusicChanged);
   }
   void TearDown() override {
-    SetMyMusicListener(nullptr);
     CloseUserStore(MyMusicStore);
     std::filesystem::remove_all(dir);
   }

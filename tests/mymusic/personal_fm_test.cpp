@@ -13,11 +13,14 @@
 
 #include "base/app_messages.h"
 #include "platform/testing/testing.h"
+#include "player/mailbox.h"
 #include "player/my_music.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player/queue_edit.h"
 #include "service/http.h"
 #include "service/request.h"
+#include "player/queue_record.h"
 
 namespace {
 
@@ -27,11 +30,11 @@ struct Arrived {
 };
 Arrived FmReplyArrived;
 
-LRESULT CALLBACK ReplyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != WM_FM_REPLY) return DefWindowProcA(hwnd, msg, wParam, lParam);
+// Reads the player's mailbox in the player's place: only FM's replies are taken.
+void ReadFmReplies(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_FM_REPLY) return;
   TakeReply(lParam);  // whatever the network said is dropped
   FmReplyArrived = {true, wParam};
-  return 0;
 }
 
 std::string Reply(const std::vector<int64_t>& ids) {
@@ -45,7 +48,7 @@ std::string Reply(const std::vector<int64_t>& ids) {
 
 std::vector<int64_t> QueuedIds() {
   std::vector<int64_t> ids;
-  for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+  for (const Song& song : QueueRecord.songs) ids.push_back(song.id);
   return ids;
 }
 
@@ -57,20 +60,16 @@ class PersonalFmTest : public ::testing::Test {
     dir = mkdtemp(pattern);
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
     OpenMyMusic();
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ReplyProc;
-    wc.lpszClassName = "FmReplies";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "FmReplies", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    PlayQueue = PlayQueueState{};
+    SetMailboxReader(ReadFmReplies);
+    QueueRecord = PlayQueueState{};
   }
   void TearDown() override {
     platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 20000);
-    PlayQueue = PlayQueueState{};
+    QueueRecord = PlayQueueState{};
     CloseUserStore(MyMusicStore);
     std::filesystem::remove_all(dir);
     platform_testing::Reset();
+    StartPlayer();
   }
   // The request FM sent comes back; the test answers it with `ids`.
   void Answer(const std::vector<int64_t>& ids) {
@@ -84,7 +83,6 @@ class PersonalFmTest : public ::testing::Test {
     return platform_testing::PumpUntil([] { return FmReplyArrived.got; }, 1000);
   }
   std::string dir;
-  HWND window = nullptr;
 };
 
 TEST_F(PersonalFmTest, PlaysOnFromRepliesAndLeavesOnAnotherQueue) {
@@ -92,24 +90,24 @@ TEST_F(PersonalFmTest, PlaysOnFromRepliesAndLeavesOnAnotherQueue) {
   disliked.id = 5;
   DislikeSong(disliked);
 
-  StartFm(window);
+  StartFm();
   Answer({1, 2, 3});
   EXPECT_TRUE(FmPlaying());
   EXPECT_EQ(QueuedIds(), (std::vector<int64_t>{1, 2, 3}));
-  EXPECT_EQ(PlayQueue.current, 0);
+  EXPECT_EQ(QueueRecord.current, 0);
   EXPECT_FALSE(Asked()) << "two songs are left: no request yet";
 
   FmNext();
-  EXPECT_EQ(PlayQueue.current, 1);
+  EXPECT_EQ(QueueRecord.current, 1);
   Answer({2, 5, 6});  // one left: FM asked; a queued and a disliked song are left out
   EXPECT_EQ(QueuedIds(), (std::vector<int64_t>{1, 2, 3, 6}));
 
   PlayPreviousSong();
-  EXPECT_EQ(PlayQueue.current, 1) << "previous does nothing in FM";
+  EXPECT_EQ(QueueRecord.current, 1) << "previous does nothing in FM";
 
   FmDislike();
-  EXPECT_TRUE(SongDisliked(PlayQueue.songs[1]));
-  EXPECT_EQ(PlayQueue.current, 2);
+  EXPECT_TRUE(SongDisliked(QueueRecord.songs[1]));
+  EXPECT_EQ(QueueRecord.current, 2);
   Answer({7});
   EXPECT_EQ(QueuedIds(), (std::vector<int64_t>{1, 2, 3, 6, 7}));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/play_queue.h"
+#include "player/queue_record.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ Song SongOf(int64_t id) {
 
 std::vector<int64_t> QueuedIds() {
   std::vector<int64_t> ids;
-  for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+  for (const Song& song : QueueRecord.songs) ids.push_back(song.id);
   return ids;
 }
 
@@ -40,14 +41,14 @@ TEST(QueueEdit, PlayNextGoesRightAfterTheCurrentSong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlayQueue = PlayQueueState{};
-    for (int64_t id : c.queue) PlayQueue.songs.push_back(SongOf(id));
-    PlayQueue.current = c.current;
+    QueueRecord = PlayQueueState{};
+    for (int64_t id : c.queue) QueueRecord.songs.push_back(SongOf(id));
+    QueueRecord.current = c.current;
     QueueAfterCurrent(SongOf(c.next));
     EXPECT_EQ(QueuedIds(), c.after);
-    EXPECT_EQ(PlayQueue.current, c.currentAfter);
+    EXPECT_EQ(QueueRecord.current, c.currentAfter);
   }
-  PlayQueue = PlayQueueState{};
+  QueueRecord = PlayQueueState{};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "player/play_queue.h"
+#include "player/queue_record.h"
 
 namespace {
 
@@ -129,9 +130,9 @@ TEST_F(SongListTest, EnterPlaysTheListFromTheSelectedRow) {
   Key(VK_DOWN);
   Key(VK_DOWN);
   Key(VK_RETURN);
-  ASSERT_EQ(PlayQueue.songs.size(), static_cast<size_t>(Rows));
-  EXPECT_EQ(PlayQueue.current, 1);
-  EXPECT_EQ(PlayQueue.songs[1].id, 1001);
+  ASSERT_EQ(QueueRecord.songs.size(), static_cast<size_t>(Rows));
+  EXPECT_EQ(QueueRecord.current, 1);
+  EXPECT_EQ(QueueRecord.songs[1].id, 1001);
 }
 
 TEST_F(SongListTest, TheBarWidensUnderThePointerAndDrags) {

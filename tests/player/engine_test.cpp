@@ -1,34 +1,36 @@
 // The engine's command strings, its playing flag and the progress timer on
-// the control strip, against the real MCI layer and a real window.
+// the player's mailbox, against the real MCI layer.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/testing/testing.h"
-#include "player/engine.h"
-#include "strip_window.h"
+#include "player/player_record.h"
+#include "player/volume.h"
+#include "player_fixture.h"
 
 namespace {
 
 using platform_testing::MciLog;
-using test_fixture::Strip;
 
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HWND strip = test_fixture::CountingStrip();
-    KillTimer(strip, ProgressTimer);
-    Player = PlayerState{};
+    test_fixture::ListenToThePlayer();
+    StopProgressTimer();
+    PlayerRecord = PlayerState{};
     platform_testing::PumpMessages();
-    Strip = {};
+    test_fixture::Announced().clear();
     platform_testing::ClearMciLog();
   }
+  void TearDown() override { UnsubscribePlayer(test_fixture::RecordAnnounced); }
+  // Each second of the progress timer reads the position and announces it.
   static int TicksDuring(DWORD ms) {
-    const int before = Strip.ticks;
+    const int before = test_fixture::CountAnnounced(EventPosition);
     platform_testing::AdvanceTime(ms);
     platform_testing::PumpMessages();
-    return Strip.ticks - before;
+    return test_fixture::CountAnnounced(EventPosition) - before;
   }
 };
 
@@ -40,35 +42,35 @@ TEST_F(EngineTest, CommandTexts) {
   } cases[] = {
       {"seek inside a song",
        [] {
-         Player.lengthMs = 215000;
+         PlayerRecord.lengthMs = 215000;
          PlayerPlayFrom(61234);
        },
        "play now_mp3 from 61234 to 215000 notify"},
       {"seek with no length",
        [] {
-         Player.lengthMs = 0;
+         PlayerRecord.lengthMs = 0;
          PlayerPlayFrom(0);
        },
        "play now_mp3 from 0 to 0 notify"},
       {"seek past 32 bits",
        [] {
-         Player.lengthMs = 5000000000;
+         PlayerRecord.lengthMs = 5000000000;
          PlayerPlayFrom(4000000000);
        },
        "play now_mp3 from 4000000000 to 5000000000 notify"},
       {"negative seek",
        [] {
-         Player.lengthMs = 1000;
+         PlayerRecord.lengthMs = 1000;
          PlayerPlayFrom(-5);
        },
        "play now_mp3 from -5 to 1000 notify"},
-      {"silence", [] { PlayerSetVolume(0); }, "setaudio now_mp3 volume to 0"},
-      {"full volume", [] { PlayerSetVolume(1000); }, "setaudio now_mp3 volume to 1000"},
+      {"silence", [] { SetVolumeLevel(0); }, "setaudio now_mp3 volume to 0"},
+      {"full volume", [] { SetVolumeLevel(1000); }, "setaudio now_mp3 volume to 1000"},
+      {"above full", [] { SetVolumeLevel(1500); }, "setaudio now_mp3 volume to 1000"},
       {"pause", [] { PlayerPause(); }, "Pause now_mp3"},
       {"play", [] { PlayerPlay(); }, "play now_mp3 notify"},
       {"position", [] { PlayerQueryPosition(); }, "status now_mp3 position"},
       {"length", [] { PlayerQueryLength(); }, "status now_mp3 length"},
-      {"volume", [] { PlayerGetVolume(); }, "status now_mp3 volume"},
   };
   for (const Case& c : cases) {
     platform_testing::ClearMciLog();
@@ -86,8 +88,12 @@ TEST_F(EngineTest, PlayingTwiceStartsTheTimerOnce) {
   EXPECT_EQ(TicksDuring(1000), 1);
   PlayerPlayFrom(0);  // already playing: the timer keeps its period too
   EXPECT_EQ(TicksDuring(1000), 1);
-  EXPECT_EQ(MciLog(), (std::vector<std::string>{"play now_mp3 notify", "play now_mp3 notify",
-                                                "play now_mp3 from 0 to 0 notify"}));
+  std::vector<std::string> plays;  // each tick also reads the position
+  for (const std::string& command : MciLog()) {
+    if (command.rfind("play ", 0) == 0) plays.push_back(command);
+  }
+  EXPECT_EQ(plays, (std::vector<std::string>{"play now_mp3 notify", "play now_mp3 notify",
+                                             "play now_mp3 from 0 to 0 notify"}));
 }
 
 TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {
@@ -102,57 +108,75 @@ TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {
   EXPECT_EQ(TicksDuring(1000), 1);
 }
 
-TEST_F(EngineTest, TickRefreshesAndRepaintsTheStrip) {
+TEST_F(EngineTest, TickReadsThePositionAndAnnouncesIt) {
   PlayerPlay();
-  EXPECT_EQ(TicksDuring(1000), 1);
-  const int paints = Strip.paints;
   platform_testing::ClearMciLog();
-  PlayerTick();
-  platform_testing::PumpMessages();
-  EXPECT_EQ(Strip.paints, paints + 1);
+  EXPECT_EQ(TicksDuring(1000), 1);
   EXPECT_EQ(MciLog(), std::vector<std::string>{"status now_mp3 position"});
   EXPECT_EQ(TicksDuring(1000), 1) << "a tick while playing stopped the timer";
 }
 
 TEST_F(EngineTest, TickAfterPlayingEndedStopsTheTimerAndRefreshesOnce) {
   PlayerPlay();
-  Player.playing = 0;  // as a song start leaves it, with the timer still running
-  Player.positionMs = 4321;
-  Player.elapsedText = "00:04";
-  const int paints = Strip.paints;
+  PlayerRecord.playing = 0;  // as a song start leaves it, with the timer still running
+  PlayerRecord.positionMs = 4321;
+  PlayerRecord.elapsedText = "00:04";
   platform_testing::ClearMciLog();
-  PlayerTick();
-  platform_testing::PumpMessages();
+  EXPECT_EQ(TicksDuring(1000), 1);
   EXPECT_EQ(MciLog(), std::vector<std::string>{"status now_mp3 position"});
   EXPECT_EQ(Player.positionMs, 0) << "no stream is open, so the position reads 0";
   EXPECT_EQ(Player.elapsedText, "00:00");
-  EXPECT_EQ(Strip.paints, paints + 1);
   EXPECT_EQ(TicksDuring(3000), 0) << "the tick did not stop the progress timer";
 }
 
 TEST_F(EngineTest, FailedQueriesReadAsZero) {
-  Player.lengthMs = 99;
-  Player.totalText = "x";
+  PlayerRecord.lengthMs = 99;
+  PlayerRecord.totalText = "x";
   PlayerQueryLength();
   PlayerQueryPosition();
   EXPECT_EQ(Player.lengthMs, 0);
   EXPECT_EQ(Player.totalText, "00:00");
   EXPECT_EQ(Player.positionMs, 0);
   EXPECT_EQ(Player.elapsedText, "00:00");
-  EXPECT_EQ(PlayerGetVolume(), 0);
 }
 
 // A song whose stream could not be opened has nothing to play: play leaves
 // it paused, with no timer and nothing sent.
 TEST_F(EngineTest, ASongThatCouldNotBeOpenedDoesNotPlay) {
-  Player.unplayable = 1;
-  Player.stopped = 1;
+  PlayerRecord.unplayable = 1;
+  PlayerRecord.stopped = 1;
   for (void (*play)() : {+[] { PlayerPlay(); }, +[] { PlayerPlayFrom(0); }, +[] { PlayerTogglePause(); }}) {
     play();
     EXPECT_EQ(Player.playing, 0);
     EXPECT_EQ(TicksDuring(2000), 0);
   }
   EXPECT_TRUE(MciLog().empty());
+}
+
+// The speaker mutes and gives back the level before it; the slider reaching
+// the bottom mutes too, keeping the level it left.
+TEST_F(EngineTest, MuteGivesBackTheLevelBeforeIt) {
+  struct Step {
+    const char* what;
+    void (*act)();
+    int32_t level, saved;
+  } steps[] = {
+      {"slider", [] { SetVolumeLevel(600); }, 600, -1},
+      {"mute", [] { ToggleMute(); }, 0, 600},
+      {"unmute", [] { ToggleMute(); }, 600, 600},
+      {"slider to the bottom", [] { SetVolumeLevel(-20); }, 0, 600},
+      {"bottom again", [] { SetVolumeLevel(0); }, 0, 600},
+      {"speaker after the slider's mute", [] { ToggleMute(); }, 600, 600},
+      {"restored muted", [] { RestoreVolume(300, true); }, 0, 300},
+      {"unmute the restored", [] { ToggleMute(); }, 300, 300},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(Volume.level, step.level) << step.what;
+    if (step.saved >= 0) EXPECT_EQ(Volume.saved, step.saved) << step.what;
+  }
+  EXPECT_GE(test_fixture::CountAnnounced(EventVolume), 8);
+  RestoreVolume(FullVolume, false);
 }
 
 TEST(ReplyNumber, ReadsLeadingDecimal) {

@@ -10,21 +10,19 @@
 #include <vector>
 
 #include "base/display_scale.h"
-#include "base/window_table.h"
-#include "invalidation_log.h"
 #include "music_api_fixture.h"
 #include "platform/testing/testing.h"
 #include "player/cover_image.h"
-#include "player/engine.h"
+#include "player/player_record.h"
 #include "player/song_lyrics.h"
-#include "player/player_events.h"
-#include "player/start_song.h"
-#include "strip_window.h"
+#include "player/song_opener.h"
+#include "player_fixture.h"
 
 namespace {
 
 using test_fixture::MusicApi;
 using test_fixture::RedPixelPng;
+using test_fixture::SongWithId;
 using test_fixture::Utf8;
 
 std::string OpenCommand(const std::string& id) {
@@ -32,10 +30,11 @@ std::string OpenCommand(const std::string& id) {
          ".mp3\" type mpegvideo alias now_mp3 notify";
 }
 
-// A stream that cannot be opened is not played.
-std::vector<std::string> StartCommands(const std::string& id, bool opens = true) {
+// A stream that cannot be opened is not played; every stream is set to the listener's volume.
+std::vector<std::string> StartCommands(const std::string& id, bool opens = true, int volume = 1000) {
   std::vector<std::string> commands = {"close now_mp3", OpenCommand(id), "status now_mp3 length",
-                                       "status now_mp3 position", "status now_mp3 volume"};
+                                       "status now_mp3 position",
+                                       "setaudio now_mp3 volume to " + std::to_string(volume)};
   if (opens) commands.push_back("play now_mp3 notify");
   return commands;
 }
@@ -44,11 +43,12 @@ class StartSongTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     MusicApi::Get();
-    test_fixture::CountingStrip();
+    StartPlayer();
   }
   void SetUp() override {
     PlayerPause();
-    Player = PlayerState{};
+    RestoreVolume(FullVolume, false);
+    PlayerRecord = PlayerState{};
     MusicApi::Get().ClearRequests();
     platform_testing::ClearMciLog();
   }
@@ -58,7 +58,7 @@ class StartSongTest : public ::testing::Test {
   // what it wrote on standard output.
   static std::string Start(int64_t id) {
     testing::internal::CaptureStdout();
-    StartSong(id, 0);
+    StartSong(SongWithId(id), 0);
     EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << "song " << id;
     return testing::internal::GetCapturedStdout();
   }
@@ -108,9 +108,9 @@ TEST_F(StartSongTest, DetailReplyFillsTheNowPlayingRecord) {
     MusicApi::Get().SetDetailReply("347", c.reply);
     MusicApi::Get().ClearRequests();
     platform_testing::ClearMciLog();
-    Player.title = "old";
-    Player.artist = "old";
-    Player.cover = DecodeCover(RedPixelPng(), 43);
+    PlayerRecord.title = "old";
+    PlayerRecord.artist = "old";
+    PlayerRecord.cover = DecodeCover(RedPixelPng(), 43);
     EXPECT_EQ(Start(347), "347\n") << c.what;
     EXPECT_EQ(Player.title, c.title) << c.what;
     EXPECT_EQ(Player.artist, c.artist) << c.what;
@@ -139,8 +139,8 @@ TEST_F(StartSongTest, IdsBeyond32BitsStayWhole) {
 TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   MusicApi::Get().SetDetailReply("21", "{\"songs\":[{\"name\":\"tone\"}]}");
   MusicApi::Get().SetSong("21", test_fixture::ToneMp3(3));
-  Player.playing = 1;
-  StartSong(21, 0);
+  PlayerRecord.playing = 1;
+  StartSong(SongWithId(21), 0);
   EXPECT_EQ(Player.starting, 1);
   EXPECT_EQ(Player.playing, 1) << "the strip must show the new song as about to play";
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
@@ -149,7 +149,6 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   EXPECT_EQ(Player.totalText, "00:03");
   EXPECT_EQ(Player.positionMs, 0);
   EXPECT_EQ(Player.elapsedText, "00:00");
-  EXPECT_GT(VolumeLevel, 0) << "the new stream's volume was not read";
 
   // The position follows the clock: it moves, and never ahead of the time played.
   const auto played = std::chrono::steady_clock::now();
@@ -167,26 +166,30 @@ TEST_F(StartSongTest, OpensThePlayableStreamAndReadsIt) {
   EXPECT_LE(Player.positionMs - start, elapsed.count() + 100) << "the position runs ahead of the clock";
 }
 
-// A second start closes the first stream before opening its own; the new
-// stream does not inherit the muted volume of the previous one.
-TEST_F(StartSongTest, SecondSongReplacesAMutedFirst) {
+// A second start closes the first stream before opening its own; the
+// listener's volume, muted here, holds for the new stream.
+TEST_F(StartSongTest, SecondSongKeepsTheListenersVolume) {
   MusicApi::Get().SetDetailReply("31", "{\"songs\":[{\"name\":\"one\"}]}");
   MusicApi::Get().SetDetailReply("32", "{\"songs\":[{\"name\":\"two\"}]}");
   MusicApi::Get().SetSong("31", test_fixture::ToneMp3(3));
   MusicApi::Get().SetSong("32", test_fixture::ToneMp3(2));
   Start(31);
-  PlayerSetVolume(0);
-  VolumeLevel = 0;
-  ASSERT_EQ(PlayerGetVolume(), 0);
-
-  platform_testing::ClearMciLog();
-  Start(32);
-  std::vector<std::string> commands = {"Pause now_mp3"};  // the song playing goes quiet at once
-  for (const std::string& command : StartCommands("32")) commands.push_back(command);
-  EXPECT_EQ(platform_testing::MciLog(), commands);
-  EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the second song's stream was not opened";
-  EXPECT_GT(VolumeLevel, 0);
-  EXPECT_EQ(VolumeLevel, PlayerGetVolume());
+  for (const auto& [level, muted] : {std::pair{400, false}, std::pair{400, true}}) {
+    SetVolumeLevel(level);
+    if (muted) ToggleMute();
+    platform_testing::ClearMciLog();
+    Start(32);
+    std::vector<std::string> commands = {"Pause now_mp3"};  // the song playing goes quiet at once
+    for (const std::string& command : StartCommands("32", true, muted ? 0 : level))
+      commands.push_back(command);
+    EXPECT_EQ(platform_testing::MciLog(), commands) << "muted " << muted;
+    EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the second song's stream was not opened";
+    EXPECT_EQ(Volume.level, muted ? 0 : level) << "the volume did not hold across songs";
+    char reply[32] = {};
+    mciSendStringA("status now_mp3 volume", reply, sizeof reply, nullptr);
+    EXPECT_EQ(ReadReplyNumber(reply), muted ? 0 : level) << "the device plays at another volume";
+    if (muted) ToggleMute();
+  }
 }
 
 // A failed detail request must not leave the previous song playing.
@@ -201,7 +204,6 @@ TEST_F(StartSongTest, FailedDetailStillStopsThePreviousSong) {
   EXPECT_EQ(Player.title, "");
   EXPECT_EQ(Player.lengthMs, 0) << "the previous stream is still open";
   EXPECT_EQ(Player.totalText, "00:00");
-  EXPECT_EQ(VolumeLevel, 0);
   EXPECT_EQ(Player.playing, 0) << "a song that cannot be opened counts as playing";
   EXPECT_EQ(Player.stopped, 1);
 }
@@ -242,9 +244,9 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     PlayerPause();
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
-    StartSong(61, 1);
+    StartSong(SongWithId(61), 1);
     if (c.secondClickWhen) ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
-    StartSong(62, 2);
+    StartSong(SongWithId(62), 2);
     EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << c.what;
     platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "61\n1:61\n62\n2:62\n") << c.what;
@@ -268,7 +270,7 @@ TEST_F(StartSongTest, LyricsComeBesideTheStartAndTheNewestWins) {
   }
   MusicApi::Get().SetLyricReply("501", LyricJson("[00:01.00]old song"), 200);
   MusicApi::Get().SetLyricReply("502", LyricJson("[00:01.00]new song\\n[00:02.00]more"), 2500);
-  StartSong(501, 0);
+  StartSong(SongWithId(501), 0);
   Start(502);
   EXPECT_EQ(Lyrics.songId, 502);
   EXPECT_EQ(Lyrics.shown, LyricsShown::Loading) << "the song waited for its lyrics";
@@ -291,11 +293,14 @@ std::vector<Told>& TellLog() {
   static std::vector<Told> log;
   return log;
 }
-void RecordTold(bool) { TellLog().push_back({Player.songId, Player.title, Player.lengthMs, Player.playing}); }
+void RecordTold(PlayerEvents) {
+  TellLog().push_back({Player.songId, Player.title, Player.lengthMs, Player.playing});
+}
 
 // While a song starts, its record is half made (the new id with the old title
-// and length); the listener hears the old song go quiet, then nothing until
-// the new song's record is whole, even when play/pause is pressed meanwhile.
+// and length); a subscriber to the playback events (as the media controls
+// are) hears the old song go quiet, then nothing until the new song's record
+// is whole, even when play/pause or the volume is used meanwhile.
 TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
   MusicApi::Get().SetDetailReply("71", "{\"songs\":[{\"name\":\"one\"}]}");
   MusicApi::Get().SetDetailReply("72", "{\"songs\":[{\"name\":\"two\"}]}");
@@ -304,13 +309,13 @@ TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
   Start(71);
   ASSERT_EQ(Player.playing, 1);
   TellLog().clear();
-  SetPlayerListener(RecordTold);
-  StartSong(72, 0);
+  SubscribePlayer(EventPlayback, RecordTold);
+  StartSong(SongWithId(72), 0);
   PlayerTogglePause();
   PlayerTogglePause();
-  PlayerSetVolume(500);
+  SetVolumeLevel(500);
   ASSERT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000));
-  SetPlayerListener(nullptr);
+  UnsubscribePlayer(RecordTold);
   ASSERT_EQ(TellLog().size(), 2u) << "the listener was told of a half-made record";
   const Told& quiet = TellLog().front();
   EXPECT_EQ(quiet.songId, 71);
@@ -324,25 +329,18 @@ TEST_F(StartSongTest, TheListenerHearsOnlyWholeRecords) {
   EXPECT_EQ(whole.playing, 1);
 }
 
-// The strip repaints as the start begins (the new song about to play); once
-// the stream is open the player bar repaints now playing, then the control
-// strip, then play settings.
-TEST_F(StartSongTest, RepaintsThePlayerBarInOrder) {
-  HWND panels[2];
-  for (HWND& panel : panels) {
-    panel = CreateWindowExA(0, "STATIC", "panel", WS_POPUP | WS_VISIBLE, 0, 400, 50, 50, nullptr, nullptr,
-                            nullptr, nullptr);
-  }
-  const HWND strip = LookupWindow(ControlStripId);
-  WindowTable[NowPlayingId] = panels[0];
-  WindowTable[PlaySettingsId] = panels[1];
+// The strip hears at once that the new song is about to play (the start's
+// choice is told even while the playback events are held), then everyone
+// hears the whole song once the stream is open.
+TEST_F(StartSongTest, AStartTellsItsChoiceThenTheWholeSong) {
   MusicApi::Get().SetDetailReply("51", "{\"songs\":[{\"name\":\"x\"}]}");
-  test_fixture::InvalidatedWindows().clear();
+  test_fixture::ListenToThePlayer();
   Start(51);
-  EXPECT_EQ(test_fixture::InvalidatedWindows(), (std::vector<HWND>{strip, panels[0], strip, panels[1]}));
-  WindowTable.erase(NowPlayingId);
-  WindowTable.erase(PlaySettingsId);
-  for (HWND panel : panels) DestroyWindow(panel);
+  UnsubscribePlayer(test_fixture::RecordAnnounced);
+  const std::vector<PlayerEvents>& told = test_fixture::Announced();
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told.front(), EventStartChoice);
+  EXPECT_EQ(test_fixture::CountAnnounced(EventSong), 1) << "the song was announced half made or twice";
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "player/next_song.h"
+#include "player/song_opener.h"
 #include "player/queue_edit.h"
 #include "player/song_lyrics.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
 #include "queue_fixture.h"
 
 namespace {
@@ -53,20 +55,20 @@ TEST_F(NextSongTest, ThePreparedSongIsHeardWithoutAStartOfItsOwn) {
   PlayRow(1);
   Tick();
   ASSERT_TRUE(platform_testing::PumpUntil(Joined, 10000)) << "the next song was not joined to the first";
-  EXPECT_EQ(Player.songId, 1300) << "the player moved on before the song was heard";
-  EXPECT_EQ(Player.title, "song 1300");
+  EXPECT_EQ(PlayerRecord.songId, 1300) << "the player moved on before the song was heard";
+  EXPECT_EQ(PlayerRecord.title, "song 1300");
 
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1301; }, 10000))
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.songId == 1301; }, 10000))
       << "the prepared song was never heard";
   const std::string trace = testing::internal::GetCapturedStdout();
   EXPECT_EQ(trace, "1301\n");
-  EXPECT_EQ(Player.title, "song 1301");
-  EXPECT_EQ(PlayQueue.current, 1);
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.title, "song 1301");
+  EXPECT_EQ(QueueRecord.current, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_FALSE(SongStarting());
-  EXPECT_NEAR(Player.lengthMs, 2000, 60);
-  EXPECT_LT(Player.positionMs, 1000);
+  EXPECT_NEAR(PlayerRecord.lengthMs, 2000, 60);
+  EXPECT_LT(PlayerRecord.positionMs, 1000);
   EXPECT_EQ(Lyrics.songId, 1301);
   EXPECT_EQ(Lyrics.shown, LyricsShown::Synced);
   EXPECT_FALSE(Logged("close now_mp3")) << "the first song's stream was closed: a gap";
@@ -76,7 +78,7 @@ TEST_F(NextSongTest, ThePreparedSongIsHeardWithoutAStartOfItsOwn) {
   EXPECT_TRUE(NoFollowerLeft());
 
   // The song heard is the device's: its own end starts the last song as any end does.
-  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1302; }, 10000));
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.songId == 1302; }, 10000));
 }
 
 // 单曲循环 joins the song to itself: the same stream again, without a start.
@@ -87,10 +89,10 @@ TEST_F(NextSongTest, InSingleLoopTheSongFollowsItself) {
   ASSERT_TRUE(platform_testing::PumpUntil(Joined, 10000));
   ASSERT_TRUE(platform_testing::PumpUntil(NoFollowerLeft, 10000)) << "the repeat was never heard";
   PlayerQueryPosition();
-  EXPECT_LT(Player.positionMs, 1500) << "the device does not answer for the repeat";
-  EXPECT_EQ(Player.songId, 1300);
-  EXPECT_EQ(PlayQueue.current, 0);
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_LT(PlayerRecord.positionMs, 1500) << "the device does not answer for the repeat";
+  EXPECT_EQ(PlayerRecord.songId, 1300);
+  EXPECT_EQ(QueueRecord.current, 0);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_FALSE(Logged("close now_mp3"));
   EXPECT_FALSE(Logged("close next_mp3"));
   SetPlayMode(PlayMode::InOrder);
@@ -124,7 +126,7 @@ TEST_F(NextSongTest, EverythingThatChangesWhatFollowsGivesItUp) {
     WaitForTheStart();
     EXPECT_TRUE(Logged("close next_mp3")) << "the follower was left in the device";
     EXPECT_TRUE(NoFollowerLeft());
-    EXPECT_EQ(Player.songId, c.playsThen);
+    EXPECT_EQ(PlayerRecord.songId, c.playsThen);
   }
   SetPlayMode(PlayMode::InOrder);
 }
@@ -149,7 +151,7 @@ TEST_F(NextSongTest, ANextSongNotReadyInTimeStartsAtTheEnd) {
           << "a failed next song was not given up";
       Tick();  // not tried again
     }
-    ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1301; }, 10000));
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.songId == 1301; }, 10000));
     WaitForTheStart();
     EXPECT_FALSE(Joined());
     EXPECT_TRUE(Logged("close now_mp3")) << "the song did not start as a start does";

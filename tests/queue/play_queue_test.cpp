@@ -7,6 +7,7 @@
 #include <set>
 
 #include "queue_fixture.h"
+#include "player/player_record.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ TEST_F(QueueTest, PreviousAndNextWalkTheListAndStopAtItsEnds) {
     const auto started = Run([&] { step.button ? ClickStripButton(step.button) : DoubleClickRow(2); });
     EXPECT_EQ(started.opened, step.opened) << step.what;
     EXPECT_EQ(started.trace, step.trace) << step.what << ": trace lines";
-    EXPECT_EQ(Player.playing, 1) << step.what;
+    EXPECT_EQ(PlayerRecord.playing, 1) << step.what;
   }
-  EXPECT_EQ(Player.songId, 1000);
+  EXPECT_EQ(PlayerRecord.songId, 1000);
 }
 
 // Two quick clicks on next are two songs on, not a double click lost; the
@@ -51,8 +52,8 @@ TEST_F(QueueTest, QuickClicksOnNextSkipASongEach) {
   ASSERT_FALSE(started.opened.empty());
   EXPECT_EQ(started.opened.back(), 1002);
   EXPECT_EQ(started.trace, "1001\n1002\n");
-  EXPECT_EQ(Player.songId, 1002);
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.songId, 1002);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 TEST_F(QueueTest, WithoutAQueuePreviousAndNextDoNothing) {
@@ -62,34 +63,34 @@ TEST_F(QueueTest, WithoutAQueuePreviousAndNextDoNothing) {
     EXPECT_TRUE(platform_testing::MciLog().empty()) << "button " << button;
     EXPECT_EQ(started.trace, "");
   }
-  EXPECT_EQ(Player.songId, 0);
+  EXPECT_EQ(PlayerRecord.songId, 0);
 }
 
 // Previous more than 3 s into a song starts it over instead.
 TEST_F(QueueTest, PreviousRestartsASongPlayedForMoreThanThreeSeconds) {
   ListSongs(3, 1000);
   DoubleClickRow(2);
-  const std::string restart = "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify";
+  const std::string restart = "play now_mp3 from 0 to " + std::to_string(PlayerRecord.lengthMs) + " notify";
   struct Case {
     int64_t at;
     bool restarts;
   } cases[] = {{5000, true}, {3600, true}, {1500, false}};
   for (const Case& c : cases) {
     PlayerPlayFrom(c.at);
-    const int64_t before = Player.songId;
+    const int64_t before = PlayerRecord.songId;
     const auto started = Run([] { ClickStripButton(1); });
     const auto& log = platform_testing::MciLog();
     const bool restarted = std::find(log.begin(), log.end(), restart) != log.end();
     EXPECT_EQ(restarted, c.restarts) << "previous at " << c.at << " ms";
     if (c.restarts) {
       EXPECT_TRUE(started.opened.empty()) << "a restart opens no stream";
-      EXPECT_EQ(Player.songId, before);
+      EXPECT_EQ(PlayerRecord.songId, before);
       // Well below where it was, with room for a loaded machine's delay since the restart.
-      EXPECT_LT(Player.positionMs, c.at - 1000) << "the strip still shows the old position";
+      EXPECT_LT(PlayerRecord.positionMs, c.at - 1000) << "the strip still shows the old position";
     } else {
       EXPECT_EQ(started.opened, Ids{before - 1}) << "previous at " << c.at << " ms";
     }
-    EXPECT_EQ(Player.playing, 1);
+    EXPECT_EQ(PlayerRecord.playing, 1);
     if (!c.restarts) DoubleClickRow(2);
   }
 }
@@ -113,7 +114,7 @@ TEST_F(QueueTest, PlayAllStartsTheListFromItsFirstRow) {
   const auto all = Run([] { ClickPage(28 + 50, 68 + 17); });
   EXPECT_EQ(all.opened, Ids{3000});
   EXPECT_EQ(all.trace, "3000\n") << "no row was clicked, so no row trace line";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{3001});
 }
 
@@ -124,25 +125,25 @@ TEST_F(QueueTest, AnEndedSongStartsTheNextAndTheLastStopsAtItsEnd) {
   DoubleClickRow(1);
   PlayerSeek(1500);
   auto started = Run([] {
-    ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1001; }, 5000))
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.songId == 1001; }, 5000))
         << "the next song did not start when the first ended";
   });
   EXPECT_EQ(started.opened, Ids{1001});
   EXPECT_EQ(started.trace, "1001\n") << "a song started by the end writes no row line";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 
   PlayerSeek(1500);
-  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0; }, 5000))
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.playing == 0; }, 5000))
       << "the last song's end did not stop the player";
-  EXPECT_EQ(Player.songId, 1001);
-  EXPECT_EQ(Player.elapsedText, Player.totalText) << "the times must stay at the end";
-  EXPECT_EQ(Player.totalText, "00:02");
+  EXPECT_EQ(PlayerRecord.songId, 1001);
+  EXPECT_EQ(PlayerRecord.elapsedText, PlayerRecord.totalText) << "the times must stay at the end";
+  EXPECT_EQ(PlayerRecord.totalText, "00:02");
   // Play again: the last song from its start.
   platform_testing::ClearMciLog();
   ClickStripButton(2);
   EXPECT_EQ(platform_testing::MciLog().front(),
-            "play now_mp3 from 0 to " + std::to_string(Player.lengthMs) + " notify");
-  EXPECT_EQ(Player.playing, 1);
+            "play now_mp3 from 0 to " + std::to_string(PlayerRecord.lengthMs) + " notify");
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 // Waits until the device's notification that the stream played to its end is
@@ -183,19 +184,20 @@ TEST_F(QueueTest, TheEndOfTheLastSongFollowsThePlayMode) {
     const auto started = Run([&] {
       PlayerSeek(1500);
       // The end is heard as a stop or as the start of the next song; a start then plays.
-      ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.playing == 0 || SongStarting(); }, 5000))
+      ASSERT_TRUE(
+          platform_testing::PumpUntil([] { return PlayerRecord.playing == 0 || SongStarting(); }, 5000))
           << "mode " << int(c.mode) << ": the end of the song was not heard";
       if (c.afterEnd != 0) {
         EXPECT_TRUE(
-            platform_testing::PumpUntil([] { return !SongStarting() && Player.playing == 1; }, 20000));
+            platform_testing::PumpUntil([] { return !SongStarting() && PlayerRecord.playing == 1; }, 20000));
       }
     });
     if (c.afterEnd == 0) {
       EXPECT_EQ(started.opened, Ids{}) << "in order the last song stops";
-      EXPECT_EQ(Player.playing, 0);
+      EXPECT_EQ(PlayerRecord.playing, 0);
     } else {
       EXPECT_EQ(started.opened, Ids{c.afterEnd}) << "mode " << int(c.mode);
-      EXPECT_EQ(Player.playing, 1);
+      EXPECT_EQ(PlayerRecord.playing, 1);
     }
     DoubleClickRow(2);
     MoveMouseTo(LookupWindow(ControlStripId), 89 + 53 * 3 + 15, 15);
@@ -229,9 +231,9 @@ TEST_F(QueueTest, AnEndHeardAfterASeekBackIsIgnored) {
   ASSERT_TRUE(EndNotifyQueued(std::chrono::seconds(10))) << "the stream did not end";
   PlayerSeek(0);
   platform_testing::PumpMessages();  // the end is heard now, after the seek
-  EXPECT_EQ(Player.songId, 1000) << "the stale end of the first song skipped it";
+  EXPECT_EQ(PlayerRecord.songId, 1000) << "the stale end of the first song skipped it";
   EXPECT_FALSE(SongStarting()) << "the stale end of the first song started another";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 }  // namespace

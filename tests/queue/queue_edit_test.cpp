@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "player/queue_edit.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
 #include "queue_fixture.h"
 
 namespace {
@@ -15,7 +17,7 @@ using Ids = std::vector<int64_t>;
 
 Ids QueuedIds() {
   Ids ids;
-  for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+  for (const Song& song : QueueRecord.songs) ids.push_back(song.id);
   return ids;
 }
 
@@ -39,7 +41,7 @@ TEST_F(QueueTest, PanelEditsKeepThePlayingSongAndWhatFollows) {
        {}},
       {"下一首播放 after the current was deleted",
        [] {
-         const Song last = PlayQueue.songs[4];
+         const Song last = QueueRecord.songs[4];
          RemoveQueued(1);
          QueueAfterCurrent(last);
        },
@@ -62,13 +64,13 @@ TEST_F(QueueTest, PanelEditsKeepThePlayingSongAndWhatFollows) {
   };
   for (const Case& c : cases) {
     DoubleClickRow(2);
-    ASSERT_EQ(Player.songId, 2001) << c.what;
+    ASSERT_EQ(PlayerRecord.songId, 2001) << c.what;
     const auto jumped = Run(c.edit);
     const Song* marked = CurrentQueuedSong();
     EXPECT_EQ(QueuedIds(), c.queued) << c.what;
     EXPECT_EQ(marked ? marked->id : 0, c.marked) << c.what;
     if (c.marked == 2003) EXPECT_EQ(jumped.opened, Ids{2003}) << c.what;
-    if (c.marked != 2003) EXPECT_EQ(Player.songId, 2001) << c.what << ": the playing song plays on";
+    if (c.marked != 2003) EXPECT_EQ(PlayerRecord.songId, 2001) << c.what << ": the playing song plays on";
     const auto followed = Run([] { OnSongEnded(); });
     EXPECT_EQ(followed.opened, c.followsAtEnd) << c.what;
   }

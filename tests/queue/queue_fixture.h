@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
-#include "player/start_song.h"
+#include "player/song_opener.h"
 #include "results/results_fixture.h"
 
 namespace test_fixture {

@@ -8,6 +8,8 @@
 #include "ui/queue/queue_panel.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
 
 namespace {
 
@@ -38,8 +40,6 @@ void Press(int key) {
 }
 
 TEST_F(QueueTest, PanelOpensOnThePlayingSongAndItsKeysPlayAndRemove) {
-  // The player's changes reach the panel as the running program's listener passes them on.
-  SetPlayerListener([](bool) { QueueChanged(); });
   ListSongs(5, 3000);
   DoubleClickRow(3);
   ClickPlaylistIcon();
@@ -57,13 +57,12 @@ TEST_F(QueueTest, PanelOpensOnThePlayingSongAndItsKeysPlayAndRemove) {
   Press(VK_DELETE);
   EXPECT_EQ(PanelList().rows.size(), 4u);
   EXPECT_EQ(PanelList().marked, -1) << "the removed song plays on, unmarked";
-  EXPECT_EQ(Player.songId, 3003);
+  EXPECT_EQ(PlayerRecord.songId, 3003);
   const auto followed = Run([] { OnSongEnded(); });
   EXPECT_EQ(followed.opened, std::vector<int64_t>{3004});
 
   Press(VK_ESCAPE);
   EXPECT_FALSE(QueuePanelOpen()) << "Escape";
-  SetPlayerListener(nullptr);
 }
 
 TEST_F(QueueTest, PanelClosesOnASecondClickOrAClickElsewhere) {
@@ -97,9 +96,9 @@ TEST_F(QueueTest, ThePlusOfPlayAllQueuesTheListWithoutInterrupting) {
     ClickPage(28 + 121, 68 + 17);
   });
   EXPECT_TRUE(started.opened.empty()) << "nothing new starts";
-  EXPECT_EQ(Player.songId, 3201);
+  EXPECT_EQ(PlayerRecord.songId, 3201);
   std::vector<int64_t> ids;
-  for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+  for (const Song& song : QueueRecord.songs) ids.push_back(song.id);
   EXPECT_EQ(ids, (std::vector<int64_t>{3200, 3201, 3202, 3300, 3301, 3302}));
   EXPECT_EQ(CurrentQueuedSong()->id, 3201);
   ASSERT_TRUE(PageNoteShown(Page())) << "the note shows";
@@ -107,7 +106,7 @@ TEST_F(QueueTest, ThePlusOfPlayAllQueuesTheListWithoutInterrupting) {
   EXPECT_FALSE(PageNoteShown(Page())) << "the note fades away";
 
   ClickPage(28 + 121, 68 + 17);
-  EXPECT_EQ(PlayQueue.songs.size(), 6u) << "songs queued already are not added twice";
+  EXPECT_EQ(QueueRecord.songs.size(), 6u) << "songs queued already are not added twice";
 }
 
 }  // namespace
@@ -122,7 +121,6 @@ std::vector<int64_t> PanelIds() {
 
 // In shuffle the rows are the play order; playing from the panel keeps it.
 TEST_F(QueueTest, InShuffleThePanelListsThePlayOrder) {
-  SetPlayerListener([](bool) { QueueChanged(); });
   SetPlayMode(PlayMode::Shuffle);
   ListSongs(5, 3400);
   DoubleClickRow(1);
@@ -142,7 +140,6 @@ TEST_F(QueueTest, InShuffleThePanelListsThePlayOrder) {
   EXPECT_EQ(followed.opened, std::vector<int64_t>{order[2]}) << "the order goes on from the song chosen";
   EXPECT_EQ(PanelList().marked, 2);
   SetPlayMode(PlayMode::InOrder);
-  SetPlayerListener(nullptr);
 }
 
 }  // namespace
@@ -169,7 +166,6 @@ void DragInPanel(int fromY, int toY) {
 }
 
 TEST_F(QueueTest, PanelRowsDragToANewPlace) {
-  SetPlayerListener([](bool) { QueueChanged(); });
   ListSongs(4, 3500);
   DoubleClickRow(2);
   ClickPlaylistIcon();
@@ -185,7 +181,6 @@ TEST_F(QueueTest, PanelRowsDragToANewPlace) {
   EXPECT_EQ(PanelIds(), (std::vector<int64_t>{3500, 3501, 3502, 3503}));
   const auto followed = Run([] { OnSongEnded(); });
   EXPECT_EQ(followed.opened, std::vector<int64_t>{3502});
-  SetPlayerListener(nullptr);
 }
 
 }  // namespace
@@ -194,7 +189,6 @@ namespace {
 
 // "清空列表" stops nothing: the song plays on, and then nothing follows, or it repeats in 单曲循环.
 TEST_F(QueueTest, ClearListLeavesThePlayingSongToEndOrRepeat) {
-  SetPlayerListener([](bool) { QueueChanged(); });
   struct Case {
     PlayMode mode;
     std::vector<int64_t> followsAtEnd;
@@ -213,15 +207,14 @@ TEST_F(QueueTest, ClearListLeavesThePlayingSongToEndOrRepeat) {
     platform_testing::AdvanceTime(600);
     platform_testing::Click(at.x, at.y);
     platform_testing::PumpMessages();
-    EXPECT_TRUE(PlayQueue.songs.empty()) << static_cast<int>(c.mode);
+    EXPECT_TRUE(QueueRecord.songs.empty()) << static_cast<int>(c.mode);
     EXPECT_TRUE(PanelList().rows.empty());
-    EXPECT_EQ(Player.songId, 3601) << "the song plays on";
-    EXPECT_EQ(Player.playing, 1);
+    EXPECT_EQ(PlayerRecord.songId, 3601) << "the song plays on";
+    EXPECT_EQ(PlayerRecord.playing, 1);
     const auto followed = Run([] { OnSongEnded(); });
     EXPECT_EQ(followed.opened, c.followsAtEnd) << static_cast<int>(c.mode);
   }
   SetPlayMode(PlayMode::InOrder);
-  SetPlayerListener(nullptr);
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include <fstream>
 
 #include "app/session.h"
-#include "player/resume_point.h"
+#include "player/song_opener.h"
 #include "queue_fixture.h"
 #include "service/encoding.h"
 #include "player/player_events.h"
-#include "ui/footer/play_settings.h"
-#include "ui/footer/volume_panel.h"
+#include "player/player_record.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ class SessionRestoreTest : public QueueTest {
   void TearDown() override {
     QueueTest::TearDown();
     SetPlayMode(PlayMode::InOrder);
-    PendingResume = ResumePoint{};
+    RestoreVolume(FullVolume, false);
   }
 
   // Three songs of 8 s, the second current at 3.5 s, as a session file gives them.
@@ -55,7 +54,7 @@ class SessionRestoreTest : public QueueTest {
     platform_testing::ClearMciLog();
     RestoredSession = s;
     RestoreSession(LookupWindow(MainWindowId));
-    CheckRestoredSong(LookupWindow(MainWindowId));
+    CheckRestoredSong();
   }
 
   static bool Logged(const std::string& prefix) {
@@ -70,25 +69,25 @@ TEST_F(SessionRestoreTest, ComesBackPausedAndResumesAtItsPlaceOnPlay) {
   MusicApi::Get().SetDetailReply(
       "5001", "{\"songs\":[{\"name\":\"x\",\"al\":{\"picUrl\":\"" + MusicApi::Get().CoverUrl() + "\"}}]}");
   Restore(ThreeSongs(5000));
-  EXPECT_EQ(Player.songId, 5001);
-  EXPECT_EQ(Player.title, FromUtf8(Utf8(u8"夜曲 2").c_str()));
-  EXPECT_EQ(Player.artist, FromUtf8(Utf8(u8"歌手").c_str())) << "the first artist";
-  EXPECT_EQ(Player.elapsedText, "00:03");
-  EXPECT_EQ(Player.totalText, "00:08");
-  EXPECT_EQ(Player.playing, 0);
-  EXPECT_EQ(VolumeLevel, 400);
+  EXPECT_EQ(PlayerRecord.songId, 5001);
+  EXPECT_EQ(PlayerRecord.title, FromUtf8(Utf8(u8"夜曲 2").c_str()));
+  EXPECT_EQ(PlayerRecord.artist, FromUtf8(Utf8(u8"歌手").c_str())) << "the first artist";
+  EXPECT_EQ(PlayerRecord.elapsedText, "00:03");
+  EXPECT_EQ(PlayerRecord.totalText, "00:08");
+  EXPECT_EQ(PlayerRecord.playing, 0);
+  EXPECT_EQ(Volume.level, 400);
   EXPECT_EQ(CurrentPlayMode(), PlayMode::ListLoop);
   EXPECT_TRUE(platform_testing::MciLog().empty()) << "a restored song must not open before play";
-  ASSERT_TRUE(platform_testing::PumpUntil([] { return !Player.cover.pixels.empty(); }, 10000))
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return !PlayerRecord.cover.pixels.empty(); }, 10000))
       << "the restored song's cover was not fetched";
 
   const auto started = Run([] { ClickStripButton(2); });
   EXPECT_EQ(started.opened, Ids{5001});
   EXPECT_TRUE(Logged("setaudio now_mp3 volume to 400")) << "the stream must play at the slider's volume";
   EXPECT_TRUE(Logged("play now_mp3 from 3500 ")) << "play must resume at the saved position";
-  EXPECT_EQ(Player.playing, 1);
-  EXPECT_EQ(VolumeLevel, 400);
-  EXPECT_GE(Player.positionMs, 3000);
+  EXPECT_EQ(PlayerRecord.playing, 1);
+  EXPECT_EQ(Volume.level, 400);
+  EXPECT_GE(PlayerRecord.positionMs, 3000);
   // The restored queue in its restored mode: next twice loops to the first.
   MoveMouseTo(LookupWindow(ControlStripId), 89 + 53 * 3 + 15, 15);  // off the play button first
   EXPECT_EQ(Run([] { ClickStripButton(3); }).opened, Ids{5002});
@@ -100,11 +99,13 @@ TEST_F(SessionRestoreTest, AMutedSessionStaysSilentAndTheSpeakerGivesItsLevelBac
   SessionRecord s = ThreeSongs(5100);
   s.muted = true;
   Restore(s);
-  EXPECT_EQ(VolumeLevel, 0);
-  EXPECT_EQ(SavedVolume, 400);
+  EXPECT_EQ(Volume.level, 0);
+  EXPECT_EQ(Volume.saved, 400);
   Run([] { ClickStripButton(2); });
   EXPECT_TRUE(Logged("setaudio now_mp3 volume to 0"));
-  EXPECT_EQ(PlayerGetVolume(), 0);
+  ToggleMute();
+  EXPECT_EQ(Volume.level, 400);
+  EXPECT_TRUE(Logged("setaudio now_mp3 volume to 400"));
 }
 
 TEST_F(SessionRestoreTest, ASongTheServiceNoLongerHasEmptiesTheBarAndPlayMovesOn) {
@@ -112,12 +113,12 @@ TEST_F(SessionRestoreTest, ASongTheServiceNoLongerHasEmptiesTheBarAndPlayMovesOn
   SessionRecord s = ThreeSongs(5200);
   s.queue[1].id = 5299;  // gone from the service
   Restore(s);
-  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.title.empty(); }, 10000))
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.title.empty(); }, 10000))
       << "the bar still shows a song the service does not have";
-  EXPECT_EQ(Player.totalText, "");
+  EXPECT_EQ(PlayerRecord.totalText, "");
   EXPECT_TRUE(platform_testing::MessageBoxes().empty()) << "no dialog for a song that is gone";
   EXPECT_EQ(Run([] { ClickStripButton(2); }).opened, Ids{5202}) << "play moves on to the next song";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 // The session kept while the player runs: a change worth keeping reaches the
@@ -127,11 +128,11 @@ TEST_F(SessionRestoreTest, ChangesReachTheFileAndTheExitKeepsThePosition) {
   ASSERT_NE(mkdtemp(state), nullptr);
   setenv("XDG_STATE_HOME", state, 1);
   LoadSession();
-  SetPlayerListener([](bool) { NoteSessionChange(); });
+  SubscribePlayer(EventPlayback, NoteSessionChange);
   ListSongs(3, 5300);
   DoubleClickRow(2);
   SetPlayMode(PlayMode::SingleLoop);
-  ApplyVolumeLevel(300);
+  SetVolumeLevel(300);
   const std::string path = SessionPath();
   SessionRecord kept;
   // The write waits a second on the display's clock, then runs on a work item.
@@ -155,15 +156,15 @@ TEST_F(SessionRestoreTest, ChangesReachTheFileAndTheExitKeepsThePosition) {
   SaveSessionNow();
   ASSERT_TRUE(keptIs([&] { return kept.positionMs >= 4200; })) << kept.positionMs;
   EXPECT_LT(kept.positionMs, 8000);
-  EXPECT_EQ(kept.lengthMs, Player.lengthMs);
-  SetPlayerListener(nullptr);
+  EXPECT_EQ(kept.lengthMs, PlayerRecord.lengthMs);
+  UnsubscribePlayer(NoteSessionChange);
   std::filesystem::remove_all(state);
 }
 
 TEST_F(SessionRestoreTest, AFreshStartLeavesThePlayerAsItWas) {
   Restore(SessionRecord{});
   EXPECT_EQ(CurrentPlayMode(), PlayMode::InOrder);
-  EXPECT_EQ(PendingResume.songId, 0);
+  EXPECT_FALSE(RestoredSongWaiting());
   EXPECT_TRUE(platform_testing::MciLog().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "queue_fixture.h"
 #include "ui/shell/header.h"
+#include "player/player_record.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ std::string SearchBoxText() {
 TEST_F(QueueTest, SpaceTogglesPlaybackOutsideTheSearchBoxOnly) {
   ListSongs(2, 1000);
   DoubleClickRow(1);
-  ASSERT_EQ(Player.playing, 1);
+  ASSERT_EQ(PlayerRecord.playing, 1);
   PressSpace();
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"Pause now_mp3"});
-  EXPECT_EQ(Player.playing, 0);
+  EXPECT_EQ(PlayerRecord.playing, 0);
   PressSpace();
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"play now_mp3 notify"});
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 
   const POINT box = OnScreen(LookupWindow(HeaderId), 296 + 60, 12 + 16);
   platform_testing::Click(box.x, box.y);
@@ -40,14 +41,14 @@ TEST_F(QueueTest, SpaceTogglesPlaybackOutsideTheSearchBoxOnly) {
   ASSERT_EQ(GetDlgCtrlID(GetFocus()), SearchEditId);
   PressSpace();
   EXPECT_TRUE(platform_testing::MciLog().empty()) << "a space typed into the search box paused";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_EQ(SearchBoxText(), " ") << "the search box lost its space";
 
   ClickPage(600, 30);
   PressSpace();
   EXPECT_EQ(platform_testing::MciLog(), std::vector<std::string>{"Pause now_mp3"})
       << "a click on the page left the keys with the search box";
-  EXPECT_EQ(Player.playing, 0);
+  EXPECT_EQ(PlayerRecord.playing, 0);
 }
 
 }  // namespace

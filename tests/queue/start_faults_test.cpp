@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "queue_fixture.h"
+#include "player/player_record.h"
+#include "player/queue_record.h"
 
 namespace {
 
@@ -42,21 +44,21 @@ TEST_F(QueueFaultTest, PlayPauseDuringAStartChoosesHowTheNewSongStarts) {
   const auto started = Run([] {
     ClickStripButton(3);
     ASSERT_TRUE(SongStarting());
-    EXPECT_EQ(Player.playing, 1) << "the strip must show the new song as about to play";
+    EXPECT_EQ(PlayerRecord.playing, 1) << "the strip must show the new song as about to play";
     ClickStripButton(2);
-    EXPECT_EQ(Player.playing, 0) << "the strip must show the choice at once";
+    EXPECT_EQ(PlayerRecord.playing, 0) << "the strip must show the choice at once";
     EXPECT_FALSE(Sent("play ")) << "play/pause during a start reached the device";
   });
   EXPECT_EQ(started.opened, Ids{1001}) << "the start was skipped";
-  EXPECT_EQ(Player.songId, 1001);
-  EXPECT_EQ(Player.playing, 0) << "the song started playing though paused during its start";
+  EXPECT_EQ(PlayerRecord.songId, 1001);
+  EXPECT_EQ(PlayerRecord.playing, 0) << "the song started playing though paused during its start";
   EXPECT_FALSE(Sent("play ")) << "the new song was played";
   EXPECT_NE(DeviceMode(), "playing");
 
   platform_testing::ClearMciLog();
   ClickStripButton(2);
   EXPECT_TRUE(Sent("play now_mp3")) << "play after the start does not play the new song";
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
   EXPECT_EQ(DeviceMode(), "playing");
 }
 
@@ -73,9 +75,9 @@ TEST_F(QueueFaultTest, PreviousDuringAStartDoesNotMeasureTheOldSong) {
   });
   EXPECT_FALSE(Sent("play now_mp3 from 0")) << "the old song was started over";
   EXPECT_EQ(started.opened, Ids{1001});
-  EXPECT_EQ(Player.songId, 1001);
-  EXPECT_EQ(PlayQueue.current, 1);
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.songId, 1001);
+  EXPECT_EQ(QueueRecord.current, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 // A song whose stream cannot be opened shows the empty bar and is not
@@ -94,19 +96,20 @@ TEST_F(QueueFaultTest, AFailedOpenMovesOnAndThreeInARowGiveUp) {
     for (int64_t id : c.failing) MusicApi::Get().SetSong(std::to_string(id), "");
     DoubleClickRow(2);
     for (int64_t failed : c.failing) {
-      EXPECT_EQ(Player.songId, failed) << c.what;
-      EXPECT_EQ(Player.playing, 0) << c.what << ": a song that cannot be opened counts as playing";
-      EXPECT_EQ(Player.stopped, 1) << c.what;
-      EXPECT_EQ(Player.lengthMs, 0) << c.what;
-      EXPECT_EQ(Player.totalText, "00:00") << c.what << ": the bar shows what an undecodable song shows";
+      EXPECT_EQ(PlayerRecord.songId, failed) << c.what;
+      EXPECT_EQ(PlayerRecord.playing, 0) << c.what << ": a song that cannot be opened counts as playing";
+      EXPECT_EQ(PlayerRecord.stopped, 1) << c.what;
+      EXPECT_EQ(PlayerRecord.lengthMs, 0) << c.what;
+      EXPECT_EQ(PlayerRecord.totalText, "00:00")
+          << c.what << ": the bar shows what an undecodable song shows";
       platform_testing::AdvanceTime(SkipFailedDelayMs - 100);
-      EXPECT_EQ(Player.songId, failed) << c.what << ": moved on before a second had passed";
+      EXPECT_EQ(PlayerRecord.songId, failed) << c.what << ": moved on before a second had passed";
       platform_testing::AdvanceTime(100);
       WaitForTheStart();
     }
-    EXPECT_EQ(Player.songId, c.endsAt) << c.what;
+    EXPECT_EQ(PlayerRecord.songId, c.endsAt) << c.what;
     const bool plays = c.endsAt == 1002;
-    EXPECT_EQ(Player.playing, plays ? 1 : 0) << c.what;
+    EXPECT_EQ(PlayerRecord.playing, plays ? 1 : 0) << c.what;
   }
 }
 
@@ -116,11 +119,11 @@ TEST_F(QueueFaultTest, AStreamThatBreaksEndsItsSong) {
   ListSongs(3, 1000);
   MusicApi::Get().SetSongBreaking("1001", ToneMp3(8), 40 * 1024);
   DoubleClickRow(2);
-  ASSERT_EQ(Player.playing, 1);
-  EXPECT_TRUE(platform_testing::PumpUntil([] { return Player.songId == 1002; }, 20000))
+  ASSERT_EQ(PlayerRecord.playing, 1);
+  EXPECT_TRUE(platform_testing::PumpUntil([] { return PlayerRecord.songId == 1002; }, 20000))
       << "the queue froze on the broken stream";
   WaitForTheStart();
-  EXPECT_EQ(Player.playing, 1);
+  EXPECT_EQ(PlayerRecord.playing, 1);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "player/engine.h"
-#include "player/start_song.h"
+#include "player/player_commands.h"
+#include "player/song_opener.h"
+#include "player/player_record.h"
 #include "reference_text.h"
 #include "results_fixture.h"
 
@@ -175,16 +176,19 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   const std::string open = "open \"" + MusicApi::Get().Base() +
                            "/song/media/outer/url?id=12345.mp3\" type mpegvideo alias now_mp3 notify";
   // The player bar's repaints may ask the device more afterwards.
-  const std::vector<std::string> expected = {"close now_mp3",         open,
-                                             "status now_mp3 length", "status now_mp3 position",
-                                             "status now_mp3 volume", "play now_mp3 notify"};
+  const std::vector<std::string> expected = {"close now_mp3",
+                                             open,
+                                             "status now_mp3 length",
+                                             "status now_mp3 position",
+                                             "setaudio now_mp3 volume to 1000",
+                                             "play now_mp3 notify"};
   const std::vector<std::string>& log = platform_testing::MciLog();
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
-  EXPECT_EQ(Player.playing, 1);
-  EXPECT_EQ(Player.title, "晴天");
-  EXPECT_EQ(Player.artist, "周杰伦");
-  EXPECT_NEAR(Player.lengthMs, 2000, 100) << "the stream of the song was not opened";
+  EXPECT_EQ(PlayerRecord.playing, 1);
+  EXPECT_EQ(PlayerRecord.title, "晴天");
+  EXPECT_EQ(PlayerRecord.artist, "周杰伦");
+  EXPECT_NEAR(PlayerRecord.lengthMs, 2000, 100) << "the stream of the song was not opened";
   PlayerPause();
 }
 
@@ -207,7 +211,7 @@ TEST_F(DoubleClickTest, AScrolledRowPlaysItsOwnSong) {
   testing::internal::CaptureStdout();
   DoubleClickRow(12);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "12345\n12:12345\n");
-  EXPECT_EQ(Player.title, "晴天");
+  EXPECT_EQ(PlayerRecord.title, "晴天");
   PlayerPause();
 }
 

@@ -14,7 +14,7 @@
 #include "base/window_table.h"
 #include "library/scan.h"
 #include "library/service.h"
-#include "player/start_song.h"
+#include "player/song_opener.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 #include "service/http.h"

@@ -7,7 +7,7 @@
 #include "base/app_messages.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/song_lyrics.h"
 #include "ui/desklyrics/desk_lyrics_layout.h"
 
@@ -148,7 +148,7 @@ void LockDeskLyrics(bool locked) {
   TellMainWindow();
 }
 
-void DeskLyricsFollowPlayer() {
+void DeskLyricsFollowPlayer(PlayerEvents) {
   HWND hwnd = DeskLyricsWindow();
   if (hwnd && DeskLyrics.on) Follow(hwnd);
 }
@@ -157,6 +157,7 @@ LRESULT CALLBACK DeskLyricsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   switch (msg) {
     case WM_CREATE:
       SetLayeredWindowAttributes(hwnd, DeskLyricsKey, 255, LWA_COLORKEY | LWA_ALPHA);
+      SubscribePlayer(EventPlayback, DeskLyricsFollowPlayer);
       return 0;
     case WM_PAINT:
       PaintDeskLyrics(hwnd, Hovered, Shown);
@@ -186,6 +187,9 @@ LRESULT CALLBACK DeskLyricsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
       }
       return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_DESTROY:
+      UnsubscribePlayer(DeskLyricsFollowPlayer);
+      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

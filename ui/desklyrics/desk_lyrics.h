@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 constexpr char DeskLyricsClass[] = "DeskLyrics";
 constexpr COLORREF DeskLyricsKey = RGB(1, 2, 3);  // no text, outline or band is drawn in it
@@ -36,7 +37,7 @@ SIZE DeskLyricsSize(int32_t textSize);
 void ShowDeskLyrics(bool on);
 void LockDeskLyrics(bool locked);
 // The player changed (song, lyrics, play, pause, seek): the line and its timer follow.
-void DeskLyricsFollowPlayer();
+void DeskLyricsFollowPlayer(PlayerEvents events);
 HWND DeskLyricsWindow();
 // What the window shows now.
 const struct DeskLines& DeskLyricsShown();

@@ -1,6 +1,6 @@
 // Which lines the desktop lyrics show at a position, and when the next comes.
 #include "base/app_identity.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/song_lyrics.h"
 #include "ui/desklyrics/desk_lyrics.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/scoped_gdi.h"
 #include "base/window_table.h"
+#include "player/player_events.h"
 #include "ui/footer/control_strip.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/footer/now_playing.h"
@@ -44,6 +45,11 @@ int BuildFooter(HINSTANCE, HWND mainWindow) {
   CreatePanel(mainWindow, PlaySettingsId, u"底部右侧的播放设置", PanelStyle, PlaySettingsProc);
   CreatePanel(mainWindow, ControlStripId, u"底部控制按钮组", PanelStyle, ControlStripProc);
   CreatePanel(mainWindow, VolumePanelId, u"控制音量面板", VolumePanelStyle, VolumePanelProc);
+  SubscribePlayer(EventSong | EventHearts, NowPlayingFollowsPlayer);
+  SubscribePlayer(EventSong | EventPlayState | EventPosition | EventSeeked | EventMode | EventStartChoice,
+                  ControlStripFollowsPlayer);
+  SubscribePlayer(EventVolume, PlaySettingsFollowsPlayer);
+  SubscribePlayer(EventVolume, VolumePanelFollowsPlayer);
   return 0;
 }
 

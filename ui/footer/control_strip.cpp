@@ -6,11 +6,7 @@
 #include "base/cursor_signal.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
-#include "player/engine.h"
-#include "player/my_music.h"
-#include "player/next_song.h"
-#include "player/play_queue.h"
-#include "player/start_song.h"
+#include "player/player_commands.h"
 #include "service/search.h"
 #include "base/scoped_gdi.h"
 #include "ui/footer/mode_pictures.h"
@@ -289,9 +285,9 @@ void OnClick(HWND hwnd, int x) {
   } else if (StripHover[PlayPauseButton]) {
     PlayerTogglePause();
   } else if (StripHover[PreviousButton]) {
-    PlayPreviousSong();
+    PlayerPrevious();
   } else if (StripHover[NextButton]) {
-    PlayNextSong();
+    PlayerNext();
   } else if (StripHover[ModeButton]) {
     CycleMode(hwnd);
   } else if (StripHover[LyricsButton]) {
@@ -311,9 +307,9 @@ void OnRightClick(HWND hwnd) {
 // pair still counts on previous, next and the mode button.
 void OnSecondClick(HWND hwnd) {
   if (StripHover[PreviousButton]) {
-    PlayPreviousSong();
+    PlayerPrevious();
   } else if (StripHover[NextButton]) {
-    PlayNextSong();
+    PlayerNext();
   } else if (StripHover[ModeButton]) {
     CycleMode(hwnd);
   }
@@ -325,6 +321,10 @@ int64_t SeekTimeAtX(int x) {
   const int barWidth = ScaleInt(StripWidth) - 2 * ScaleInt(TrackInset);
   const int offset = std::max(0, x - ScaleInt(TrackInset));
   return int64_t(double(std::min(offset, barWidth)) / barWidth * double(Player.lengthMs));
+}
+
+void ControlStripFollowsPlayer(PlayerEvents) {
+  if (HWND panel = LookupWindow(ControlStripId)) InvalidateRect(panel, nullptr, TRUE);
 }
 
 LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -345,29 +345,15 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       OnRightClick(hwnd);
       return 0;
     case WM_TIMER:
-      if (wParam == ProgressTimer) {
-        PlayerTick();
-      } else if (wParam == TooltipTimer) {
-        OnTooltipTimer(hwnd);
-      }
-      return 0;
-    case MM_MCINOTIFY:
-      // An open's notify belongs to the song start; only a play's can end a song.
-      if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
-      if (HandleNextSongMessage(msg, wParam, lParam)) return 0;
-      if (!IsEndOfSong(wParam, lParam)) return 0;
-      NoteSongPlayedOut();
-      OnSongEnded();
+      if (wParam == TooltipTimer) OnTooltipTimer(hwnd);
       return 0;
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      UnsubscribePlayer(ControlStripFollowsPlayer);
       return 0;
     default:
-      if (HandleSongStartMessage(msg, wParam, lParam)) return 0;
-      if (HandleNextSongMessage(msg, wParam, lParam)) return 0;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }

@@ -5,7 +5,8 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_events.h"
+#include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
 
 namespace {
@@ -86,6 +87,10 @@ void OnPress(LPARAM lParam) {
 
 }  // namespace
 
+void NowPlayingFollowsPlayer(PlayerEvents) {
+  if (HWND panel = LookupWindow(NowPlayingId)) InvalidateRect(panel, nullptr, TRUE);
+}
+
 LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
@@ -102,7 +107,7 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       if (SetNowPlayingHeartCursor(hwnd)) return TRUE;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
-      PostQuitMessage(0);
+      UnsubscribePlayer(NowPlayingFollowsPlayer);
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

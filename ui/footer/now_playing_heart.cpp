@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/display_scale.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "ui/shell/heart_glyph.h"

@@ -5,14 +5,13 @@
 #include "base/cursor_signal.h"
 #include "base/display_scale.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "ui/footer/footer.h"
 #include "base/scoped_gdi.h"
 #include "ui/shell/delayed_tooltip.h"
 
 int32_t SettingsHover[3] = {0, 0, 0};
 int32_t SettingsHoverIndex = -1;
-int32_t SavedVolume = 0;
 
 namespace {
 
@@ -43,7 +42,7 @@ std::u16string IconTooltip(int i) {
     case 1:
       return u"开始一起听";
     default:
-      return PlayerGetVolume() == 0 ? u"恢复音量" : u"静音";
+      return VolumeMuted() ? u"恢复音量" : u"静音";
   }
 }
 
@@ -111,8 +110,7 @@ void PaintSpeaker(HDC hdc, PaintTools& tools, IconOrigin o) {
                    {o.left + ScaleInt(10), o.top + ScaleInt(16)},
                    {o.left + ScaleInt(10), o.top + ScaleInt(6)}};
   Polyline(hdc, cone, 5);
-  // The device's own volume decides the cross, whatever the slider shows.
-  if (PlayerGetVolume() == 0) {
+  if (VolumeMuted()) {
     UseNullPen(tools);
     Box(hdc, o, ScaleInt(14), ScaleReal(8), ScaleInt(21), ScaleInt(14));
     UsePen(tools, ScaleStroke(1.0), DarkIconInk);
@@ -176,19 +174,6 @@ void OnTooltipTimer(HWND hwnd) {
   EndTooltipDelay(hwnd);
 }
 
-void ToggleMute() {
-  if (PlayerGetVolume() != 0) {
-    SavedVolume = PlayerGetVolume();
-    VolumeLevel = 0;
-    PlayerSetVolume(0);
-  } else {
-    VolumeLevel = SavedVolume;
-    PlayerSetVolume(SavedVolume);
-  }
-  InvalidateRect(LookupWindow(PlaySettingsId), nullptr, TRUE);
-  InvalidateRect(LookupWindow(VolumePanelId), nullptr, TRUE);
-}
-
 void OnClick() {
   if (SettingsHoverIndex < 0) {
     return;
@@ -202,6 +187,10 @@ void OnClick() {
 }
 
 }  // namespace
+
+void PlaySettingsFollowsPlayer(PlayerEvents) {
+  if (HWND panel = LookupWindow(PlaySettingsId)) InvalidateRect(panel, nullptr, TRUE);
+}
 
 LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -223,7 +212,7 @@ LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       ApplyCursorSignal(wParam);
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      UnsubscribePlayer(PlaySettingsFollowsPlayer);
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

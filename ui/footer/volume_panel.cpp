@@ -2,7 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "ui/footer/footer.h"
 #include "base/scoped_gdi.h"
 #include "ui/footer/play_settings.h"
@@ -15,7 +15,6 @@ constexpr int BandSlack = 2;
 constexpr int TrackCorner = 3;
 constexpr int KnobOverhang = 3, KnobBelow = 7;
 constexpr DWORD LeaveHoverTimeMs = 100;
-constexpr int32_t FullVolume = 1000;
 
 constexpr COLORREF FrameColor = RGB(229, 229, 229);
 constexpr COLORREF TrackColor = RGB(229, 229, 229);
@@ -33,7 +32,7 @@ void PaintVolume(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = client.right, h = client.bottom, m = ScaleInt(SliderMargin);
-  const int fill = int((h - 2 * m) * VolumeLevel * 0.001);
+  const int fill = int((h - 2 * m) * Volume.level * 0.001);
   PaintTools tools{hdc};
   UsePen(tools, 1, FrameColor);
   Rectangle(hdc, 0, 0, w, h);
@@ -64,7 +63,7 @@ void OnMouseMove(HWND hwnd, WPARAM keys, int y) {
   int height = PanelHeight(hwnd);
   // Only a drag with the left button alone moves the level.
   if (InVolumeBand(y, height) && keys == MK_LBUTTON) {
-    ApplyVolumeLevel(VolumeAtY(y, height));
+    SetVolumeLevel(VolumeAtY(y, height));
   }
   TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, LeaveHoverTimeMs};
   TrackMouseEvent(&track);
@@ -73,7 +72,7 @@ void OnMouseMove(HWND hwnd, WPARAM keys, int y) {
 void OnClick(HWND hwnd, int y) {
   int height = PanelHeight(hwnd);
   if (InVolumeBand(y, height)) {
-    ApplyVolumeLevel(VolumeAtY(y, height));
+    SetVolumeLevel(VolumeAtY(y, height));
   }
 }
 
@@ -88,26 +87,6 @@ void OnMouseLeave() {
 
 }  // namespace
 
-void ApplyVolumeLevel(int32_t level) {
-  HWND settings = LookupWindow(PlaySettingsId);
-  if (level > FullVolume) {
-    level = FullVolume;
-  } else if (level <= 0) {
-    // Reaching the bottom again keeps the level saved by the first time.
-    if (VolumeLevel > 0) {
-      SavedVolume = VolumeLevel;
-    }
-    level = 0;
-    InvalidateRect(settings, nullptr, TRUE);
-  }
-  if (VolumeLevel == 0 && level > 0) {
-    InvalidateRect(settings, nullptr, TRUE);
-  }
-  VolumeLevel = level;
-  InvalidateRect(LookupWindow(VolumePanelId), nullptr, TRUE);
-  PlayerSetVolume(level);
-}
-
 int32_t VolumeAtY(int y, int panelHeight) {
   const int m = ScaleInt(SliderMargin);
   return int32_t(double((panelHeight - m - y) * 1000) / double(panelHeight - 2 * m));
@@ -116,6 +95,10 @@ int32_t VolumeAtY(int y, int panelHeight) {
 bool InVolumeBand(int y, int panelHeight) {
   const int m = ScaleInt(SliderMargin);
   return m - ScaleInt(BandSlack) < y && y < panelHeight - m + ScaleInt(BandSlack);
+}
+
+void VolumePanelFollowsPlayer(PlayerEvents) {
+  if (HWND panel = LookupWindow(VolumePanelId)) InvalidateRect(panel, nullptr, TRUE);
 }
 
 LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -133,7 +116,7 @@ LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       OnMouseLeave();
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      UnsubscribePlayer(VolumePanelFollowsPlayer);
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

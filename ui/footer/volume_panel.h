@@ -2,11 +2,12 @@
 #pragma once
 #include <cstdint>
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 // The level (unclamped) for client y of a panel `panelHeight` high.
 int32_t VolumeAtY(int y, int panelHeight);
 // Whether the slider reacts to client y.
 bool InVolumeBand(int y, int panelHeight);
-// A level chosen on the slider (or by the desktop): the device, both panels and the mute memory follow.
-void ApplyVolumeLevel(int32_t level);
+// Repaints on what the panel shows of the player.
+void VolumePanelFollowsPlayer(PlayerEvents events);
 LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

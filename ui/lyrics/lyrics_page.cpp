@@ -8,7 +8,7 @@
 #include "base/window_table.h"
 #include "player/cover_bitmap.h"
 #include "player/cover_fetch.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player/song_lyrics.h"
 #include "service/encoding.h"
@@ -328,6 +328,12 @@ void RefreshLyricsPage() {
   if (page) UpdateTicks(page);
 }
 
+void LyricsPageFollowsPlayer(PlayerEvents events) {
+  HWND page = PageWindow();
+  if (page && (events & (EventSong | EventLyrics))) InvalidateRect(page, nullptr, FALSE);
+  RefreshLyricsPage();
+}
+
 bool LyricsPageOpen() {
   HWND page = PageWindow();
   return page && IsWindowVisible(page);
@@ -342,6 +348,12 @@ LRESULT CALLBACK LyricsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 1;  // the paint covers it all
     case WM_TIMER:
       if (wParam == ScrollTimer) OnScrollTick(hwnd);
+      return 0;
+    case WM_CREATE:
+      SubscribePlayer(EventPlayback, LyricsPageFollowsPlayer);
+      return 0;
+    case WM_DESTROY:
+      UnsubscribePlayer(LyricsPageFollowsPlayer);
       return 0;
     case WM_MOUSEWHEEL:
       OnWheel(hwnd, wParam);

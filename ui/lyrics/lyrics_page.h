@@ -4,6 +4,7 @@
 // arrow or Escape.
 #pragma once
 #include "platform/win32.h"
+#include "player/player_events.h"
 
 void ShowLyricsPage();
 void HideLyricsPage();
@@ -11,6 +12,8 @@ bool LyricsPageOpen();
 // The player changed, or the main window was shown, hidden or minimised: the
 // page shows what plays now and follows it only while it can be seen.
 void RefreshLyricsPage();
+// Subscribed while the page lives: the song, its lyrics and where it is.
+void LyricsPageFollowsPlayer(PlayerEvents events);
 // Where the page goes in its parent: the main window's layout places it.
 RECT LyricsPageRect(int mainWidth, int mainHeight);
 

@@ -7,7 +7,7 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "player/cover_bitmap.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "ui/shell/heart_glyph.h"

@@ -4,7 +4,7 @@
 
 #include "base/app_messages.h"
 #include "base/window_table.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "ui/mini/mini_paint.h"

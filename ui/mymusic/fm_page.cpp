@@ -7,8 +7,9 @@
 #include "base/app_messages.h"
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
+#include "base/window_table.h"
 #include "player/cover_fetch.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/personal_fm.h"
 #include "player/play_queue.h"
@@ -175,7 +176,7 @@ void OnCover(HWND hwnd, WPARAM ticket, LPARAM image) {
 void OnPress(HWND hwnd, int x, int y) {
   switch (ButtonAt(x, y)) {
     case StartButton:
-      StartFm(hwnd);
+      StartFm();
       break;
     case NextButton:
       FmNext();
@@ -200,22 +201,30 @@ void OnMouseMove(HWND hwnd, int x, int y) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// FM's songs came, or another song plays.
+void FmPageFollowsPlayer(PlayerEvents) {
+  HWND page = LookupWindow(FmPageId);
+  if (!page) return;
+  Follow(page);
+  InvalidateRect(page, nullptr, TRUE);
+}
+
 }  // namespace
 
 LRESULT CALLBACK FmPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       SetTimer(hwnd, FollowTimer, FollowPeriodMs, nullptr);
+      SubscribePlayer(EventSong | EventQueue, FmPageFollowsPlayer);
+      return 0;
+    case WM_DESTROY:
+      UnsubscribePlayer(FmPageFollowsPlayer);
       return 0;
     case WM_PAINT:
       PaintFm(hwnd);
       return 0;
     case WM_TIMER:
       if (wParam == FollowTimer) Follow(hwnd);
-      return 0;
-    case WM_FM_REPLY:
-      ApplyFmReply(wParam, lParam);
-      Follow(hwnd);
       return 0;
     case WM_FM_COVER:
       OnCover(hwnd, wParam, lParam);

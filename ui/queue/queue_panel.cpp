@@ -6,7 +6,7 @@
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
-#include "player/engine.h"
+#include "player/player_commands.h"
 #include "player/play_queue.h"
 #include "player/queue_edit.h"
 #include "ui/shell/song_list.h"

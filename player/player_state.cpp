@@ -1,0 +1,4 @@
+#include "player/player_record.h"
+
+PlayerState PlayerRecord;
+const PlayerState& Player = PlayerRecord;
