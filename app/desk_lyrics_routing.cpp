@@ -6,6 +6,7 @@
 #include "base/app_messages.h"
 #include "base/window_table.h"
 #include "ui/desklyrics/desk_lyrics.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "ui/results/results_scroll.h"
 #include "ui/results/run_search.h"
 #include "base/app_messages.h"
+#include "ui/shell/window_ids.h"
 
 // Unscaled on purpose: the grab border stays 8 pixels at any DPI.
 static constexpr int SizingBorder = 8;

@@ -6,6 +6,7 @@
 #include "app/mini_routing.h"
 #include "base/app_messages.h"
 #include "player/player_commands.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

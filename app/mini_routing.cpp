@@ -9,6 +9,7 @@
 #include "base/window_table.h"
 #include "ui/mini/mini_player.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

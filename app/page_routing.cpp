@@ -14,6 +14,7 @@
 #include "ui/menu/left_menu.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/mymusic/my_music_pages.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

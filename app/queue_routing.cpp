@@ -4,6 +4,7 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/queue/queue_panel.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "base/window_table.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
+#include "ui/shell/window_ids.h"
 
 SessionRecord RestoredSession;
 

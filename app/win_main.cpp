@@ -19,6 +19,7 @@
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 static const char CreateFailedText[] = "窗口创建失败!";
 

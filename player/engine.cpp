@@ -8,7 +8,6 @@
 #include "player/my_music.h"
 #include "player/player_events.h"
 #include "player/player_record.h"
-#include "player/volume.h"
 #include "service/search.h"
 
 namespace {
@@ -112,8 +111,4 @@ void PlayerQueryPosition() {
 void PlayerQueryLength() {
   PlayerRecord.lengthMs = SendQuery(std::string("status ") + PlayerAlias + " length");
   PlayerRecord.totalText = FormatClock(PlayerRecord.lengthMs);
-}
-
-void ApplyVolumeToDevice() {
-  SendDeviceCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(HeardVolume()));
 }

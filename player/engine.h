@@ -24,8 +24,6 @@ void StopProgressTimer();
 bool IsEndOfSong(WPARAM why, LPARAM device);
 void PlayerQueryPosition();
 void PlayerQueryLength();
-// The listener's volume (player/volume.h) onto the open stream.
-void ApplyVolumeToDevice();
 void SendDeviceCommand(const std::string& command);
 
 // A reply of the device read as a decimal integer: leading blanks, an optional

@@ -16,6 +16,7 @@
 #include "player/player_events.h"
 #include "player/player_record.h"
 #include "player/song_lyrics.h"
+#include "player/volume.h"
 #include "service/encoding.h"
 #include "service/endpoints.h"
 #include "service/http.h"

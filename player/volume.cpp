@@ -1,6 +1,7 @@
 #include "player/volume.h"
 
 #include <algorithm>
+#include <string>
 
 #include "player/engine.h"
 #include "player/player_events.h"
@@ -17,6 +18,10 @@ void Changed() {
 }  // namespace
 
 const VolumeState& Volume = State;
+
+void ApplyVolumeToDevice() {
+  SendDeviceCommand(std::string("setaudio ") + PlayerAlias + " volume to " + std::to_string(HeardVolume()));
+}
 
 int32_t HeardVolume() { return State.level; }
 

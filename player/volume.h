@@ -22,5 +22,7 @@ bool VolumeMuted();
 void SetVolumeLevel(int32_t level);
 // The speaker: mutes, or gives back the level it had before.
 void ToggleMute();
+// The listener's volume onto the open stream (each song's, once open).
+void ApplyVolumeToDevice();
 // From the last session: the level and whether it was muted.
 void RestoreVolume(int32_t level, bool muted);

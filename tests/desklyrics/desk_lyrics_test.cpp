@@ -17,6 +17,7 @@
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

@@ -3,6 +3,7 @@
 #include "base/window_table.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "player_bar.h"
 #include "ui/shell/tooltip.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

@@ -9,6 +9,7 @@
 #include "ui/footer/footer.h"
 #include "ui/footer/now_playing.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

@@ -11,6 +11,7 @@
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

@@ -5,6 +5,7 @@
 #include "ui/footer/play_settings.h"
 #include "ui/footer/volume_panel.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

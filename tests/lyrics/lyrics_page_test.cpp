@@ -10,6 +10,7 @@
 #include "ui/lyrics/lyrics_layout.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

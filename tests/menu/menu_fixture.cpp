@@ -1,4 +1,5 @@
 #include "menu_fixture.h"
+#include "ui/shell/window_ids.h"
 
 #include <algorithm>
 

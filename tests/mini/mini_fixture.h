@@ -7,6 +7,7 @@
 #include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "ui/mini/mini_player.h"
+#include "ui/shell/window_ids.h"
 
 namespace mini_test {
 

@@ -13,6 +13,7 @@
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/shell/song_list.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

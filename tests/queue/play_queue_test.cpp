@@ -8,6 +8,7 @@
 
 #include "queue_fixture.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

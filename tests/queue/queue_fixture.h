@@ -11,6 +11,7 @@
 #include "player/play_queue.h"
 #include "player/song_opener.h"
 #include "results/results_fixture.h"
+#include "ui/shell/window_ids.h"
 
 namespace test_fixture {
 

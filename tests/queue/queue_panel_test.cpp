@@ -10,6 +10,7 @@
 #include "ui/shell/song_list.h"
 #include "player/player_record.h"
 #include "player/queue_record.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "service/encoding.h"
 #include "player/player_events.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "queue_fixture.h"
 #include "ui/shell/header.h"
 #include "player/player_record.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

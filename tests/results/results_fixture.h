@@ -13,6 +13,7 @@
 #include "player/music_api_fixture.h"
 #include "service/search.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/window_ids.h"
 
 namespace test_fixture {
 

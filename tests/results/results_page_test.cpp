@@ -11,6 +11,7 @@
 #include "ui/footer/footer.h"
 #include "ui/results/result_row.h"
 #include "ui/results/results_page.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "results_fixture.h"
 #include "ui/shell/scroll_bar.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

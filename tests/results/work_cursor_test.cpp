@@ -5,6 +5,7 @@
 #include "results_fixture.h"
 #include "ui/shell/header.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 #include "ui/shell/caption_buttons.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace shell_test {
 namespace {

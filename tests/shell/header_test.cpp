@@ -10,6 +10,7 @@
 #include "ui/shell/header.h"
 #include "ui/shell/search_box.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/window_ids.h"
 
 namespace shell_test {
 namespace {

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 #include "app/main_window.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 #include <vector>
 
 namespace shell_test {

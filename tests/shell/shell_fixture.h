@@ -8,6 +8,7 @@
 #include "base/window_table.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
+#include "ui/shell/window_ids.h"
 
 namespace shell_test {
 

@@ -6,6 +6,7 @@
 #include "base/app_identity.h"
 #include "shell_fixture.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace shell_test {
 namespace {

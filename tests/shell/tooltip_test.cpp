@@ -2,6 +2,7 @@
 #include <string>
 #include "shell_fixture.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace shell_test {
 namespace {

@@ -20,6 +20,7 @@
 #include "service/http.h"
 #include "service/search.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/window_ids.h"
 
 using namespace platform_testing;
 

@@ -10,6 +10,7 @@
 #include "player/player_commands.h"
 #include "player/song_lyrics.h"
 #include "ui/desklyrics/desk_lyrics_layout.h"
+#include "ui/shell/window_ids.h"
 
 DeskLyricsSettings DeskLyrics;
 

@@ -8,6 +8,7 @@
 #include "ui/footer/now_playing.h"
 #include "ui/footer/play_settings.h"
 #include "ui/footer/volume_panel.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

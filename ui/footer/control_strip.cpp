@@ -11,6 +11,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/mode_pictures.h"
 #include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/window_ids.h"
 
 int32_t SeekHover = 0;
 int32_t StripHover[5] = {0, 0, 0, 0, 0};

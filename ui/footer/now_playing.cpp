@@ -8,6 +8,7 @@
 #include "player/player_events.h"
 #include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

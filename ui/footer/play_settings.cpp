@@ -9,6 +9,7 @@
 #include "ui/footer/footer.h"
 #include "base/scoped_gdi.h"
 #include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/window_ids.h"
 
 int32_t SettingsHover[3] = {0, 0, 0};
 int32_t SettingsHoverIndex = -1;

@@ -7,6 +7,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

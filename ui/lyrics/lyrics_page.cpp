@@ -13,6 +13,7 @@
 #include "player/song_lyrics.h"
 #include "service/encoding.h"
 #include "ui/lyrics/lyrics_layout.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

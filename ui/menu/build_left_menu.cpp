@@ -5,6 +5,7 @@
 #include "base/picture_path.h"
 #include "base/window_table.h"
 #include "ui/menu/menu_tables.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
 static constexpr int ButtonPitch = 39;

@@ -8,6 +8,7 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "ui/menu/menu_tables.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr COLORREF HighlightColor = RGB(246, 246, 247);
 static constexpr COLORREF LabelColor = RGB(57, 57, 57);

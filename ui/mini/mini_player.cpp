@@ -9,6 +9,7 @@
 #include "player/play_queue.h"
 #include "ui/mini/mini_paint.h"
 #include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/mymusic/page_frame.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

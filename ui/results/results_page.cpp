@@ -17,6 +17,7 @@
 #include "ui/results/run_search.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/scroll_bar.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

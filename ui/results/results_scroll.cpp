@@ -10,6 +10,7 @@
 #include "base/window_table.h"
 #include "service/search.h"
 #include "ui/shell/scroll_bar.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

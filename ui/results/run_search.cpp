@@ -9,6 +9,7 @@
 #include "service/search.h"
 #include "ui/results/result_row.h"
 #include "ui/results/results_scroll.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "base/window_table.h"
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr COLORREF GlyphColor = RGB(251, 217, 217);
 static constexpr COLORREF GlyphHoverColor = RGB(255, 255, 255);

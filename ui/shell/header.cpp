@@ -2,6 +2,7 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/shell/caption_buttons.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
 static constexpr DWORD SearchEditStyle = WS_CHILD | WS_VISIBLE | ES_WANTRETURN | ES_AUTOHSCROLL;

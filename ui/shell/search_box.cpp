@@ -5,6 +5,7 @@
 #include "base/app_messages.h"
 #include "base/window_table.h"
 #include "ui/shell/header.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr COLORREF SearchTextColor = RGB(255, 255, 255);
 static constexpr COLORREF SearchBackColor = RGB(227, 62, 62);

@@ -3,6 +3,7 @@
 #include "base/scoped_gdi.h"
 #include "base/app_identity.h"
 #include "base/window_table.h"
+#include "ui/shell/window_ids.h"
 
 static constexpr COLORREF TooltipInkColor = RGB(77, 62, 64);
 static constexpr COLORREF TooltipFieldColor = RGB(255, 255, 255);
