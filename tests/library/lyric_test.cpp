@@ -10,6 +10,7 @@
 #include "library/catalog_store.h"
 #include "library/folder_keeper.h"
 #include "library/live_catalog.h"
+#include "library/lyric_files.h"
 #include "library_fixture.h"
 
 namespace library_test {
@@ -54,6 +55,16 @@ class LyricTest : public testing::Test {
     MakeSong(dir / "bom.mp3", {"bom"});
     WriteBytes(dir / "bom.lrc", "\xEF\xBB\xBF[00:01.00]bom");
     MakeSong(dir / "none.mp3", {"none"});
+    // Tags hold lyrics up to the cap of a lyrics file; larger ones count as none.
+    MakeSong(dir / "at cap.mp3", {"at cap"});
+    AddUsltFrame(dir / "at cap.mp3", AtCap());
+    MakeSong(dir / "over cap.mp3", {"over cap"});
+    AddUsltFrame(dir / "over cap.mp3", AtCap() + "b");
+    MakeSong(dir / "long sylt.mp3", {"long sylt"});
+    AddSyltFrame(dir / "long sylt.mp3", {{1000, AtCap()}});
+    AddUsltFrame(dir / "long sylt.mp3", "the short copy");
+    EncodeSong(dir / "long vorbis.ogg", Encoding::kVorbis, 0.5);
+    TagEncodedSong(dir / "long vorbis.ogg", Encoding::kVorbis, "long vorbis", "", AtCap() + "b");
     // A link beside a song could name any file of the user's: it is not read.
     MakeSong(dir / "link.mp3", {"link"});
     fs::create_symlink(dir / "side.lrc", dir / "link.lrc");
@@ -63,6 +74,7 @@ class LyricTest : public testing::Test {
     delete service_;
     delete folder_;
   }
+  static std::string AtCap() { return std::string(library::kMaxLyricFileBytes, 'a'); }
   static TempDir* folder_;
   static RunningService* service_;
 };
@@ -81,6 +93,10 @@ TEST_F(LyricTest, ServesEachSourceInTheApiShape) {
       {"gbk", "[00:01.00]晴天 𠀀", ""},
       {"bom", "[00:01.00]bom", ""},
       {"none", "", ""},
+      {"at cap", AtCap(), ""},
+      {"over cap", "", ""},
+      {"long sylt", "the short copy", ""},
+      {"long vorbis", "", ""},
       {"link", "", ""},
   };
   for (const LyricCase& c : cases) {
@@ -94,11 +110,12 @@ TEST_F(LyricTest, ServesEachSourceInTheApiShape) {
     ASSERT_TRUE(json.IsObject()) << res->body;
     EXPECT_EQ(json["code"].GetInt(), 200);
     if (c.lyric.empty()) {
-      EXPECT_TRUE(json.HasMember("uncollected") && json["uncollected"].GetBool()) << res->body;
+      EXPECT_TRUE(json.HasMember("uncollected") && json["uncollected"].GetBool()) << res->body.substr(0, 80);
       EXPECT_FALSE(json.HasMember("lrc"));
       continue;
     }
-    EXPECT_EQ(std::string(json["lrc"]["lyric"].GetString()), c.lyric);
+    std::string lyric = json["lrc"]["lyric"].GetString();
+    EXPECT_TRUE(lyric == c.lyric) << lyric.size() << " bytes: " << lyric.substr(0, 80);
     EXPECT_EQ(std::string(json["tlyric"]["lyric"].GetString()), c.translation);
   }
 }
