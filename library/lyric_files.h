@@ -31,8 +31,9 @@ class LyricFolders {
 LyricFiles FindLyricFiles(const std::filesystem::path& songPath, const std::vector<std::string>& lrcNames);
 LyricFiles FindLyricFiles(const std::filesystem::path& songPath);
 
-// A text file as UTF-8: a byte-order mark removed; text that is not UTF-8
-// read as GB18030. Empty when it cannot be read or is larger than the cap.
+// A text file as UTF-8: a byte-order mark removed; a file that is not UTF-8
+// as a whole read line by line, each line as UTF-8 if it is, else as GB18030.
+// Empty when it cannot be read or is larger than the cap.
 std::string ReadLyricText(const std::filesystem::path& file);
 std::string Gb18030ToUtf8(std::string_view bytes);
 

@@ -52,6 +52,10 @@ class LyricTest : public testing::Test {
     // 晴天 in GB18030 and a four-byte GB18030 character (U+20000).
     MakeSong(dir / "gbk.mp3", {"gbk"});
     WriteBytes(dir / "gbk.lrc", "[00:01.00]\xC7\xE7\xCC\xEC \x95\x32\x82\x36");
+    // One line in GBK (晴天) pasted into a UTF-8 file: each line is read in its own encoding.
+    MakeSong(dir / "mixed.mp3", {"mixed"});
+    WriteBytes(dir / "mixed.lrc",
+               "[00:01.00]雨天\r\n[00:02.00]\xC7\xE7\xCC\xEC\r\n[00:03.00]夜曲\n[00:04.00]end");
     MakeSong(dir / "bom.mp3", {"bom"});
     WriteBytes(dir / "bom.lrc", "\xEF\xBB\xBF[00:01.00]bom");
     MakeSong(dir / "none.mp3", {"none"});
@@ -91,6 +95,7 @@ TEST_F(LyricTest, ServesEachSourceInTheApiShape) {
       {"flac", "[00:03.00]flac", ""},
       {"aac", "[00:04.00]mp4", ""},
       {"gbk", "[00:01.00]晴天 𠀀", ""},
+      {"mixed", "[00:01.00]雨天\n[00:02.00]晴天\n[00:03.00]夜曲\n[00:04.00]end", ""},
       {"bom", "[00:01.00]bom", ""},
       {"none", "", ""},
       {"at cap", AtCap(), ""},
