@@ -140,7 +140,7 @@ std::string ReadLyricText(const fs::path& file) {
 }
 
 SongLyrics FindSongLyrics(const Song& song) {
-  LyricFiles files = FindLyricFiles(song.path);
+  LyricFiles files = FindLyricFiles(song.listedPath);
   SongLyrics lyrics;
   lyrics.lyric = Trimmed(ReadLyricText(files.lyrics));
   if (lyrics.lyric.empty()) lyrics.lyric = Trimmed(ReadTagLyrics(song));

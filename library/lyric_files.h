@@ -42,7 +42,8 @@ struct SongLyrics {
   std::string translation;
 };
 
-// From the sidecar file, else the song's tags; the translation from its sidecar.
+// From the sidecar file beside the song's listed path, else the song's tags;
+// the translation from its sidecar.
 SongLyrics FindSongLyrics(const Song& song);
 
 }  // namespace library

@@ -242,7 +242,7 @@ std::optional<OpenedSong> OpenScannedSong(const Song& song) {
 
 }  // namespace
 
-std::optional<SongTags> ReadSongTags(const fs::path& path, std::string& problem) {
+std::optional<SongTags> ReadSongTags(const fs::path& path, const fs::path& listedPath, std::string& problem) {
   FillTagLibTables();
   std::optional<AudioFormat> format = AudioFormatOf(path);
   TagLib::FileStream stream(path.c_str(), true);
@@ -264,7 +264,7 @@ std::optional<SongTags> ReadSongTags(const fs::path& path, std::string& problem)
   tags.durationMs = audio->lengthInMilliseconds();
   if (std::optional<CoverPicture> cover = CoverOf(*file, *format))
     tags.coverExt = cover->type.ext;
-  else if (FolderCoverPath(path))
+  else if (FolderCoverPath(listedPath))
     tags.coverExt = "jpg";
   tags.lyrics = !LyricsOf(*file, *format).empty();
   return tags;
@@ -274,7 +274,7 @@ std::optional<CoverPicture> ReadCoverPicture(const Song& song) {
   if (std::optional<OpenedSong> opened = OpenScannedSong(song)) {
     if (std::optional<CoverPicture> cover = CoverOf(*opened->file, opened->format)) return cover;
   }
-  return ReadFolderCover(song.path);
+  return ReadFolderCover(song.listedPath);
 }
 
 std::string ReadTagLyrics(const Song& song) {

@@ -11,6 +11,7 @@
 #include "library/folder_keeper.h"
 #include "library/live_catalog.h"
 #include "library/lyric_files.h"
+#include "library/picture.h"
 #include "library_fixture.h"
 
 namespace library_test {
@@ -132,6 +133,64 @@ TEST_F(LyricTest, BadIdsAreRefused) {
     httplib::Result res = service_->Client().Get(target.c_str());
     ASSERT_TRUE(res) << target;
     EXPECT_EQ(res->status, status) << target;
+  }
+}
+
+// A song that is a link is named after the link and has the lyrics and folder
+// cover beside the link, in the music folder; nothing beside its target, which
+// may lie anywhere, is read. Its bytes are the target's.
+TEST(LinkedSong, TakesNameLyricsAndCoverFromBesideTheLink) {
+  TempDir folder, outside;
+  const fs::path& dir = folder.path();
+  const fs::path& away = outside.path();
+  for (const char* name : {"Target", "Other"}) {
+    MakeSong(away / (std::string(name) + ".mp3"), {});
+    WriteBytes(away / (std::string(name) + ".lrc"), "[00:01.00]beside the target");
+    WriteBytes(away / (std::string(name) + ".en.lrc"), "[00:01.00]target translation");
+  }
+  WriteBytes(away / "cover.jpg", FakeJpeg(20));
+  fs::create_symlink(away / "Target.mp3", dir / "Linked.mp3");
+  WriteBytes(dir / "Linked.lrc", "[00:01.00]beside the link");
+  WriteBytes(dir / "Linked.zh.lrc", "[00:01.00]link translation");
+  WriteBytes(dir / "folder.jpg", FakeJpeg(21));
+  fs::create_directory(dir / "bare");
+  fs::create_symlink(away / "Other.mp3", dir / "bare" / "Bare.mp3");
+  RunningService service(dir);
+
+  struct Case {
+    const char* relativePath;
+    const char* title;
+    std::string lyric, translation, cover;  // empty: none
+  } cases[] = {
+      {"Linked.mp3", "Linked", "[00:01.00]beside the link", "[00:01.00]link translation", FakeJpeg(21)},
+      {"bare/Bare.mp3", "Bare", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relativePath);
+    const uint64_t id = library::SongIdFromRelativePath(c.relativePath);
+    const library::Song* song = service.catalog().Find(id);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->title, c.title);
+    EXPECT_EQ(song->hasLyrics, !c.lyric.empty());
+    EXPECT_EQ(song->coverExt, c.cover.empty() ? "" : "jpg");
+    httplib::Result lyric = service.Client().Get(("/lyric?id=" + std::to_string(id)).c_str());
+    ASSERT_TRUE(lyric);
+    rapidjson::Document json = ParseJson(lyric->body);
+    ASSERT_TRUE(json.IsObject()) << lyric->body;
+    if (c.lyric.empty()) {
+      EXPECT_TRUE(json.HasMember("uncollected")) << lyric->body;
+    } else {
+      EXPECT_EQ(std::string(json["lrc"]["lyric"].GetString()), c.lyric);
+      EXPECT_EQ(std::string(json["tlyric"]["lyric"].GetString()), c.translation);
+    }
+    httplib::Result cover = service.Client().Get(("/cover/" + std::to_string(id) + ".jpg").c_str());
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(cover->body == (c.cover.empty() ? library::PlaceholderCoverPng() : c.cover));
+    httplib::Result media =
+        service.Client().Get(("/song/media/outer/url?id=" + std::to_string(id) + ".mp3").c_str());
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->status, 200);
+    EXPECT_TRUE(media->body == ReadFile(fs::canonical(dir / c.relativePath)));
   }
 }
 
