@@ -16,7 +16,10 @@ struct Song {
   uint64_t id = 0;
   std::string relativePath;    // within the music folder, '/'-separated: what the id is made from
   std::filesystem::path path;  // on disk; chosen by the scan, never by a request
-  uint64_t size = 0;           // of the file when its tags were read: a change means reading them again
+  // Where the folder lists it: for a linked song the link, not `path`, its
+  // target. Its lyrics files and folder cover are looked up beside this one.
+  std::filesystem::path listedPath;
+  uint64_t size = 0;  // of the file when its tags were read: a change means reading them again
   int64_t modifiedNs = 0;
   uint64_t device = 0;  // of the file the scan read: a request is served only from it
   uint64_t inode = 0;

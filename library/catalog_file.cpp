@@ -15,10 +15,10 @@ namespace library {
 
 namespace {
 
-constexpr const char* kFormat = "sonabri-library catalog 4";
+constexpr const char* kFormat = "sonabri-library catalog 5";
 bool IsFormerFormat(const std::optional<std::string>& format) {
   return format == "sonabri-library catalog 1" || format == "sonabri-library catalog 2" ||
-         format == "sonabri-library catalog 3";
+         format == "sonabri-library catalog 3" || format == "sonabri-library catalog 4";
 }
 
 enum class Readiness { kReady, kNotOurs, kUnwritable, kBusy };
@@ -41,7 +41,7 @@ constexpr const char* kTables =
     " size INTEGER NOT NULL, modified INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
     " title TEXT NOT NULL, artists TEXT NOT NULL, album TEXT NOT NULL, duration INTEGER NOT NULL,"
     " cover TEXT NOT NULL, folded TEXT NOT NULL, artists_at INTEGER NOT NULL, album_at INTEGER NOT NULL,"
-    " lyrics INTEGER NOT NULL, lyric_files TEXT NOT NULL);"
+    " lyrics INTEGER NOT NULL, lyric_files TEXT NOT NULL, listed_path TEXT NOT NULL);"
     // Trigrams of each song's folded text, rowids only: a search checks every
     // candidate against the text itself, so the index need not know where a
     // trigram lies, and it is folded already.

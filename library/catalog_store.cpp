@@ -38,12 +38,13 @@ Song SongFromRow(sqlite3_stmt* row) {
   song.coverExt = Text(row, 11);
   song.hasLyrics = sqlite3_column_int64(row, 12) != 0;
   song.lyricFiles = Text(row, 13);
+  song.listedPath = Text(row, 14);
   return song;
 }
 
 constexpr const char* kSelectSong =
     "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
-    " lyric_files FROM songs"
+    " lyric_files, listed_path FROM songs"
     " WHERE id = ?";
 
 bool Insert(Statement& insert, const Song& song) {
@@ -70,6 +71,7 @@ bool Insert(Statement& insert, const Song& song) {
   insert.Bind(15, int64_t(folded.albumAt));
   insert.Bind(16, int64_t(song.hasLyrics));
   insert.Bind(17, song.lyricFiles);
+  insert.Bind(18, song.listedPath.native());
   return insert.Run();
 }
 
@@ -196,7 +198,7 @@ bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChange
   bool ok = Exec(db, "BEGIN IMMEDIATE");
   {
     Statement remove(db, "DELETE FROM songs WHERE id = ?");
-    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Statement move(db, "UPDATE songs SET device = ?, inode = ? WHERE id = ?");
     for (size_t i = 0; ok && i < changes.gone.size(); ++i) {
       remove.Bind(1, int64_t(changes.gone[i]));

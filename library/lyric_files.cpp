@@ -115,11 +115,32 @@ std::string ReadLyricText(const fs::path& file) {
   if (!bytes) return {};
   std::string_view text = *bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return IsValidUtf8(text) ? std::string(text) : Gb18030ToUtf8(text);
+  if (IsValidUtf8(text)) return std::string(text);
+  // Files pieced together from several sources mix encodings line by line;
+  // runs of lines that are not UTF-8 are read as GB18030 together.
+  std::string out;
+  size_t run = std::string_view::npos;  // where the run of GB18030 lines began
+  auto endRun = [&](size_t at) {
+    if (run != std::string_view::npos) out += Gb18030ToUtf8(text.substr(run, at - run));
+    run = std::string_view::npos;
+  };
+  for (size_t from = 0; from < text.size();) {
+    size_t end = std::min(text.find('\n', from), text.size() - 1) + 1;
+    std::string_view line = text.substr(from, end - from);
+    if (IsValidUtf8(line)) {
+      endRun(from);
+      out += line;
+    } else if (run == std::string_view::npos) {
+      run = from;
+    }
+    from = end;
+  }
+  endRun(text.size());
+  return out;
 }
 
 SongLyrics FindSongLyrics(const Song& song) {
-  LyricFiles files = FindLyricFiles(song.path);
+  LyricFiles files = FindLyricFiles(song.listedPath);
   SongLyrics lyrics;
   lyrics.lyric = Trimmed(ReadLyricText(files.lyrics));
   if (lyrics.lyric.empty()) lyrics.lyric = Trimmed(ReadTagLyrics(song));

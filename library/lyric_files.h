@@ -31,8 +31,9 @@ class LyricFolders {
 LyricFiles FindLyricFiles(const std::filesystem::path& songPath, const std::vector<std::string>& lrcNames);
 LyricFiles FindLyricFiles(const std::filesystem::path& songPath);
 
-// A text file as UTF-8: a byte-order mark removed; text that is not UTF-8
-// read as GB18030. Empty when it cannot be read or is larger than the cap.
+// A text file as UTF-8: a byte-order mark removed; a file that is not UTF-8
+// as a whole read line by line, each line as UTF-8 if it is, else as GB18030.
+// Empty when it cannot be read or is larger than the cap.
 std::string ReadLyricText(const std::filesystem::path& file);
 std::string Gb18030ToUtf8(std::string_view bytes);
 
@@ -41,7 +42,8 @@ struct SongLyrics {
   std::string translation;
 };
 
-// From the sidecar file, else the song's tags; the translation from its sidecar.
+// From the sidecar file beside the song's listed path, else the song's tags;
+// the translation from its sidecar.
 SongLyrics FindSongLyrics(const Song& song);
 
 }  // namespace library

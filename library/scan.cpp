@@ -26,7 +26,8 @@ namespace {
 constexpr size_t kSongsPerBatch = 2000;
 
 // Each file's path in the folder, and where it is read: a linked song is
-// served from where its link points, since requests never follow links.
+// served from where its link points, since requests never follow links. Its
+// name, lyrics files and folder cover are the link's, found in the folder.
 using FoundFile = std::pair<fs::path, fs::path>;
 
 void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files) {
@@ -52,6 +53,7 @@ void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vect
 
 struct ToRead {
   size_t index;  // in the scan's list of files
+  fs::path listed;
   struct stat info;
   const KnownFile* known;
   LyricFiles lyricFiles;
@@ -64,7 +66,7 @@ void ReadTags(const std::vector<std::pair<std::string, fs::path>>& named, std::v
               const std::atomic<bool>* cancel) {
   auto read = [&](size_t from) {
     for (size_t k = from; k < files.size() && !(cancel && *cancel); k += 2)
-      files[k].tags = ReadSongTags(named[files[k].index].second, files[k].problem);
+      files[k].tags = ReadSongTags(named[files[k].index].second, files[k].listed, files[k].problem);
   };
   if (files.size() < 2) return read(0);
   std::thread helper(read, 1);
@@ -142,7 +144,8 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       }
       int64_t modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
       auto same = known.find(relative);
-      LyricFiles lyricFiles = FindLyricFiles(path, lyricFolders.NamesIn(path.parent_path()));
+      fs::path listed = root / relative;
+      LyricFiles lyricFiles = FindLyricFiles(listed, lyricFolders.NamesIn(listed.parent_path()));
       if (same != known.end() && !taken.count(same->second.id) &&
           same->second.size == uint64_t(info.st_size) && same->second.modifiedNs == modifiedNs &&
           same->second.path == path.native() && same->second.lyricFiles == lyricFiles.signature) {
@@ -151,7 +154,8 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
           changes.moved.push_back({same->second.id, uint64_t(info.st_dev), uint64_t(info.st_ino)});
         continue;
       }
-      toRead.push_back({i, info, same == known.end() ? nullptr : &same->second, std::move(lyricFiles)});
+      toRead.push_back(
+          {i, std::move(listed), info, same == known.end() ? nullptr : &same->second, std::move(lyricFiles)});
     }
     ReadTags(named, toRead, cancel);
     if (cancel && *cancel) {
@@ -170,7 +174,8 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       song.relativePath = relative;
       song.size = uint64_t(file.info.st_size);
       song.modifiedNs = int64_t(file.info.st_mtim.tv_sec) * 1000000000 + file.info.st_mtim.tv_nsec;
-      song.title = file.tags->title.empty() ? ValidUtf8(path.stem().string()) : std::move(file.tags->title);
+      song.title =
+          file.tags->title.empty() ? ValidUtf8(file.listed.stem().string()) : std::move(file.tags->title);
       song.artists = std::move(file.tags->artists);
       song.album = std::move(file.tags->album);
       song.durationMs = file.tags->durationMs;
@@ -180,6 +185,7 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       song.device = uint64_t(file.info.st_dev);
       song.inode = uint64_t(file.info.st_ino);
       song.path = std::move(path);
+      song.listedPath = std::move(file.listed);
       changes.read.push_back(std::move(song));
     }
     if (store && changes.read.size() >= kSongsPerBatch) {

@@ -140,12 +140,53 @@ class ConnectionStream : public httplib::Stream {
   size_t taken_ = 0;
 };
 
+// Whether the first request of `received` asks for a target under `prefix`.
+bool TargetStartsWith(const std::string& received, std::string_view prefix) {
+  size_t target = received.find(' ');
+  return target != std::string::npos && std::string_view(received).substr(target + 1).starts_with(prefix);
+}
+
 // Media and covers: answers a client may take minutes to read.
 bool IsTransfer(const std::string& received) {
-  size_t target = received.find(' ');
-  if (target == std::string::npos) return false;
-  std::string_view rest = std::string_view(received).substr(target + 1);
-  return rest.starts_with("/song/media/") || rest.starts_with("/cover/");
+  return TargetStartsWith(received, "/song/media/") || TargetStartsWith(received, "/cover/");
+}
+
+// Whether `text` begins with `lower` in any case.
+bool StartsWithAnyCase(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+// cpp-httplib reads a Range header before any handler sees the request: it
+// answers 416 to a unit it does not know and applies ranges to any answer.
+// Only media is sent in parts, and only in bytes, so every other Range header
+// is dropped unread and the answer is whole, as HTTP asks for a range unit a
+// server does not know. A "Bytes" unit is the same unit, spelt as the library
+// reads it.
+void DropUnservedRanges(std::string& received) {
+  size_t end = HeaderEnd(received, 0);
+  size_t line = received.find('\n');
+  if (end == std::string::npos || line == std::string::npos) return;
+  const bool media = TargetStartsWith(received, "/song/media/");
+  for (++line; line < end;) {
+    size_t next = received.find('\n', line) + 1;
+    std::string_view field = std::string_view(received).substr(line, next - line);
+    if (!StartsWithAnyCase(field, "range:")) {
+      line = next;
+      continue;
+    }
+    size_t value = field.find_first_not_of(" \t", 6);
+    if (media && value != std::string_view::npos && StartsWithAnyCase(field.substr(value), "bytes=")) {
+      received.replace(line + value, 5, "bytes");
+      line = next;
+      continue;
+    }
+    received.erase(line, next - line);
+    end -= next - line;
+  }
 }
 
 // cpp-httplib sets SO_REUSEPORT, which lets a second service listen on a port
@@ -265,6 +306,7 @@ MusicServer::AfterAnswer MusicServer::Answer(Connection& connection, bool transf
   // Requests that came together are answered together while they are of
   // this worker's kind; the next of the other kind is handed on.
   do {
+    DropUnservedRanges(connection.received);
     ConnectionStream stream(connection, limits_);
     bool last = ++connection.requests >= limits_.maxRequestsPerConnection;
     bool closed = false;

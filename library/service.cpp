@@ -117,6 +117,8 @@ httplib::Ranges TakeRanges(const httplib::Request& req) {
   return std::exchange(const_cast<httplib::Request&>(req).ranges, {});
 }
 
+constexpr const char* kMediaPath = "/song/media/outer/url";
+
 // Only requests that name this service by its address or localhost are
 // served; see CheckHost.
 httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, httplib::Response& res) {
@@ -124,8 +126,10 @@ httplib::Server::HandlerResponse CheckHostHeader(const httplib::Request& req, ht
   HostCheck check = req.get_header_value_count("Host") == 1
                         ? CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host)
                         : HostCheck::kMalformed;
+  // Every answer but media's is whole, whatever range was asked; media
+  // takes its ranges in its handler. A refused request leaves none either.
+  if (check != HostCheck::kOwn || req.path != kMediaPath) TakeRanges(req);
   if (check == HostCheck::kOwn) return httplib::Server::HandlerResponse::Unhandled;
-  TakeRanges(req);
   if (check == HostCheck::kForeign)
     Fail(res, 421, "this service answers only to its own address or localhost");
   else
@@ -141,25 +145,20 @@ void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
 
 void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
   server.set_pre_routing_handler(CheckHostHeader);
-  server.Get("/search", [live](const httplib::Request& req, httplib::Response& res) {
-    TakeRanges(req);
-    HandleSearch(*live, req, res);
-  });
+  server.Get("/search",
+             [live](const httplib::Request& req, httplib::Response& res) { HandleSearch(*live, req, res); });
   InstallFmRoute(server, live);
   server.Get("/song/detail", [live](const httplib::Request& req, httplib::Response& res) {
-    TakeRanges(req);
     HandleDetail(live->store(), req, res);
   });
   auto covers = std::make_shared<CoverCache>();
   server.Get(R"(/cover/([^/]*))", [live, covers](const httplib::Request& req, httplib::Response& res) {
-    TakeRanges(req);
     HandleCover(live->store(), *covers, req, res);
   });
   server.Get("/lyric", [live](const httplib::Request& req, httplib::Response& res) {
-    TakeRanges(req);
     HandleLyric(live->store(), req, res);
   });
-  server.Get("/song/media/outer/url", [live](const httplib::Request& req, httplib::Response& res) {
+  server.Get(kMediaPath, [live](const httplib::Request& req, httplib::Response& res) {
     HandleMedia(live->store(), req, TakeRanges(req), res);
   });
   // Every other answer of 400 and above gets a JSON body too.

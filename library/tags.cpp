@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "library/audio_format.h"
+#include "library/lyric_files.h"
 #include "library/song_file.h"
 #include "library/text.h"
 
@@ -155,12 +156,27 @@ std::string LrcStamp(unsigned ms) {
   return stamp;
 }
 
+// Lyrics in tags are held to the cap of a lyrics file: larger ones count as
+// none, as a larger file does, and are never copied whole.
+bool OverCap(const TagLib::String& text) {
+  return text.size() > kMaxLyricFileBytes;  // a character takes a byte at least
+}
+
+std::string CappedLyrics(const TagLib::String& text) {
+  if (OverCap(text)) return {};
+  std::string utf8 = text.to8Bit(true);
+  return utf8.size() > kMaxLyricFileBytes ? std::string() : Trimmed(utf8);
+}
+
 // Only millisecond stamps can be told apart from frame counts without the audio.
 std::string SyltAsLrc(const TagLib::ID3v2::SynchronizedLyricsFrame& frame) {
   if (frame.timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds) return {};
   std::string lrc;
-  for (const auto& line : frame.synchedText())
+  for (const auto& line : frame.synchedText()) {
+    if (OverCap(line.text)) return {};
     lrc += LrcStamp(line.time) + Trimmed(line.text.to8Bit(true)) + "\n";
+    if (lrc.size() > kMaxLyricFileBytes) return {};
+  }
   return lrc;
 }
 
@@ -173,7 +189,7 @@ std::string Id3Lyrics(TagLib::ID3v2::Tag& id3) {
   }
   for (const TagLib::ID3v2::Frame* frame : id3.frameList("USLT")) {
     if (auto* uslt = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame)) {
-      std::string text = Trimmed(uslt->text().to8Bit(true));
+      std::string text = CappedLyrics(uslt->text());
       if (!text.empty()) return text;
     }
   }
@@ -187,7 +203,7 @@ std::string LyricsOf(TagLib::File& file, AudioFormat format) {
     auto it = properties.find(key);
     if (it == properties.end()) continue;
     for (const TagLib::String& value : it->second) {
-      std::string text = Trimmed(value.to8Bit(true));
+      std::string text = CappedLyrics(value);
       if (!text.empty()) return text;
     }
   }
@@ -226,7 +242,7 @@ std::optional<OpenedSong> OpenScannedSong(const Song& song) {
 
 }  // namespace
 
-std::optional<SongTags> ReadSongTags(const fs::path& path, std::string& problem) {
+std::optional<SongTags> ReadSongTags(const fs::path& path, const fs::path& listedPath, std::string& problem) {
   FillTagLibTables();
   std::optional<AudioFormat> format = AudioFormatOf(path);
   TagLib::FileStream stream(path.c_str(), true);
@@ -248,7 +264,7 @@ std::optional<SongTags> ReadSongTags(const fs::path& path, std::string& problem)
   tags.durationMs = audio->lengthInMilliseconds();
   if (std::optional<CoverPicture> cover = CoverOf(*file, *format))
     tags.coverExt = cover->type.ext;
-  else if (FolderCoverPath(path))
+  else if (FolderCoverPath(listedPath))
     tags.coverExt = "jpg";
   tags.lyrics = !LyricsOf(*file, *format).empty();
   return tags;
@@ -258,7 +274,7 @@ std::optional<CoverPicture> ReadCoverPicture(const Song& song) {
   if (std::optional<OpenedSong> opened = OpenScannedSong(song)) {
     if (std::optional<CoverPicture> cover = CoverOf(*opened->file, opened->format)) return cover;
   }
-  return ReadFolderCover(song.path);
+  return ReadFolderCover(song.listedPath);
 }
 
 std::string ReadTagLyrics(const Song& song) {

@@ -20,8 +20,10 @@ struct SongTags {
 };
 
 // Empty, with `problem` set, for a file that cannot be read or holds no audio
-// of the format its extension names.
-std::optional<SongTags> ReadSongTags(const std::filesystem::path& path, std::string& problem);
+// of the format its extension names. A folder cover is looked for beside
+// `listedPath`, where the folder lists the song (a link to `path`, or `path`).
+std::optional<SongTags> ReadSongTags(const std::filesystem::path& path,
+                                     const std::filesystem::path& listedPath, std::string& problem);
 
 struct CoverPicture {
   PictureType type;
@@ -29,7 +31,7 @@ struct CoverPicture {
 };
 
 // The front cover (or else the first picture) of the song's tags, if that is
-// still the file scanned; else a cover.jpg or folder.jpg beside it.
+// still the file scanned; else a cover.jpg or folder.jpg beside its listed path.
 std::optional<CoverPicture> ReadCoverPicture(const Song& song);
 
 // The lyrics of the song's tags as UTF-8 text, timed ones as LRC; empty when

@@ -126,12 +126,18 @@ std::vector<std::string> SplitWords(std::string_view text) {
   return words;
 }
 
+// One pass, nothing kept but two offsets: tags and lyrics may be megabytes of words.
 std::string Trimmed(std::string_view text) {
-  std::vector<std::string> words = SplitWords(text);
-  if (words.empty()) return {};
-  size_t first = text.find(words.front());
-  size_t last = text.rfind(words.back()) + words.back().size();
-  return std::string(text.substr(first, last - first));
+  size_t first = std::string_view::npos, end = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t cp = DecodeOne(text, i);
+    if (cp != kInvalid && IsSeparator(cp)) continue;
+    if (first == std::string_view::npos) first = start;
+    end = i;
+  }
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, end - first));
 }
 
 }  // namespace library

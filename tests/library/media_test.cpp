@@ -95,6 +95,51 @@ TEST_F(MediaTest, RangePastTheEndAnswers416) {
   }
 }
 
+// HTTP has a server ignore a range unit it does not know and send the whole file.
+TEST_F(MediaTest, RangeInAnotherUnitIsIgnored) {
+  for (const char* range : {"items=0-5", "seconds=10-", "bytes 0-5", "0-5"}) {
+    httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str(), {{"Range", range}});
+    ASSERT_TRUE(res) << range;
+    EXPECT_EQ(res->status, 200) << range;
+    EXPECT_FALSE(res->has_header("Content-Range")) << range;
+    EXPECT_TRUE(res->body == FileBytes()) << range << ": not the whole file";
+  }
+  // The unit's name in any case is still bytes.
+  httplib::Result res = service_->Client().Get(MediaTarget(jpegSong_).c_str(), {{"Range", "Bytes=0-9"}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 206);
+  EXPECT_TRUE(res->body == FileBytes().substr(0, 10));
+}
+
+// Only media is sent in parts: every other answer is whole and the same with
+// any Range header, satisfiable or not, of any unit.
+TEST_F(MediaTest, OtherAnswersIgnoreRanges) {
+  const std::string id = std::to_string(jpegSong_);
+  const std::string targets[] = {"/search?keywords=with", "/song/detail?ids=" + id, "/lyric?id=" + id,
+                                 "/cover/" + id + ".jpg", "/personal_fm",           "/no/such/thing"};
+  const char* ranges[] = {"bytes=0-10",       "bytes=0-5,10-20", "bytes=-5",
+                          "bytes=100000000-", "bytes=abc",       "items=0-5"};
+  for (const std::string& target : targets) {
+    httplib::Result plain = service_->Client().Get(target.c_str());
+    ASSERT_TRUE(plain) << target;
+    for (const char* range : ranges) {
+      SCOPED_TRACE(target + " " + range);
+      httplib::Result res = service_->Client().Get(target.c_str(), {{"Range", range}});
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, plain->status);
+      EXPECT_FALSE(res->has_header("Content-Range"));
+      EXPECT_EQ(res->get_header_value("Content-Type"), plain->get_header_value("Content-Type"));
+      if (target == "/personal_fm") {  // picked at random: the same shape
+        rapidjson::Document json = ParseJson(res->body);
+        ASSERT_TRUE(json.IsObject() && json["data"].IsArray()) << res->body.substr(0, 80);
+        EXPECT_EQ(json["data"].Size(), ParseJson(plain->body)["data"].Size());
+      } else {
+        EXPECT_TRUE(res->body == plain->body) << res->body.substr(0, 80);
+      }
+    }
+  }
+}
+
 TEST_F(MediaTest, UnknownMalformedAndTraversalLookingIdsAreRefused) {
   struct Case {
     std::string target;

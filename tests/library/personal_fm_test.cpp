@@ -42,4 +42,35 @@ TEST(PersonalFm, AnswersFreshSongsInTheSearchShapeUntilTheCatalogRunsThrough) {
   EXPECT_EQ(ParseJson(more->body)["data"].Size(), library::kFmBatch);
 }
 
+// A Range header changes nothing of the answer, and a request refused before
+// its answer gives nobody its songs: three whole answers still run through nine.
+TEST(PersonalFm, RangedAndRefusedRequestsKeepTheRunThroughTheCatalog) {
+  TempDir folder;
+  constexpr int Songs = 9;
+  for (int i = 0; i < Songs; ++i)
+    MakeSong(folder.path() / ("s" + std::to_string(i) + ".mp3"), {"Song " + std::to_string(i), {"A"}, "B"});
+  RunningService service(folder.path());
+  const httplib::Headers requests[] = {
+      {{"Range", "bytes=0-10"}},
+      {{"Range", "bytes=100000000-"}},
+      {{"Host", "elsewhere.example"}},
+      {{"Range", "bytes=0-5,10-20"}},
+  };
+  std::set<uint64_t> given;
+  for (const httplib::Headers& headers : requests) {
+    httplib::Result res = service.Client().Get("/personal_fm", headers);
+    ASSERT_TRUE(res);
+    SCOPED_TRACE(headers.begin()->second);
+    if (headers.begin()->first == "Host") {
+      EXPECT_EQ(res->status, 421);
+      continue;
+    }
+    ASSERT_EQ(res->status, 200);
+    rapidjson::Document json = ParseJson(res->body);
+    ASSERT_TRUE(json.IsObject() && json["data"].IsArray()) << res->body.substr(0, 80);
+    for (const auto& song : json["data"].GetArray()) given.insert(song["id"].GetUint64());
+  }
+  EXPECT_EQ(given.size(), size_t(Songs));
+}
+
 }  // namespace
