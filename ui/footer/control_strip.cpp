@@ -15,6 +15,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/mode_pictures.h"
 #include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/theme.h"
 
 int32_t SeekHover = 0;
 int32_t StripHover[5] = {0, 0, 0, 0, 0};
@@ -40,7 +41,7 @@ constexpr int LyricsFontWeight = 600;
 constexpr COLORREF TimeColor = RGB(177, 177, 177);
 constexpr COLORREF TrackColor = RGB(206, 206, 206);
 constexpr COLORREF FillColor = RGB(255, 52, 52);
-constexpr COLORREF KnobColor = RGB(236, 65, 65);
+constexpr COLORREF KnobColor = AccentRed;
 constexpr COLORREF ButtonColor = RGB(51, 51, 51);
 constexpr COLORREF ButtonHoverColor = RGB(240, 103, 103);
 constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
@@ -94,7 +95,7 @@ void Triangle(HDC hdc, POINT a, POINT b, POINT c) {
 }
 
 HFONT StripFont(int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 // The part of the bar width that the position has reached.
@@ -361,9 +362,9 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);
-      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
+      return 0;
       return 0;
     default:
       if (HandleSongStartMessage(msg, wParam, lParam)) return 0;

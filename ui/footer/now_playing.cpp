@@ -7,6 +7,7 @@
 #include "base/window_table.h"
 #include "player/engine.h"
 #include "ui/footer/now_playing_heart.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void DrawCover(HDC hdc, const PixelImage& image) {
 
 void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool withHeart = false) {
   ScopedFont font(CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                              "Microsoft YaHei"));
+                              UiFontFace));
   ScopedSelect selectFont(hdc, font);
   // A long title leaves room for the heart after it.
   if (withHeart) rect.right -= NowPlayingHeartRoom();
@@ -100,10 +101,10 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       return 0;
     case WM_SETCURSOR:
       if (SetNowPlayingHeartCursor(hwnd)) return TRUE;
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

@@ -7,6 +7,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int32_t FullVolume = 1000;
 
 constexpr COLORREF FrameColor = RGB(229, 229, 229);
 constexpr COLORREF TrackColor = RGB(229, 229, 229);
-constexpr COLORREF LevelColor = RGB(236, 65, 65);
+constexpr COLORREF LevelColor = AccentRed;
 
 int PanelHeight(HWND hwnd) {
   RECT rect;
@@ -131,9 +132,9 @@ LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_MOUSELEAVE:
       OnMouseLeave();
-      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
+      return 0;
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

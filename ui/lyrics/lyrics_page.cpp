@@ -13,12 +13,12 @@
 #include "player/song_lyrics.h"
 #include "service/encoding.h"
 #include "ui/lyrics/lyrics_layout.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
 constexpr COLORREF PageBackground = RGB(250, 250, 250);
-constexpr COLORREF SungRed = RGB(236, 65, 65);  // the header's red
+constexpr COLORREF SungRed = AccentRed;
 constexpr COLORREF LineGrey = RGB(128, 128, 128);
 constexpr COLORREF TitleInk = RGB(51, 51, 51);
 constexpr COLORREF InfoGrey = RGB(102, 102, 102);
@@ -59,7 +59,7 @@ LyricsLayout CurrentLayout(HWND hwnd) {
 }
 
 HFONT PageFont(int height, int weight) {
-  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 void DrawTextIn(HDC hdc, const std::string& text, RECT rect, int height, int weight, COLORREF colour,

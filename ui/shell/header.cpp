@@ -2,12 +2,12 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/shell/caption_buttons.h"
+#include "ui/shell/theme.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
 static constexpr DWORD SearchEditStyle = WS_CHILD | WS_VISIBLE | ES_WANTRETURN | ES_AUTOHSCROLL;
 static constexpr WPARAM DragMainWindow = SC_MOVE | HTCAPTION;  // 0xF012
 static constexpr int SearchFontWeight = 550;
-static const char SearchFontFace[] = "Microsoft YaHei";
 static const char HiddenButtonName[] = "clsoe_btn";
 
 static HINSTANCE InstanceOf(HWND window) {
@@ -34,7 +34,7 @@ static HFONT CreateSearchFont() {
   LOGFONTA font = {};
   font.lfHeight = ScaleReal(17.0);
   font.lfWeight = SearchFontWeight;
-  for (size_t i = 0; i < sizeof(SearchFontFace); ++i) font.lfFaceName[i] = SearchFontFace[i];
+  for (size_t i = 0; i < sizeof(UiFontFace); ++i) font.lfFaceName[i] = UiFontFace[i];
   return CreateFontIndirectA(&font);
 }
 
