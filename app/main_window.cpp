@@ -162,6 +162,7 @@ static bool OnShortcutKey(WPARAM key) {
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
+    case WM_END_PROGRAM:  // only the main window ends the program
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:

@@ -72,9 +72,6 @@ LRESULT CALLBACK FooterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCHITTEST:
       return SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

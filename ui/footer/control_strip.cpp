@@ -362,9 +362,6 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
       return 0;
     default:
       if (HandleSongStartMessage(msg, wParam, lParam)) return 0;

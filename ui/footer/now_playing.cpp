@@ -101,9 +101,6 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       return 0;
     case WM_SETCURSOR:
       if (SetNowPlayingHeartCursor(hwnd)) return TRUE;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

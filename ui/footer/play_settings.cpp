@@ -222,9 +222,6 @@ LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SETCURSOR:
       ApplyCursorSignal(wParam);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

@@ -132,9 +132,6 @@ LRESULT CALLBACK VolumePanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_MOUSELEAVE:
       OnMouseLeave();
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

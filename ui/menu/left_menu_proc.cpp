@@ -53,9 +53,6 @@ LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_PAINT:
       MenuPainters[GetWindowLongPtrA(hwnd, GWLP_USERDATA)](hwnd);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

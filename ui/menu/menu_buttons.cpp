@@ -127,9 +127,6 @@ static bool HandleButtonMessage(const ButtonLook& look, HWND hwnd, UINT msg) {
     case WM_LBUTTONDOWN:
       Select(look, hwnd);
       return true;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return true;
     default:
       return false;
   }

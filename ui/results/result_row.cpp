@@ -135,9 +135,6 @@ void PlayRow(HWND hwnd) {
 
 LRESULT CALLBACK ResultRowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_PAINT:
       PaintRow(hwnd);
       return 0;

@@ -232,9 +232,6 @@ LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   switch (msg) {
     case WM_PAINT:
       PaintPage(hwnd);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
       return 0;
     case WM_MOUSEMOVE:
       if (!OnResultsBarMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) TrackPageMouse(lParam);

@@ -93,9 +93,6 @@ void BuildHeader(HINSTANCE, HWND mainWindow) {
 // Every hit test on the bare header asks the main window to follow the held mouse.
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_SYSCOMMAND, DragMainWindow, 0);
       return HTCLIENT;
@@ -107,9 +104,6 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The group's free parts drag the window like the header does.
 LRESULT CALLBACK ButtonGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
       return HTCLIENT;
