@@ -5,6 +5,7 @@
 
 #include "base/app_messages.h"
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "player/cover_bitmap.h"
 #include "player/cover_fetch.h"
@@ -64,46 +65,38 @@ HFONT PageFont(int height, int weight) {
 
 void DrawTextIn(HDC hdc, const std::string& text, RECT rect, int height, int weight, COLORREF colour,
                 UINT flags) {
-  HFONT font = PageFont(height, weight);
-  HGDIOBJ previous = SelectObject(hdc, font);
+  ScopedFont font(PageFont(height, weight));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, colour);
   DrawTextA(hdc, text.c_str(), -1, &rect, flags | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  SelectObject(hdc, previous);
-  DeleteObject(font);
 }
 
 void DrawPicture(HDC hdc, const PixelImage& image, const RECT& box) {
-  HBITMAP bitmap = CoverBitmapFromPixels(image);
-  HDC memory = CreateCompatibleDC(hdc);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ScopedBitmap bitmap(CoverBitmapFromPixels(image));
+  ScopedMemoryDc memory(hdc);
+  ScopedSelect selectBitmap(memory, bitmap);
   SetStretchBltMode(hdc, HALFTONE);
   StretchBlt(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, memory, 0, 0,
              static_cast<int>(image.width), static_cast<int>(image.height), SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
 }
 
 // The large cover once it came; the panel's small one stretched until then.
 void DrawCover(HDC hdc, const RECT& box) {
-  HBRUSH frame = CreateSolidBrush(CoverFrame);
+  ScopedBrush frame(CreateSolidBrush(CoverFrame));
   RECT outline{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
   FillRect(hdc, &outline, frame);
-  DeleteObject(frame);
   const PixelImage& image = Page.cover.width > 0 ? Page.cover : Player.cover;
   if (image.width > 0) DrawPicture(hdc, image, box);
 }
 
 void DrawArrow(HDC hdc, const RECT& box) {
-  HPEN pen = CreatePen(PS_SOLID, ScaleInt(2), ArrowInk);
-  HGDIOBJ previous = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleInt(2), ArrowInk));
+  ScopedSelect selectPen(hdc, pen);
   const int w = box.right - box.left, h = box.bottom - box.top;
   POINT chevron[] = {{box.left + w / 4, box.top + h * 3 / 8},
                      {box.left + w / 2, box.top + h * 5 / 8},
                      {box.left + w * 3 / 4, box.top + h * 3 / 8}};
   Polyline(hdc, chevron, 3);
-  SelectObject(hdc, previous);
-  DeleteObject(pen);
 }
 
 std::string AlbumText() {
@@ -122,8 +115,7 @@ void DrawInfo(HDC hdc, const RECT& info) {
 }
 
 void DrawLines(HDC hdc, const LyricsLayout& layout) {
-  HRGN clip = CreateRectRgn(layout.column.left, layout.column.top, layout.column.right, layout.column.bottom);
-  SelectClipRgn(hdc, clip);
+  ScopedClipRect clip(hdc, layout.column);
   const int top = static_cast<int>(std::lround(Page.top));
   for (size_t i = 0; i < Lyrics.lines.size(); ++i) {
     const int y = layout.column.top + layout.itemTop[i] - top;
@@ -138,8 +130,6 @@ void DrawLines(HDC hdc, const LyricsLayout& layout) {
     DrawTextIn(hdc, Lyrics.lines[i].translation, translation, TranslationFont, FW_NORMAL,
                sung ? SungRed : LineGrey, DT_CENTER | DT_TOP);
   }
-  SelectClipRgn(hdc, nullptr);
-  DeleteObject(clip);
 }
 
 void DrawMessage(HDC hdc, const LyricsLayout& layout, const char* text) {
@@ -147,10 +137,9 @@ void DrawMessage(HDC hdc, const LyricsLayout& layout, const char* text) {
 }
 
 void DrawPage(HDC hdc, int width, int height) {
-  HBRUSH background = CreateSolidBrush(PageBackground);
+  ScopedBrush background(CreateSolidBrush(PageBackground));
   RECT all{0, 0, width, height};
   FillRect(hdc, &all, background);
-  DeleteObject(background);
   SetBkMode(hdc, TRANSPARENT);
   const LyricsLayout layout = LayOutLyricsPage(width, height, Lyrics.lines);
   DrawArrow(hdc, layout.arrow);
@@ -176,19 +165,14 @@ void DrawPage(HDC hdc, int width, int height) {
 
 // Drawn off screen, then copied: the scroll never flickers.
 void PaintPage(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
-  HDC memory = CreateCompatibleDC(hdc);
-  HBITMAP bitmap = CreateCompatibleBitmap(hdc, client.right, client.bottom);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ScopedMemoryDc memory(paint.hdc);
+  ScopedBitmap bitmap(CreateCompatibleBitmap(paint.hdc, client.right, client.bottom));
+  ScopedSelect selectBitmap(memory, bitmap);
   DrawPage(memory, client.right, client.bottom);
-  BitBlt(hdc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  EndPaint(hwnd, &paint);
+  BitBlt(paint.hdc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
 }
 
 // The large cover is asked for whenever the song's address changes.

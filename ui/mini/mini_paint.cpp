@@ -93,12 +93,9 @@ void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLO
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, color);
   SetBkMode(hdc, TRANSPARENT);
-  HRGN clip = CreateRectRgn(place.left, place.top, place.right, place.bottom);
-  SelectClipRgn(hdc, clip);
-  DeleteObject(clip);
+  ScopedClipRect clip(hdc, place);
   if (!scrolling) {
     DrawTextA(hdc, text.c_str(), -1, &place, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectClipRgn(hdc, nullptr);
     return;
   }
   SIZE size = {};
@@ -109,7 +106,6 @@ void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLO
     OffsetRect(&at, size.cx + MiniScrollGap(), 0);
     DrawTextA(hdc, text.c_str(), -1, &at, TextFormat);
   }
-  SelectClipRgn(hdc, nullptr);
 }
 
 POINT Middle(MiniButton button) {
