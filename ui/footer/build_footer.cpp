@@ -7,6 +7,7 @@
 #include "ui/footer/now_playing.h"
 #include "ui/footer/play_settings.h"
 #include "ui/footer/volume_panel.h"
+#include "ui/shell/main_layout.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ constexpr DWORD VolumePanelStyle = WS_CHILD | WS_CLIPSIBLINGS;  // created hidde
 constexpr COLORREF FooterBorderColor = RGB(224, 224, 224);
 
 void CreatePanel(HWND mainWindow, int id, const char16_t* name, DWORD style, WNDPROC proc) {
-  RECT frame;
-  GetWindowRect(mainWindow, &frame);
-  SIZE window{frame.right - frame.left, frame.bottom - frame.top};
-  RECT box = FooterPanelRect(id, window, FooterPlacement::AtCreation);
+  RECT box = FooterPanelRect(id, MainWindowSize(mainWindow), FooterPlacement::AtCreation);
   auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(mainWindow, GWLP_HINSTANCE));
   HWND panel = CreateWindowExW(0, u"STATIC", name, style, box.left, box.top, box.right - box.left,
                                box.bottom - box.top, mainWindow, nullptr, instance, nullptr);

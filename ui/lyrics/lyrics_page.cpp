@@ -14,6 +14,7 @@
 #include "player/song_lyrics.h"
 #include "service/encoding.h"
 #include "ui/lyrics/lyrics_layout.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/theme.h"
 
 namespace {
@@ -26,7 +27,6 @@ constexpr COLORREF InfoGrey = RGB(102, 102, 102);
 constexpr COLORREF CoverFrame = RGB(220, 220, 220);
 constexpr COLORREF ArrowInk = RGB(102, 102, 102);
 constexpr int LineFont = 17, TranslationFont = 14, TitleFont = 24, InfoFont = 14;
-constexpr int PageTop = 60, PlayerBandHeight = 67;
 constexpr UINT_PTR ScrollTimer = 1;
 constexpr UINT ScrollTimerMs = 40;
 constexpr DWORD WheelPauseMs = 3000;  // following resumes this long after the wheel
@@ -276,7 +276,7 @@ void CreatePage() {
   HWND main = LookupWindow(MainWindowId);
   RECT client;
   GetClientRect(main, &client);
-  const RECT box = LyricsPageRect(client.right, client.bottom);
+  const RECT box = BetweenHeaderAndBand({client.right, client.bottom});
   HWND page = CreateWindowExA(0, LyricsPageClass, "lyrics", WS_CHILD, box.left, box.top, box.right - box.left,
                               box.bottom - box.top, main, nullptr,
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
@@ -284,10 +284,6 @@ void CreatePage() {
 }
 
 }  // namespace
-
-RECT LyricsPageRect(int mainWidth, int mainHeight) {
-  return {0, ScaleInt(PageTop), mainWidth, mainHeight - ScaleInt(PlayerBandHeight)};
-}
 
 void ShowLyricsPage() {
   if (!PageWindow()) CreatePage();

@@ -11,8 +11,6 @@ bool LyricsPageOpen();
 // The player changed, or the main window was shown, hidden or minimised: the
 // page shows what plays now and follows it only while it can be seen.
 void RefreshLyricsPage();
-// Where the page goes in its parent: the main window's layout places it.
-RECT LyricsPageRect(int mainWidth, int mainHeight);
 
 LRESULT CALLBACK LyricsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 constexpr char LyricsPageClass[] = "LyricsPageClass";

@@ -2,6 +2,7 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/shell/caption_buttons.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/theme.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
@@ -81,7 +82,8 @@ static void BuildButtonGroup(HWND header) {
 }
 
 void BuildHeader(HINSTANCE, HWND mainWindow) {
-  HWND header = CreateChildW(u"myhead", u"head栏", mainWindow, 0, 0, ScaleInt(1022), ScaleInt(60));
+  HWND header = CreateChildW(u"myhead", u"head栏", mainWindow, 0, 0, ScaleInt(MainMinimumWidth),
+                             ScaleInt(HeaderHeight));
   WindowTable[HeaderId] = header;
   BuildSearchBox(header);
   HWND logo =
