@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 #include "base/display_scale.h"
-#include "base/named_tools.h"
-#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "base/work_cursor.h"
 #include "app/desk_lyrics_routing.h"
@@ -13,102 +11,24 @@
 #include "player/downloads.h"
 #include "player/player_commands.h"
 #include "service/search.h"
+#include "ui/footer/footer.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/results/results_scroll.h"
 #include "ui/results/run_search.h"
+#include "ui/shell/main_layout.h"
 #include "base/app_messages.h"
 #include "ui/shell/window_ids.h"
 
 // Unscaled on purpose: the grab border stays 8 pixels at any DPI.
 static constexpr int SizingBorder = 8;
-static constexpr int PlayerBandHeight = 67;
-static constexpr int MinimumWidth = 1022;
-static constexpr int MinimumHeight = 670;
-static constexpr COLORREF BandColor = RGB(255, 255, 255);
-static constexpr COLORREF BandTopLine = RGB(224, 224, 224);
-static constexpr COLORREF BandSecondLine = RGB(240, 240, 240);
 
-static constexpr UINT LayoutFlags = SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER;
-
-static SIZE WindowSize(HWND hwnd) {
-  RECT rect;
-  GetWindowRect(hwnd, &rect);
-  return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
-static void MoveChild(int id, int x, int y) {
-  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, 0, 0, LayoutFlags | SWP_NOSIZE);
-}
-
-static void SizeChild(int id, int width, int height) {
-  if (HWND child = LookupWindow(id))
-    SetWindowPos(child, nullptr, 0, 0, width, height, LayoutFlags | SWP_NOMOVE);
-}
-
-static void PlaceChild(int id, int x, int y, int width, int height) {
-  if (HWND child = LookupWindow(id)) SetWindowPos(child, nullptr, x, y, width, height, LayoutFlags);
-}
-
-// The panels keep their size except the control strip, which is placed whole.
-static void MoveFooterPanel(int id, SIZE window) {
-  RECT box = FooterPanelRect(id, window, FooterPlacement::OnResize);
-  MoveChild(id, box.left, box.top);
-}
-
-void LayoutMainWindow(HWND hwnd) {
-  SIZE size = WindowSize(hwnd);
-  int w = size.cx, h = size.cy;
-  SizeChild(HeaderId, w, ScaleInt(60));
-  MoveChild(ButtonGroupId, w - ScaleInt(190), ScaleInt(15));
-  PlaceChild(LeftMenuId, 0, ScaleInt(60), ScaleInt(200), h - ScaleInt(127));
-  MoveFooterPanel(NowPlayingId, size);
-  MoveFooterPanel(PlaySettingsId, size);
-  RECT strip = FooterPanelRect(ControlStripId, size, FooterPlacement::OnResize);
-  PlaceChild(ControlStripId, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top);
-  MoveFooterPanel(VolumePanelId, size);
-  PlaceChild(ResultsPageId, ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
-             h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
-  LayoutQueuePanel();
-  LayoutContentPages(ScaleInt(200), ScaleInt(60), w - ScaleInt(200),
-                     h - ScaleInt(60) - ScaleInt(PlayerBandHeight));
-  StretchResultRows();
-  RECT lyrics = LyricsPageRect(w, h);
-  PlaceChild(LyricsPageId, lyrics.left, lyrics.top, lyrics.right - lyrics.left, lyrics.bottom - lyrics.top);
-}
-
-static void DrawLine(HDC hdc, int x1, int y1, int x2, int y2) {
-  MoveToEx(hdc, x1, y1, nullptr);
-  LineTo(hdc, x2, y2);
-}
-
-static void FillBand(HDC hdc, int top, int w, int h) {
-  ScopedBrush brush(CreateSolidBrush(BandColor));
-  ScopedPen pen(CreatePen(PS_SOLID, 1, BandColor));
-  ScopedSelect selectBrush(hdc, brush);
-  ScopedSelect selectPen(hdc, pen);
-  Rectangle(hdc, 0, top, w, h);
-}
-
-static void DrawBandLine(HDC hdc, COLORREF color, int y, int w) {
-  ScopedPen pen(CreatePen(PS_SOLID, 1, color));
-  ScopedSelect selectPen(hdc, pen);
-  DrawLine(hdc, 0, y, w, y);
-}
-
-// The white player-bar band with its two top lines, and the three-line grip in the corner.
-static void PaintPlayerBand(HWND hwnd) {
-  SIZE size = WindowSize(hwnd);
-  int w = size.cx, h = size.cy;
-  int bandTop = h - ScaleInt(PlayerBandHeight);
-  ScopedPaint paint(hwnd);
-  HDC hdc = paint.hdc;
-  FillBand(hdc, bandTop, w, h);
-  DrawBandLine(hdc, BandTopLine, bandTop, w);
-  DrawBandLine(hdc, BandSecondLine, bandTop + 1, w);
-  ScopedSelect gripPen(hdc, PenTable["1_gray_153"]);
-  for (int k : {12, 9, 6}) DrawLine(hdc, w - ScaleInt(k), h - ScaleInt(4), w - ScaleInt(4), h - ScaleInt(k));
-}
+static constexpr MainLayoutSteps FeatureLayout = {
+    .playerBar = LayOutFooterPanels,
+    .queuePanel = LayoutQueuePanel,
+    .contentPages = LayoutContentPages,
+    .resultRows = StretchResultRows,
+};
 
 // Resizable from the right and bottom edges only, and not at all while maximised.
 static LRESULT MainHitTest(HWND hwnd) {
@@ -125,8 +45,8 @@ static LRESULT MainHitTest(HWND hwnd) {
 }
 
 static void SetMinimumSize(MINMAXINFO* info) {
-  info->ptMinTrackSize.x = ScaleInt(MinimumWidth);
-  info->ptMinTrackSize.y = ScaleInt(MinimumHeight);
+  info->ptMinTrackSize.x = ScaleInt(MainMinimumWidth);
+  info->ptMinTrackSize.y = ScaleInt(MainMinimumHeight);
 }
 
 // A fast move off the results page can leave a row lit; the band clears it.
@@ -163,10 +83,11 @@ static bool OnShortcutKey(WPARAM key) {
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
+    case WM_END_PROGRAM:  // only the main window ends the program
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:
-      LayoutMainWindow(hwnd);
+      LayOutMainWindow(hwnd, FeatureLayout);
       NoteWindowPlace(hwnd);
       return 0;
     case WM_MOVE:

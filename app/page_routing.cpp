@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/app_messages.h"
-#include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/player_commands.h"
 #include "player/my_music.h"
@@ -14,6 +13,7 @@
 #include "ui/menu/left_menu.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/mymusic/my_music_pages.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -35,18 +35,10 @@ constexpr PageClass PageClasses[] = {
 
 int ShownPageId = 0;
 
-RECT ContentRect() {
-  HWND main = LookupWindow(MainWindowId);
-  RECT outer = {};
-  GetWindowRect(main, &outer);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  return {ScaleInt(200), ScaleInt(60), width, height - ScaleInt(67)};
-}
-
 // Beneath the windows made at start-up, as the results page lies: the volume panel pops over it.
 HWND MakePage(int id, const char* className) {
   HWND main = LookupWindow(MainWindowId);
-  const RECT box = ContentRect();
+  const RECT box = ContentArea(MainWindowSize(main));
   HWND page = CreateWindowExA(0, className, "", WS_CHILD, box.left, box.top, box.right - box.left,
                               box.bottom - box.top, main, nullptr,
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
@@ -93,12 +85,8 @@ void ShowSearchResults() {
   ShowOnly(ResultsPageId);
 }
 
-void LayoutContentPages(int x, int y, int width, int height) {
-  for (int id : ContentPages) {
-    if (HWND page = LookupWindow(id)) {
-      SetWindowPos(page, nullptr, x, y, width, height, SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER);
-    }
-  }
+void LayoutContentPages(const RECT& area) {
+  for (int id : ContentPages) PlaceChild(id, area);
 }
 
 bool IsListKey(WPARAM key) {

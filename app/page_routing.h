@@ -8,7 +8,8 @@
 void ShowPage(WPARAM page);
 // A new search shows the results page and selects "发现音乐".
 void ShowSearchResults();
-void LayoutContentPages(int x, int y, int width, int height);
+// The main window's relayout: every page made so far fills the content area.
+void LayoutContentPages(const RECT& area);
 // The keys a song list answers: moving its selection, playing it, removing it.
 bool IsListKey(WPARAM key);
 // The list keys of the page in view; false for a key the pages leave alone.

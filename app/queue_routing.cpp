@@ -4,16 +4,16 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/queue/queue_panel.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
 
 // From the header to the player bar, at the right edge.
 RECT PanelPlace() {
-  RECT outer = {};
-  GetWindowRect(LookupWindow(MainWindowId), &outer);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  return {width - ScaleInt(QueuePanelWidth), ScaleInt(60), width, height - ScaleInt(67)};
+  RECT place = BetweenHeaderAndBand(MainWindowSize(LookupWindow(MainWindowId)));
+  place.left = place.right - ScaleInt(QueuePanelWidth);
+  return place;
 }
 
 HWND MakePanel() {

@@ -13,6 +13,7 @@
 #include "ui/results/results_page.h"
 #include "ui/shell/header.h"
 #include "app/main_window.h"
+#include "ui/shell/theme.h"
 
 static const char ProgramIconPath[] = "./res/ico/sonabri_logoS.ico";
 static HICON LoadProgramIcon() {
@@ -40,14 +41,14 @@ void RegisterWindowClasses(HINSTANCE instance) {
   mainClass.hIcon = LoadProgramIcon();
   mainClass.hIconSm = LoadProgramIcon();
   RegisterClassChecked(mainClass);
-  RegisterClassChecked(MakeClass(instance, "myhead", HeaderProc, 0, RGB(236, 65, 65)));
+  RegisterClassChecked(MakeClass(instance, "myhead", HeaderProc, 0, AccentRed));
   RegisterClassChecked(MakeClass(instance, "myfoot", FooterProc, 0, RGB(49, 193, 228)));
   RegisterClassChecked(MakeClass(instance, "Lmenu", LeftMenuProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "MainIndex_Btn", MainIndexButtonProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "myMusicItem_Btn", MyMusicButtonProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "LMENU_scroll", DefWindowProcA, 0, -1));
   RegisterClassChecked(MakeClass(instance, "Edit_out_class", SearchFrameProc, 0, RGB(227, 62, 62)));
-  RegisterClassChecked(MakeClass(instance, "myOP_Btn_Class", ButtonGroupProc, 0, RGB(236, 65, 65)));
+  RegisterClassChecked(MakeClass(instance, "myOP_Btn_Class", ButtonGroupProc, 0, AccentRed));
   RegisterClassChecked(MakeClass(instance, "WhiteBackgroundClass", ResultsPageProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "HeartsPage", HeartsPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "RecentPage", RecentPageProc, 0, -1));

@@ -87,3 +87,7 @@ constexpr LRESULT DeskLyricsLockedBit = 2;
 // To the player's mailbox: a DownloadProgress, then once a DownloadOutcome.
 constexpr UINT WM_DOWNLOAD_PROGRESS = WM_APP + 19;
 constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;
+
+// Sent to the main window by the close buttons (its own and the mini player's) and the
+// mini player's close from the desktop: the program ends, its windows left as they are.
+constexpr UINT WM_END_PROGRAM = WM_APP + 24;

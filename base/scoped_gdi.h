@@ -56,6 +56,22 @@ class ScopedMemoryDc {
   HDC dc_;
 };
 
+// Clips drawing to a rectangle; at scope end the context draws unclipped again.
+class ScopedClipRect {
+ public:
+  ScopedClipRect(HDC hdc, const RECT& box) : hdc_(hdc) {
+    HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    SelectClipRgn(hdc, region);  // takes a copy
+    DeleteObject(region);
+  }
+  ~ScopedClipRect() { SelectClipRgn(hdc_, nullptr); }
+  ScopedClipRect(const ScopedClipRect&) = delete;
+  ScopedClipRect& operator=(const ScopedClipRect&) = delete;
+
+ private:
+  HDC hdc_;
+};
+
 // For a run of SelectTool calls, each of which deletes the object it replaces:
 // selects `first`, a fresh object of the paint's own for the first call to
 // replace; at scope end the context's own object comes back and the one the

@@ -221,4 +221,18 @@ TEST_F(LyricsPageTest, FollowsTheNextSongWithTranslation) {
   EXPECT_NEAR(red.middle(), ColumnMiddle(), LyricLineHeight());
 }
 
+// Every part of the paint: the cover, the lines and their translations, the sung one and the arrow.
+TEST_F(LyricsPageTest, RepaintingLeavesNoGdiObjectBehind) {
+  Player.cover = PixelImage{4, 4, std::string(4 * 4 * 4, '\x80')};
+  SetLyrics({LyricsKind::Text, Lrc(20), "[00:00.00]Di yi ju\n[00:10.00]Di er ju"});
+  OpenPage();
+  const int live = LiveGdiObjects();
+  for (int round = 0; round < 50; ++round) {
+    InvalidateRect(page, nullptr, FALSE);
+    PumpMessages();
+  }
+  EXPECT_EQ(LiveGdiObjects(), live) << "a paint of the lyrics page kept what it made";
+  EXPECT_GE(RowsOf(page, Layout().column, IsRed).first, 0) << "the paint drew no sung line";
+}
+
 }  // namespace

@@ -6,10 +6,11 @@
 #include "base/scoped_gdi.h"
 #include "ui/desklyrics/desk_lyrics.h"
 #include "ui/desklyrics/desk_lyrics_layout.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr COLORREF LineColor = RGB(236, 65, 65);  // the header's red
+constexpr COLORREF LineColor = AccentRed;
 constexpr COLORREF BelowColor = RGB(255, 236, 236);
 constexpr COLORREF OutlineColor = RGB(28, 20, 20);
 constexpr COLORREF BandColor = RGB(52, 52, 52);
@@ -23,7 +24,7 @@ constexpr double LineBoxRatio = 1.45;
 
 HFONT DeskFont(int characterHeight, int weight) {
   return CreateFontA(-characterHeight, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                     NONANTIALIASED_QUALITY, 0, "Microsoft YaHei");
+                     NONANTIALIASED_QUALITY, 0, UiFontFace);
 }
 
 // The text in the outline colour around its place, then the text itself.

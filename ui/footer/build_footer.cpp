@@ -8,6 +8,7 @@
 #include "ui/footer/now_playing.h"
 #include "ui/footer/play_settings.h"
 #include "ui/footer/volume_panel.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -17,10 +18,7 @@ constexpr DWORD VolumePanelStyle = WS_CHILD | WS_CLIPSIBLINGS;  // created hidde
 constexpr COLORREF FooterBorderColor = RGB(224, 224, 224);
 
 void CreatePanel(HWND mainWindow, int id, const char16_t* name, DWORD style, WNDPROC proc) {
-  RECT frame;
-  GetWindowRect(mainWindow, &frame);
-  SIZE window{frame.right - frame.left, frame.bottom - frame.top};
-  RECT box = FooterPanelRect(id, window, FooterPlacement::AtCreation);
+  RECT box = FooterPanelRect(id, MainWindowSize(mainWindow), FooterPlacement::AtCreation);
   auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(mainWindow, GWLP_HINSTANCE));
   HWND panel = CreateWindowExW(0, u"STATIC", name, style, box.left, box.top, box.right - box.left,
                                box.bottom - box.top, mainWindow, nullptr, instance, nullptr);
@@ -79,9 +77,6 @@ LRESULT CALLBACK FooterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCHITTEST:
       return SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

@@ -11,6 +11,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/mode_pictures.h"
 #include "ui/shell/delayed_tooltip.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 int32_t SeekHover = 0;
@@ -37,7 +38,7 @@ constexpr int LyricsFontWeight = 600;
 constexpr COLORREF TimeColor = RGB(177, 177, 177);
 constexpr COLORREF TrackColor = RGB(206, 206, 206);
 constexpr COLORREF FillColor = RGB(255, 52, 52);
-constexpr COLORREF KnobColor = RGB(236, 65, 65);
+constexpr COLORREF KnobColor = AccentRed;
 constexpr COLORREF ButtonColor = RGB(51, 51, 51);
 constexpr COLORREF ButtonHoverColor = RGB(240, 103, 103);
 constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
@@ -91,7 +92,7 @@ void Triangle(HDC hdc, POINT a, POINT b, POINT c) {
 }
 
 HFONT StripFont(int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei");
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 // The part of the bar width that the position has reached.

@@ -2,6 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/window_table.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -32,5 +33,15 @@ RECT FooterPanelRect(int panelId, SIZE window, FooterPlacement placement) {
       return Box(w - ScaleInt(126), h - ScaleInt(149), ScaleInt(30), ScaleInt(100));
     default:
       return RECT{};
+  }
+}
+
+void LayOutFooterPanels(SIZE window) {
+  for (int id : {NowPlayingId, PlaySettingsId, ControlStripId, VolumePanelId}) {
+    const RECT box = FooterPanelRect(id, window, FooterPlacement::OnResize);
+    if (id == ControlStripId)
+      PlaceChild(id, box);
+    else
+      MoveChild(id, {box.left, box.top});
   }
 }

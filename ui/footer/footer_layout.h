@@ -11,3 +11,6 @@ enum class FooterPlacement {
 // The rectangle of panel `panelId` (now playing, play settings, control strip
 // or volume panel) in main-window coordinates.
 RECT FooterPanelRect(int panelId, SIZE window, FooterPlacement placement);
+
+// The main window's relayout: the panels keep their size but the control strip, which is placed whole.
+void LayOutFooterPanels(SIZE window);

@@ -8,6 +8,7 @@
 #include "player/player_events.h"
 #include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -34,7 +35,7 @@ void DrawCover(HDC hdc, const PixelImage& image) {
 
 void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool withHeart = false) {
   ScopedFont font(CreateFontA(fontHeight, 0, 0, 0, NowPlayingFontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                              "Microsoft YaHei"));
+                              UiFontFace));
   ScopedSelect selectFont(hdc, font);
   // A long title leaves room for the heart after it.
   if (withHeart) rect.right -= NowPlayingHeartRoom();

@@ -7,6 +7,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/footer/play_settings.h"
 #include "ui/shell/tooltip.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr DWORD LeaveHoverTimeMs = 100;
 
 constexpr COLORREF FrameColor = RGB(229, 229, 229);
 constexpr COLORREF TrackColor = RGB(229, 229, 229);
-constexpr COLORREF LevelColor = RGB(236, 65, 65);
+constexpr COLORREF LevelColor = AccentRed;
 
 int PanelHeight(HWND hwnd) {
   RECT rect;

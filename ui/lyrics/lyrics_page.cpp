@@ -5,6 +5,7 @@
 
 #include "base/app_messages.h"
 #include "base/display_scale.h"
+#include "base/scoped_gdi.h"
 #include "base/window_table.h"
 #include "player/cover_bitmap.h"
 #include "player/cover_fetch.h"
@@ -13,20 +14,20 @@
 #include "player/song_lyrics.h"
 #include "service/encoding.h"
 #include "ui/lyrics/lyrics_layout.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
 constexpr COLORREF PageBackground = RGB(250, 250, 250);
-constexpr COLORREF SungRed = RGB(236, 65, 65);  // the header's red
+constexpr COLORREF SungRed = AccentRed;
 constexpr COLORREF LineGrey = RGB(128, 128, 128);
 constexpr COLORREF TitleInk = RGB(51, 51, 51);
 constexpr COLORREF InfoGrey = RGB(102, 102, 102);
 constexpr COLORREF CoverFrame = RGB(220, 220, 220);
 constexpr COLORREF ArrowInk = RGB(102, 102, 102);
 constexpr int LineFont = 17, TranslationFont = 14, TitleFont = 24, InfoFont = 14;
-constexpr int PageTop = 60, PlayerBandHeight = 67;
 constexpr UINT_PTR ScrollTimer = 1;
 constexpr UINT ScrollTimerMs = 40;
 constexpr DWORD WheelPauseMs = 3000;  // following resumes this long after the wheel
@@ -60,51 +61,43 @@ LyricsLayout CurrentLayout(HWND hwnd) {
 }
 
 HFONT PageFont(int height, int weight) {
-  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 void DrawTextIn(HDC hdc, const std::string& text, RECT rect, int height, int weight, COLORREF colour,
                 UINT flags) {
-  HFONT font = PageFont(height, weight);
-  HGDIOBJ previous = SelectObject(hdc, font);
+  ScopedFont font(PageFont(height, weight));
+  ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, colour);
   DrawTextA(hdc, text.c_str(), -1, &rect, flags | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  SelectObject(hdc, previous);
-  DeleteObject(font);
 }
 
 void DrawPicture(HDC hdc, const PixelImage& image, const RECT& box) {
-  HBITMAP bitmap = CoverBitmapFromPixels(image);
-  HDC memory = CreateCompatibleDC(hdc);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ScopedBitmap bitmap(CoverBitmapFromPixels(image));
+  ScopedMemoryDc memory(hdc);
+  ScopedSelect selectBitmap(memory, bitmap);
   SetStretchBltMode(hdc, HALFTONE);
   StretchBlt(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, memory, 0, 0,
              static_cast<int>(image.width), static_cast<int>(image.height), SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
 }
 
 // The large cover once it came; the panel's small one stretched until then.
 void DrawCover(HDC hdc, const RECT& box) {
-  HBRUSH frame = CreateSolidBrush(CoverFrame);
+  ScopedBrush frame(CreateSolidBrush(CoverFrame));
   RECT outline{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
   FillRect(hdc, &outline, frame);
-  DeleteObject(frame);
   const PixelImage& image = Page.cover.width > 0 ? Page.cover : Player.cover;
   if (image.width > 0) DrawPicture(hdc, image, box);
 }
 
 void DrawArrow(HDC hdc, const RECT& box) {
-  HPEN pen = CreatePen(PS_SOLID, ScaleInt(2), ArrowInk);
-  HGDIOBJ previous = SelectObject(hdc, pen);
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleInt(2), ArrowInk));
+  ScopedSelect selectPen(hdc, pen);
   const int w = box.right - box.left, h = box.bottom - box.top;
   POINT chevron[] = {{box.left + w / 4, box.top + h * 3 / 8},
                      {box.left + w / 2, box.top + h * 5 / 8},
                      {box.left + w * 3 / 4, box.top + h * 3 / 8}};
   Polyline(hdc, chevron, 3);
-  SelectObject(hdc, previous);
-  DeleteObject(pen);
 }
 
 std::string AlbumText() {
@@ -123,8 +116,7 @@ void DrawInfo(HDC hdc, const RECT& info) {
 }
 
 void DrawLines(HDC hdc, const LyricsLayout& layout) {
-  HRGN clip = CreateRectRgn(layout.column.left, layout.column.top, layout.column.right, layout.column.bottom);
-  SelectClipRgn(hdc, clip);
+  ScopedClipRect clip(hdc, layout.column);
   const int top = static_cast<int>(std::lround(Page.top));
   for (size_t i = 0; i < Lyrics.lines.size(); ++i) {
     const int y = layout.column.top + layout.itemTop[i] - top;
@@ -139,8 +131,6 @@ void DrawLines(HDC hdc, const LyricsLayout& layout) {
     DrawTextIn(hdc, Lyrics.lines[i].translation, translation, TranslationFont, FW_NORMAL,
                sung ? SungRed : LineGrey, DT_CENTER | DT_TOP);
   }
-  SelectClipRgn(hdc, nullptr);
-  DeleteObject(clip);
 }
 
 void DrawMessage(HDC hdc, const LyricsLayout& layout, const char* text) {
@@ -148,10 +138,9 @@ void DrawMessage(HDC hdc, const LyricsLayout& layout, const char* text) {
 }
 
 void DrawPage(HDC hdc, int width, int height) {
-  HBRUSH background = CreateSolidBrush(PageBackground);
+  ScopedBrush background(CreateSolidBrush(PageBackground));
   RECT all{0, 0, width, height};
   FillRect(hdc, &all, background);
-  DeleteObject(background);
   SetBkMode(hdc, TRANSPARENT);
   const LyricsLayout layout = LayOutLyricsPage(width, height, Lyrics.lines);
   DrawArrow(hdc, layout.arrow);
@@ -177,19 +166,14 @@ void DrawPage(HDC hdc, int width, int height) {
 
 // Drawn off screen, then copied: the scroll never flickers.
 void PaintPage(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC hdc = BeginPaint(hwnd, &paint);
+  ScopedPaint paint(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
-  HDC memory = CreateCompatibleDC(hdc);
-  HBITMAP bitmap = CreateCompatibleBitmap(hdc, client.right, client.bottom);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ScopedMemoryDc memory(paint.hdc);
+  ScopedBitmap bitmap(CreateCompatibleBitmap(paint.hdc, client.right, client.bottom));
+  ScopedSelect selectBitmap(memory, bitmap);
   DrawPage(memory, client.right, client.bottom);
-  BitBlt(hdc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  EndPaint(hwnd, &paint);
+  BitBlt(paint.hdc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
 }
 
 // The large cover is asked for whenever the song's address changes.
@@ -293,7 +277,7 @@ void CreatePage() {
   HWND main = LookupWindow(MainWindowId);
   RECT client;
   GetClientRect(main, &client);
-  const RECT box = LyricsPageRect(client.right, client.bottom);
+  const RECT box = BetweenHeaderAndBand({client.right, client.bottom});
   HWND page = CreateWindowExA(0, LyricsPageClass, "lyrics", WS_CHILD, box.left, box.top, box.right - box.left,
                               box.bottom - box.top, main, nullptr,
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
@@ -301,10 +285,6 @@ void CreatePage() {
 }
 
 }  // namespace
-
-RECT LyricsPageRect(int mainWidth, int mainHeight) {
-  return {0, ScaleInt(PageTop), mainWidth, mainHeight - ScaleInt(PlayerBandHeight)};
-}
 
 void ShowLyricsPage() {
   if (!PageWindow()) CreatePage();

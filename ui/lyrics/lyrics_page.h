@@ -14,8 +14,6 @@ bool LyricsPageOpen();
 void RefreshLyricsPage();
 // Subscribed while the page lives: the song, its lyrics and where it is.
 void LyricsPageFollowsPlayer(PlayerEvents events);
-// Where the page goes in its parent: the main window's layout places it.
-RECT LyricsPageRect(int mainWidth, int mainHeight);
 
 LRESULT CALLBACK LyricsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 constexpr char LyricsPageClass[] = "LyricsPageClass";

@@ -5,6 +5,7 @@
 #include "base/picture_path.h"
 #include "base/window_table.h"
 #include "ui/menu/menu_tables.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
@@ -83,7 +84,9 @@ static void BuildMyMusicGroup(HWND scroll, int groupWidth) {
 }
 
 int BuildLeftMenu(HINSTANCE, HWND mainWindow) {
-  HWND menu = CreateChild(u"Lmenu", u"左边的菜单", mainWindow, 0, ScaleInt(60), ScaleInt(200), ScaleInt(543));
+  HWND menu =
+      CreateChild(u"Lmenu", u"左边的菜单", mainWindow, 0, ScaleInt(HeaderHeight), ScaleInt(LeftMenuWidth),
+                  ScaleInt(MainMinimumHeight - HeaderHeight - PlayerBandHeight));
   WindowTable[LeftMenuId] = menu;
   RECT menuRect = WindowRectOf(menu);
   HWND scroll = CreateChild(u"LMENU_scroll", u"左边的菜单滚动区域", menu, 0, 0,

@@ -2,6 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
+#include "ui/shell/theme.h"
 
 static constexpr COLORREF BorderColor = RGB(224, 224, 224);
 static constexpr COLORREF TitleColor = RGB(153, 153, 153);
@@ -26,7 +27,7 @@ static void PaintNothing(HWND hwnd) { ScopedPaint paint(hwnd); }
 
 static void PaintMyMusicTitle(HWND hwnd) {
   ScopedFont font(CreateFontA(ScaleInt(TitleFontHeight), 0, 0, 0, TitleFontWeight, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei"));
+                              DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedPaint paint(hwnd);
   HDC hdc = paint.hdc;
   ScopedSelect selectFont(hdc, font);
@@ -52,9 +53,6 @@ LRESULT CALLBACK LeftMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_PAINT:
       MenuPainters[GetWindowLongPtrA(hwnd, GWLP_USERDATA)](hwnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -8,13 +8,13 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "ui/menu/menu_tables.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 static constexpr COLORREF HighlightColor = RGB(246, 246, 247);
 static constexpr COLORREF LabelColor = RGB(57, 57, 57);
 static constexpr int HighlightCorner = 7;
 static constexpr DWORD LeaveHoverTime = 10;
-static const char FontFace[] = "Microsoft YaHei";
 
 // How the two classes differ.
 struct ButtonLook {
@@ -62,7 +62,7 @@ static void PaintButton(const ButtonLook& look, HWND hwnd) {
   if (item.selected || item.hovered) DrawHighlight(hdc, client.right, client.bottom);
   ScopedFont font(CreateFontA(ScaleReal(look.fontHeight(item.selected)), 0, 0, 0,
                               look.fontWeight(item.selected), FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0,
-                              0, FontFace));
+                              0, UiFontFace));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, LabelColor);
   SetBkMode(hdc, TRANSPARENT);
@@ -127,9 +127,6 @@ static bool HandleButtonMessage(const ButtonLook& look, HWND hwnd, UINT msg) {
       return true;
     case WM_LBUTTONDOWN:
       Select(look, hwnd);
-      return true;
-    case WM_DESTROY:
-      PostQuitMessage(0);
       return true;
     default:
       return false;

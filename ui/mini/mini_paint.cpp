@@ -11,6 +11,7 @@
 #include "player/my_music.h"
 #include "player/play_queue.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr COLORREF TitleColor = RGB(51, 51, 51);
 constexpr COLORREF ArtistColor = RGB(136, 136, 136);
 constexpr COLORREF ButtonColor = RGB(51, 51, 51);
 constexpr COLORREF ButtonHoverColor = RGB(240, 103, 103);
-constexpr COLORREF CloseHoverColor = RGB(236, 65, 65);
+constexpr COLORREF CloseHoverColor = AccentRed;
 constexpr COLORREF PlayDiscColor = RGB(245, 245, 245);
 constexpr COLORREF PlayDiscHoverColor = RGB(229, 229, 229);
 constexpr COLORREF PlayGlyphColor = RGB(46, 46, 46);
@@ -44,8 +45,7 @@ constexpr Cell Cells[] = {{178, 24}, {204, 28}, {234, 24}, {262, 24}, {288, 24},
 std::string ShownTitle() { return Player.title.empty() ? std::string(AppTitle) : Player.title; }
 
 HFONT MiniFont(int height) {
-  return CreateFontA(ScaleInt(height), 0, 0, 0, FontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                     "Microsoft YaHei");
+  return CreateFontA(ScaleInt(height), 0, 0, 0, FontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 int TextWidth(HDC hdc, int fontHeight, const std::string& text) {
@@ -93,12 +93,9 @@ void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLO
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, color);
   SetBkMode(hdc, TRANSPARENT);
-  HRGN clip = CreateRectRgn(place.left, place.top, place.right, place.bottom);
-  SelectClipRgn(hdc, clip);
-  DeleteObject(clip);
+  ScopedClipRect clip(hdc, place);
   if (!scrolling) {
     DrawTextA(hdc, text.c_str(), -1, &place, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectClipRgn(hdc, nullptr);
     return;
   }
   SIZE size = {};
@@ -109,7 +106,6 @@ void DrawLine(HDC hdc, const std::string& text, RECT place, int fontHeight, COLO
     OffsetRect(&at, size.cx + MiniScrollGap(), 0);
     DrawTextA(hdc, text.c_str(), -1, &at, TextFormat);
   }
-  SelectClipRgn(hdc, nullptr);
 }
 
 POINT Middle(MiniButton button) {

@@ -99,7 +99,7 @@ void Press(MiniButton button) {
       TellMainWindow(WM_TOGGLE_MINI_MODE);
       break;
     case MiniClose:
-      PostQuitMessage(0);  // as the main window's close button
+      TellMainWindow(WM_END_PROGRAM);  // as the main window's close button
       break;
     case MiniNone:
       break;
@@ -220,8 +220,8 @@ LRESULT CALLBACK MiniPlayerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_CREATE:
       Mini = MiniState{};
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_CLOSE:
+      TellMainWindow(WM_END_PROGRAM);  // Alt+F4 or the desktop's close: as its close button
       return 0;
     case WM_PAINT:
       PaintMiniPlayer(hwnd, Mini.look);

@@ -17,6 +17,7 @@
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/mymusic/page_frame.h"
 #include "ui/shell/heart_glyph.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -74,8 +75,7 @@ FmButton ButtonAt(int x, int y) {
 }
 
 HFONT Font(int height, int weight) {
-  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                     "Microsoft YaHei");
+  return CreateFontA(ScaleInt(height), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 void DrawText(HDC hdc, const std::string& text, RECT box, int height, int weight, COLORREF color,
@@ -94,7 +94,7 @@ void DrawPill(HDC hdc, FmButton button, const char* label, bool red) {
     PaintTools tools{hdc};
     if (red) {
       UseNullPen(tools);
-      UseBrush(tools, hovered ? RGB(205, 50, 50) : HeartRed);
+      UseBrush(tools, hovered ? AccentRedHover : HeartRed);
     } else {
       UsePen(tools, 1, RGB(217, 217, 217));
       UseBrush(tools, hovered ? RGB(242, 242, 242) : RGB(255, 255, 255));

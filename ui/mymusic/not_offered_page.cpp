@@ -5,6 +5,7 @@
 #include "base/scoped_gdi.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/mymusic/page_frame.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ void PaintNotOffered(HWND hwnd) {
   PaintPageFace(hdc, client);
   SetBkMode(hdc, TRANSPARENT);
   DrawPageTitle(hdc, EntryName, client.right);
-  ScopedFont font(
-      CreateFontA(ScaleInt(18), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei"));
+  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, LineColor);
   RECT line = {ScaleInt(28), ScaleInt(68), client.right - ScaleInt(28), ScaleInt(102)};

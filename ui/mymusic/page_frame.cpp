@@ -4,12 +4,10 @@
 #include "base/scoped_gdi.h"
 #include "player/queue_edit.h"
 #include "ui/shell/song_list.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
-constexpr COLORREF AccentRed = RGB(236, 65, 65);
-constexpr COLORREF PlayAllHoverRed = RGB(205, 50, 50);
 constexpr COLORREF TitleColor = RGB(57, 57, 57);
 constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF WhiteHover = RGB(242, 242, 242);
@@ -25,7 +23,7 @@ int PillBottom() { return Margin() + ScaleInt(74); }
 int ColumnTitlesTop() { return Margin() + ScaleInt(90); }
 
 HFONT PageFont(int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 void DrawLabel(HDC hdc, const char* text, RECT box, COLORREF color, int height, int weight, UINT flags) {
@@ -61,7 +59,7 @@ void DrawPlayAllPill(HDC hdc, bool hovered) {
   {
     PaintTools tools{hdc};
     UseNullPen(tools);
-    UseBrush(tools, hovered ? PlayAllHoverRed : AccentRed);
+    UseBrush(tools, hovered ? AccentRedHover : AccentRed);
     RoundRect(hdc, m, top, m + PillWidth(), PillBottom(), ScaleInt(32), ScaleInt(32));
     UseBrush(tools, White);
     const POINT triangle[3] = {{m + ScaleReal(22.0), top + ScaleReal(10.0)},

@@ -10,10 +10,10 @@
 #include "player/play_queue.h"
 #include "player/queue_edit.h"
 #include "ui/shell/song_list.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
 constexpr COLORREF TitleColor = RGB(57, 57, 57);
 constexpr COLORREF CountColor = RGB(145, 145, 146);
 constexpr COLORREF LinkColor = RGB(80, 125, 175);
@@ -22,7 +22,7 @@ constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 constexpr int HeadHeight = 56;  // 96 DPI: the title band above the list
 
 void DrawLabel(HDC hdc, const char* text, RECT box, COLORREF color, int height, int weight, UINT flags) {
-  ScopedFont font(CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace));
+  ScopedFont font(CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, color);
   DrawTextA(hdc, text, -1, &box, flags);

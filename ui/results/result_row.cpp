@@ -15,10 +15,10 @@
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/download_glyph.h"
 #include "player/downloads.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
 constexpr char PopularityPlaceholder[] = "----------";
 constexpr COLORREF TextColor = RGB(50, 50, 50);
 constexpr COLORREF NumberColor = RGB(200, 200, 200);
@@ -93,7 +93,7 @@ void DrawRow(HWND hwnd, HDC hdc) {
   SetBkColor(hdc, RGB(rgb[0], rgb[1], rgb[2]));
   Rectangle(hdc, 0, 0, client.right, client.bottom);
 
-  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace));
+  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedSelect selectFont(hdc, font);
   SetTextColor(hdc, TextColor);
   DrawColumns(hdc, row, client.bottom);
@@ -135,9 +135,6 @@ void PlayRow(HWND hwnd) {
 
 LRESULT CALLBACK ResultRowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_PAINT:
       PaintRow(hwnd);
       return 0;

@@ -17,13 +17,11 @@
 #include "ui/results/run_search.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/scroll_bar.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
-constexpr COLORREF AccentRed = RGB(236, 65, 65);
-constexpr COLORREF PlayAllHoverRed = RGB(205, 50, 50);
 constexpr COLORREF TitleColor = RGB(57, 57, 57);
 constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF DownloadHoverGrey = RGB(242, 242, 242);
@@ -45,7 +43,7 @@ int ButtonTop() { return PageTop() + ScaleInt(40); }
 int ButtonBottom() { return PageTop() + ScaleInt(74); }
 
 HFONT PageFont(int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace);
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
 }
 
 void DrawLine(HDC hdc, int x0, int y0, int x1, int y1) {
@@ -67,7 +65,7 @@ void DrawTitle(HDC hdc, int pageWidth) {
 // The red pill: face, label, play triangle, separator and plus sign.
 void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
-  const COLORREF face = PlayAllHover ? PlayAllHoverRed : AccentRed;
+  const COLORREF face = PlayAllHover ? AccentRedHover : AccentRed;
   {
     ScopedBrush faceBrush(CreateSolidBrush(face));
     ScopedSelect selectFace(hdc, faceBrush);
@@ -233,9 +231,6 @@ int32_t ColumnWidths[9] = {ScaleInt(40), ScaleInt(40), ScaleInt(40), ScaleInt(40
 
 LRESULT CALLBACK ResultsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_PAINT:
       PaintPage(hwnd);
       return 0;

@@ -9,15 +9,13 @@
 #include "service/search.h"
 #include "ui/results/result_row.h"
 #include "ui/results/results_scroll.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
 
 constexpr int MostRowWindows = MaxResultRows;  // the table never grows beyond it; guarded all the same
-// 96-DPI layout of the page in the main window and of the rows on the page.
-constexpr int PageLeft = 200;
-constexpr int PageTop = 60;
-constexpr int PageBottomGap = 67;
+// 96-DPI layout of the rows on the page.
 constexpr int RowMargin = 28;
 constexpr int FirstRowOffset = 124;
 constexpr int RowPitch = 34;
@@ -25,12 +23,9 @@ constexpr int RowBottomOffset = 158;
 
 void CreatePage() {
   HWND main = LookupWindow(MainWindowId);
-  RECT outer = {};
-  GetWindowRect(main, &outer);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  HWND page = CreateWindowExW(0, u"WhiteBackgroundClass", u"搜索结果页", WS_CHILD | WS_VISIBLE,
-                              ScaleInt(PageLeft), ScaleInt(PageTop), width - ScaleInt(PageLeft),
-                              height - ScaleInt(PageTop) - ScaleInt(PageBottomGap), main, nullptr,
+  const RECT box = ContentArea(MainWindowSize(main));
+  HWND page = CreateWindowExW(0, u"WhiteBackgroundClass", u"搜索结果页", WS_CHILD | WS_VISIBLE, box.left,
+                              box.top, box.right - box.left, box.bottom - box.top, main, nullptr,
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(main, GWLP_HINSTANCE)), nullptr);
   // Beneath the windows made at start-up, as a Win32 child made last would be:
   // the volume panel pops up over the page's lower right corner.

@@ -130,14 +130,11 @@ static const CaptionButton MiniModeButton = {&MiniModeButtonHovered, DrawMiniMod
 // Its hit tests drag the window like the header's, through the group.
 LRESULT CALLBACK CloseButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
       return HTCLIENT;
     case WM_LBUTTONDOWN:
-      PostQuitMessage(0);
+      SendMessageA(LookupWindow(MainWindowId), WM_END_PROGRAM, 0, 0);
       return 0;
     default:
       return CaptionButtonCommon(CloseButton, hwnd, msg, wParam, lParam);

@@ -3,11 +3,12 @@
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "player/downloads.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
 constexpr COLORREF TrayGrey = RGB(179, 179, 179);
-constexpr COLORREF DownloadedRed = RGB(236, 65, 65);  // the header's red
+constexpr COLORREF DownloadedRed = AccentRed;
 
 void Line(HDC hdc, int x0, int y0, int x1, int y1) {
   MoveToEx(hdc, x0, y0, nullptr);

@@ -2,13 +2,14 @@
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "ui/shell/caption_buttons.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
 static constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;
 static constexpr DWORD SearchEditStyle = WS_CHILD | WS_VISIBLE | ES_WANTRETURN | ES_AUTOHSCROLL;
 static constexpr WPARAM DragMainWindow = SC_MOVE | HTCAPTION;  // 0xF012
 static constexpr int SearchFontWeight = 550;
-static const char SearchFontFace[] = "Microsoft YaHei";
 static const char HiddenButtonName[] = "clsoe_btn";
 
 static HINSTANCE InstanceOf(HWND window) {
@@ -35,7 +36,7 @@ static HFONT CreateSearchFont() {
   LOGFONTA font = {};
   font.lfHeight = ScaleReal(17.0);
   font.lfWeight = SearchFontWeight;
-  for (size_t i = 0; i < sizeof(SearchFontFace); ++i) font.lfFaceName[i] = SearchFontFace[i];
+  for (size_t i = 0; i < sizeof(UiFontFace); ++i) font.lfFaceName[i] = UiFontFace[i];
   return CreateFontIndirectA(&font);
 }
 
@@ -82,7 +83,8 @@ static void BuildButtonGroup(HWND header) {
 }
 
 void BuildHeader(HINSTANCE, HWND mainWindow) {
-  HWND header = CreateChildW(u"myhead", u"head栏", mainWindow, 0, 0, ScaleInt(1022), ScaleInt(60));
+  HWND header = CreateChildW(u"myhead", u"head栏", mainWindow, 0, 0, ScaleInt(MainMinimumWidth),
+                             ScaleInt(HeaderHeight));
   WindowTable[HeaderId] = header;
   BuildSearchBox(header);
   HWND logo =
@@ -94,9 +96,6 @@ void BuildHeader(HINSTANCE, HWND mainWindow) {
 // Every hit test on the bare header asks the main window to follow the held mouse.
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_SYSCOMMAND, DragMainWindow, 0);
       return HTCLIENT;
@@ -108,9 +107,6 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The group's free parts drag the window like the header does.
 LRESULT CALLBACK ButtonGroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
       return HTCLIENT;

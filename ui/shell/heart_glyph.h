@@ -3,8 +3,9 @@
 #pragma once
 #include "platform/win32.h"
 #include "service/song.h"
+#include "ui/shell/theme.h"
 
-constexpr COLORREF HeartRed = RGB(236, 65, 65);
+constexpr COLORREF HeartRed = AccentRed;
 
 // `box` is the heart's square (or near-square) area.
 void DrawHeartGlyph(HDC hdc, const RECT& box, bool hearted);

@@ -3,8 +3,9 @@
 #include "base/scoped_gdi.h"
 #include "base/app_identity.h"
 #include "ui/shell/header.h"
+#include "ui/shell/theme.h"
 
-static constexpr COLORREF LogoStrokeColor = RGB(236, 65, 65);
+static constexpr COLORREF LogoStrokeColor = AccentRed;
 static constexpr COLORREF LogoTextColor = RGB(255, 255, 255);
 static constexpr int LogoFontWeight = 900;
 static const char LogoFontFace[] = "YouYuan";

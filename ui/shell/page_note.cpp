@@ -5,6 +5,7 @@
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ void Paint(HWND hwnd) {
   Rectangle(paint.hdc, 0, 0, client.right + 1, client.bottom + 1);
   UseBrush(tools, Fade(NoteFace, note.ticks));
   RoundRect(paint.hdc, 0, 0, client.right, client.bottom, ScaleInt(10), ScaleInt(10));
-  ScopedFont font(
-      CreateFontA(ScaleInt(16), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Microsoft YaHei"));
+  ScopedFont font(CreateFontA(ScaleInt(16), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedSelect selectFont(paint.hdc, font);
   SetBkMode(paint.hdc, TRANSPARENT);
   SetTextColor(paint.hdc, Fade(NoteInk, note.ticks));

@@ -38,14 +38,7 @@ static bool SearchOnEnter(HWND edit) {
 }
 
 LRESULT CALLBACK SearchEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    case WM_CHAR:
-      if (wParam == EnterChar && SearchOnEnter(hwnd)) return 0;
-      break;
-  }
+  if (msg == WM_CHAR && wParam == EnterChar && SearchOnEnter(hwnd)) return 0;
   return CallWindowProcA(SearchEditBaseProc, hwnd, msg, wParam, lParam);
 }
 
@@ -60,9 +53,6 @@ static LRESULT ColorSearchEdit(HDC hdc) {
 
 LRESULT CALLBACK SearchFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     case WM_CTLCOLOREDIT:
       if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != SearchEditId) return 0;
       return ColorSearchEdit(reinterpret_cast<HDC>(wParam));

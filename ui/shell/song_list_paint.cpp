@@ -9,12 +9,12 @@
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/download_glyph.h"
 #include "player/downloads.h"
+#include "ui/shell/theme.h"
 
 namespace {
 
-constexpr char FontFace[] = "Microsoft YaHei";
 constexpr COLORREF TextColor = RGB(50, 50, 50);
-constexpr COLORREF MarkedColor = RGB(236, 65, 65);  // the header's red
+constexpr COLORREF MarkedColor = AccentRed;
 constexpr COLORREF NumberColor = RGB(200, 200, 200);
 constexpr COLORREF DurationColor = RGB(145, 145, 146);
 constexpr COLORREF HoverColor = RGB(242, 242, 243);
@@ -175,7 +175,7 @@ void PaintSongList(HWND hwnd, SongList& list) {
   UseNullPen(tools);
   UseBrush(tools, EvenColor);
   Rectangle(hdc, 0, 0, client.right + 1, client.bottom + 1);
-  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FontFace));
+  ScopedFont font(CreateFontA(ScaleInt(18), 0, 0, 0, 500, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace));
   ScopedSelect selectFont(hdc, font);
   SetBkMode(hdc, TRANSPARENT);
   const Columns c = ColumnsFor(client.right);
