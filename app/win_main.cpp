@@ -51,9 +51,9 @@ static void NameProcessForDesktop() {
 }
 
 bool StartUp(HINSTANCE instance) {
-  StartPlayer();
   SetProcessDPIAware();
-  NameProcessForDesktop();
+  NameProcessForDesktop();  // before the display starts: it names every window
+  StartPlayer();
   ScaleFactor = ReadDisplayScale();
   RegisterWindowClasses(instance);
   CreateNamedTools();
