@@ -173,7 +173,9 @@ TEST_F(EngineTest, MuteGivesBackTheLevelBeforeIt) {
   for (const Step& step : steps) {
     step.act();
     EXPECT_EQ(Volume.level, step.level) << step.what;
-    if (step.saved >= 0) EXPECT_EQ(Volume.saved, step.saved) << step.what;
+    if (step.saved >= 0) {
+      EXPECT_EQ(Volume.saved, step.saved) << step.what;
+    }
   }
   EXPECT_GE(test_fixture::CountAnnounced(EventVolume), 8);
   RestoreVolume(FullVolume, false);

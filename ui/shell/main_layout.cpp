@@ -2,6 +2,7 @@
 
 #include "base/display_scale.h"
 #include "base/window_table.h"
+#include "ui/shell/window_ids.h"
 
 namespace {
 
