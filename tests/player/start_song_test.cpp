@@ -243,7 +243,9 @@ TEST_F(StartSongTest, ANewerStartSupersedesOneInFlight) {
     platform_testing::ClearMciLog();
     testing::internal::CaptureStdout();
     StartSong(61, 1);
-    if (c.secondClickWhen) ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
+    if (c.secondClickWhen) {
+      ASSERT_TRUE(platform_testing::PumpUntil(c.secondClickWhen, 10000)) << c.what;
+    }
     StartSong(62, 2);
     EXPECT_TRUE(platform_testing::PumpUntil([] { return !SongStarting(); }, 20000)) << c.what;
     platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 10000);
