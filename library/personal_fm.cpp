@@ -39,7 +39,7 @@ std::vector<uint64_t> PickSongs(FmHistory& history, const std::vector<uint64_t>&
     if (std::find(all.begin(), all.end(), oldest) != all.end()) fresh.push_back(oldest);
   }
   std::shuffle(fresh.begin(), fresh.end(), history.random);
-  fresh.resize(std::min(fresh.size(), kFmBatch));
+  if (fresh.size() > kFmBatch) fresh.erase(fresh.begin() + kFmBatch, fresh.end());
   for (uint64_t id : fresh) {
     history.given.push_back(id);
     if (history.given.size() > kFmAvoidLast) history.given.pop_front();

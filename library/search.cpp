@@ -13,11 +13,6 @@ namespace {
 
 enum FieldRank { kInTitle = 0, kInArtist = 1, kInAlbum = 2, kNowhere = 3 };
 
-// Fields are short: a plain find beats memmem's preparation.
-bool Contains(std::string_view haystack, const std::string& needle) {
-  return haystack.find(needle) != haystack.npos;
-}
-
 // The song's text is "title\nartists\nalbum" and a word never holds '\n', so
 // the field of its first hit is the best field it is in: one find answers both
 // whether the word is there and where.

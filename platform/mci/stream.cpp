@@ -12,9 +12,8 @@
 enum class Chain { Mp3, Generic };
 
 // What the streaming threads tell the pending notify, and what they saw of the
-// source: a broken source lets its stream play out, then ends it as a failure;
-// a refused seek ends nothing, since the stream is reopened.
-enum class SourceFault { None, Broken, SeekRefused };
+// source (SourceFault): a broken source lets its stream play out, then ends it
+// as a failure; a refused seek ends nothing, since the stream is reopened.
 struct BusWatch {
   std::shared_ptr<MciNotice> notice;
   std::atomic<SourceFault> fault{SourceFault::None};
@@ -259,7 +258,33 @@ bool IsRefusedSeek(GstMessage* message) {
 
 int64_t ToMs(gint64 ns) { return ns / GST_MSECOND; }
 
+// The moves of the stream's life (stream.h); an event a state has no row for
+// leaves it where it is.
+constexpr StreamState NextState(StreamState state, StreamEvent event) {
+  using S = StreamState;
+  using E = StreamEvent;
+  switch (event) {
+    case E::Play:
+      return state == S::Down || state == S::DownEnded ? state : S::Playing;
+    case E::Pause:
+      return state == S::Ready || state == S::Playing ? S::Paused : state;
+    case E::End:
+      return state == S::Down || state == S::DownEnded ? state : S::Ended;
+    case E::Fatal:
+      return S::Down;
+    case E::Reopening:
+      return state == S::Ended || state == S::DownEnded ? S::DownEnded : S::Down;
+    case E::Reopened:
+      return state == S::Down ? S::Ready : state == S::DownEnded ? S::Ended : state;
+    case E::FollowerHeard:
+      return state == S::Ended ? S::Ready : state == S::DownEnded ? S::Down : state;
+  }
+  return state;
+}
+
 }  // namespace
+
+void MciStream::Move(StreamEvent event) { state_ = NextState(state_, event); }
 
 // Loading the sound libraries costs more than opening a stream: the first
 // thread to ask does it, early if the program warms the device up.
@@ -391,29 +416,28 @@ void MciStream::TearDown() {
 MCIERROR MciStream::Restart() {
   TearDown();
   watch_->fault = SourceFault::None;
-  down_ = true;
-  mode_ = MciMode::Stopped;
+  Move(StreamEvent::Reopening);
   if (MCIERROR err = Preroll()) return err;
-  down_ = false;
-  broken_ = false;
+  Move(StreamEvent::Reopened);
+  fault_ = SourceFault::None;
   fresh_ = true;
   return 0;
 }
 
 bool MciStream::NeedsReopen() {
   PollBus();
-  return down_ || broken_ || seekRefused_;
+  return IsDown() || fault_ != SourceFault::None;
 }
 
 bool MciStream::SeekWasRefused() {
   PollBus();
-  return seekRefused_;
+  return fault_ == SourceFault::SeekRefused;
 }
 
 // Later seeks of a server that refused one are refused before they can break it again.
 MCIERROR MciStream::Reopen() {
-  if (seekRefused_) {
-    seekRefused_ = false;
+  if (fault_ == SourceFault::SeekRefused) {
+    fault_ = SourceFault::Broken;
     seekable_ = false;
   }
   return Restart();
@@ -424,7 +448,7 @@ MCIERROR MciStream::Reopen() {
 // device reads as stopped once its notify has said so.
 void MciStream::PollBus() {
   constexpr GstClockTime kEndInFlight = 200 * GST_MSECOND;
-  while (!down_) {
+  while (!IsDown()) {
     GstMessageRef message(gst_bus_pop(bus_.get()));
     if (!message && (endsSeen_ < watch_->ends || switchesSeen_ < watch_->switches)) {
       auto types = GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_STREAM_START);
@@ -439,33 +463,30 @@ void MciStream::HandleMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
       ++endsSeen_;
-      if (broken_) {
+      if (fault_ != SourceFault::None) {
         QueryPosition();
         endMs_ = lastPositionMs_;
       } else {
         endMs_ = stopMs_ >= 0 ? stopMs_ : LengthMs();
       }
-      ended_ = true;
+      Move(StreamEvent::End);
       seekPending_ = false;
-      mode_ = MciMode::Stopped;
       break;
     case GST_MESSAGE_ERROR:
-      broken_ = true;
+      if (fault_ == SourceFault::None) fault_ = SourceFault::Broken;
       if (IsSourceError(message)) {
-        seekRefused_ = seekRefused_ || IsRefusedSeek(message);
+        if (IsRefusedSeek(message)) fault_ = SourceFault::SeekRefused;
         break;
       }
       // Anything else may never end the stream: stop it here.
       if (seekPending_)
         lastPositionMs_ = seekTargetMs_;
-      else if (!ended_)
+      else if (!AtEnd())
         QueryPosition();
       else
         lastPositionMs_ = endMs_;
       TearDown();
-      down_ = true;
-      ended_ = false;
-      mode_ = MciMode::Stopped;
+      Move(StreamEvent::Fatal);
       break;
     case GST_MESSAGE_ASYNC_DONE:
       seekDone_ = true;
@@ -508,16 +529,16 @@ void MciStream::SettleSeek() {
 int64_t MciStream::PositionMs() {
   PollBus();
   SettleSeek();
-  if (ended_) return endMs_;
+  if (AtEnd()) return endMs_;
   if (seekPending_) return seekTargetMs_;
   if (watch_->switchUnplaced) return 0;  // the follower is heard from its start
-  if (!down_) QueryPosition();
+  if (!IsDown()) QueryPosition();
   return lastPositionMs_;
 }
 
 int64_t MciStream::LengthMs() {
   gint64 ns = 0;
-  if (!down_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+  if (!IsDown() && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
     lengthMs_ = ToMs(ns);
   }
   return lengthMs_;
@@ -525,12 +546,19 @@ int64_t MciStream::LengthMs() {
 
 MciMode MciStream::Mode() {
   PollBus();
-  return mode_;
+  switch (state_) {
+    case StreamState::Playing:
+      return MciMode::Playing;
+    case StreamState::Paused:
+      return MciMode::Paused;
+    default:
+      return MciMode::Stopped;
+  }
 }
 
 bool MciStream::Ended() {
   PollBus();
-  return ended_;
+  return AtEnd();
 }
 
 bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
@@ -553,10 +581,10 @@ bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
 MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toMs) {
   int64_t position = PositionMs();
   if (!hasFrom && !hasTo && !fresh_ && stopMs_ < 0) {
-    if (ended_) return 0;
+    if (AtEnd()) return 0;
     AggregateDecoderOutput(branch_.get());
     gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-    mode_ = MciMode::Playing;
+    Move(StreamEvent::Play);
     return 0;
   }
   int64_t length = LengthMs();
@@ -571,18 +599,17 @@ MCIERROR MciStream::Play(bool hasFrom, uint32_t fromMs, bool hasTo, uint32_t toM
   if (!atStart && (!seekable_ || !Seek(start, stop))) return MCIERR_HARDWARE;
   fresh_ = false;
   stopMs_ = stop;
-  ended_ = false;
   AggregateDecoderOutput(branch_.get());
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-  mode_ = MciMode::Playing;
+  Move(StreamEvent::Play);
   return 0;
 }
 
 MCIERROR MciStream::Pause() {
   PollBus();
-  if (down_ || ended_) return 0;
+  if (IsDown() || AtEnd()) return 0;
   gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-  mode_ = MciMode::Paused;
+  Move(StreamEvent::Pause);
   return 0;
 }
 
@@ -609,7 +636,7 @@ static GstPadProbeReturn HoldFirstAudio(GstPad*, GstPadProbeInfo*, gpointer data
 MCIERROR MciStream::PrepareFollower(const std::string& address, std::shared_ptr<MciNotice> notice) {
   if (!concat_) return MCIERR_UNSUPPORTED_FUNCTION;
   if (follower_) return MCIERR_DEVICE_OPEN;
-  if (NeedsReopen() || ended_) return MCIERR_DEVICE_NOT_READY;
+  if (NeedsReopen() || AtEnd()) return MCIERR_DEVICE_NOT_READY;
   std::string uri;
   if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
   GstElementRef branch = MakeMp3Branch(uri);
@@ -646,7 +673,7 @@ MCIERROR MciStream::JoinFollower() {
   {
     std::lock_guard<std::mutex> guard(watch_->lock);
     if (watch_->followerFailed || !watch_->followerReady) return MCIERR_DEVICE_NOT_READY;
-    if (!active || ended_ || down_) return MCIERR_DEVICE_NOT_READY;
+    if (!active || AtEnd() || IsDown()) return MCIERR_DEVICE_NOT_READY;
     watch_->followerJoined = true;
   }
   if (!gst_element_link(follower_.get(), concat_.get())) {
@@ -714,12 +741,11 @@ void MciStream::SwitchToFollower() {
   RemoveBranch(branch_);
   branch_ = std::move(follower_);
   followerJoined_ = false;
-  ended_ = false;
-  broken_ = false;
+  Move(StreamEvent::FollowerHeard);
+  fault_ = SourceFault::None;
   fresh_ = false;
   stopMs_ = -1;
   seekable_ = true;
-  seekRefused_ = false;
   seekPending_ = false;
   lengthMs_ = 0;
   LengthMs();

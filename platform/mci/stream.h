@@ -24,6 +24,57 @@ bool LoadSoundLibraries();
 enum class MciMode { Stopped, Playing, Paused };
 enum class Chain;
 
+// The stream's life, one state at a time; NextState (stream.cpp) holds every
+// move in one table. What moves it, and what the device answers:
+//
+//   Ready      prerolled, not playing, not at an end. `open` (its notify:
+//              SUCCESSFUL once ready); a reopen that lands here.   mode stopped
+//   Playing    `play`, plain or with `from`/`to`.                    mode playing
+//   Paused     `pause` (it aborts the pending play notify).          mode paused
+//   Ended      the end of the stream, the `to`, or where a broken source's
+//              audio ran out, read from the bus: the streaming thread has
+//              answered the play notify (SUCCESSFUL, or FAILURE when the
+//              source broke). A plain `play` and `pause` do nothing here;
+//              `play from` plays again.                             mode stopped
+//   Down       the pipeline is torn down: an error that was not the source's
+//              (the play notify heard FAILURE), or a reopen under way or
+//              failed (then RunReopen answers FAILURE). Only a reopen leaves it:
+//              `play` on it hands the stream to a work item.        mode stopped
+//   DownEnded  Down, coming from Ended: it still reads as ended, and a
+//              reopen lands in Ended again.                          mode stopped
+//
+//   event          Ready    Playing  Paused   Ended      Down   DownEnded
+//   Play           Playing  Playing  Playing  Playing    -      -
+//   Pause          Paused   Paused   Paused   -          -      -
+//   End            Ended    Ended    Ended    Ended      -      -
+//   Fatal          Down     Down     Down     Down       -      Down
+//   Reopening      Down     Down     Down     DownEnded  -      -
+//   Reopened       -        -        -        -          Ready  Ended
+//   FollowerHeard  -        -        -        Ready      -      Down
+//   ("-": stays)
+//
+// FollowerHeard: a joined follower (`play <next> notify`) reached the sink,
+// its notify heard SUCCESSFUL, and the device is now its stream, from its
+// start: the end, a fault and a pending reopen belong to the old stream.
+//
+// Beside the state, and independent of it:
+// - the source's fault (a broken source may still play out, pause and end);
+// - `fresh_`: reopened, not played yet, so the pipeline sits at its start
+//   while the position reads where the stream was; the first play seeks
+//   there (a reopened stream may be paused or at its end before that play);
+// - `seekable_`: the server takes Range requests (false once it refused one);
+// - the seek in flight (seekPending_, seekDone_) and its numbers;
+// - the follower (follower_, followerJoined_).
+enum class StreamState { Ready, Playing, Paused, Ended, Down, DownEnded };
+enum class StreamEvent { Play, Pause, End, Fatal, Reopening, Reopened, FollowerHeard };
+
+// What went wrong with the source: Broken (it failed; what it delivered plays
+// out, the end then answers FAILURE, and the stream needs a reopen), or
+// SeekRefused (the server refused a seek: the next command reopens it and
+// plays from its start). The streaming threads keep one for the pending
+// notify, the stream one for what it must do next.
+enum class SourceFault { None, Broken, SeekRefused };
+
 struct BusWatch;
 
 class MciStream {
@@ -80,6 +131,9 @@ class MciStream {
   void HandleMessage(GstMessage* message);
   void QueryPosition();
   void SettleSeek();
+  void Move(StreamEvent event);
+  bool IsDown() const { return state_ == StreamState::Down || state_ == StreamState::DownEnded; }
+  bool AtEnd() const { return state_ == StreamState::Ended || state_ == StreamState::DownEnded; }
 
   GstElementRef pipeline_;
   GstBusRef bus_;
@@ -91,21 +145,18 @@ class MciStream {
   gulong followerProbe_ = 0;  // holds its first audio until it is joined
   bool followerJoined_ = false;
   int switchesSeen_ = 0;  // followers heard, as read from the bus
-  MciMode mode_ = MciMode::Stopped;
+  StreamState state_ = StreamState::Ready;
+  SourceFault fault_ = SourceFault::None;
   uint32_t level_ = 1000;
   int64_t lengthMs_ = 0;        // last duration the pipeline reported
   int64_t lastPositionMs_ = 0;  // answered while the pipeline is down
   int64_t stopMs_ = -1;         // the `to` of the running play, or -1
-  bool ended_ = false;          // reached the end, the `to`, or a break
-  int64_t endMs_ = 0;
-  bool broken_ = false;   // the source failed: what it delivered plays out
-  bool down_ = false;     // torn down after an error
-  bool fresh_ = false;    // reopened, not played yet: at its start
-  int endsSeen_ = 0;      // ends of stream read from the bus
-  bool seekable_ = true;  // false once the server refused a seek
-  bool seekRefused_ = false;
-  bool seekPending_ = false;  // a seek not yet completed: report its target
-  bool seekDone_ = false;     // a seek's completion was read since the last seek
+  int64_t endMs_ = 0;           // answered while at the end
+  bool fresh_ = false;          // reopened, not played yet: at its start
+  int endsSeen_ = 0;            // ends of stream read from the bus
+  bool seekable_ = true;        // false once the server refused a seek
+  bool seekPending_ = false;    // a seek not yet completed: report its target
+  bool seekDone_ = false;       // a seek's completion was read since the last seek
   int64_t seekTargetMs_ = 0;
   uint32_t seekSeqnum_ = 0;
   uint64_t seekSentAt_ = 0;  // monotonic ns

@@ -27,8 +27,6 @@ constexpr char RootInterface[] = "org.mpris.MediaPlayer2";
 constexpr char PlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char Track[] = "/org/sonabri/Sonabri/track/3000000042";
 
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 class MprisTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -45,6 +43,12 @@ class MprisTest : public ::testing::Test {
   void SetUp() override { Posted.clear(); }
 
   static std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+  static Song SongOn(int64_t id, std::string album) {
+    Song song;
+    song.id = id;
+    song.album = std::move(album);
+    return song;
+  }
 
   // A song as a double click on the second of three rows leaves it.
   static void PublishPlayingSong(int32_t playing) {
@@ -55,8 +59,7 @@ class MprisTest : public ::testing::Test {
     PlayerRecord.lengthMs = 269000;
     PlayerRecord.coverUrl = "http://127.0.0.1:9/cover/42.jpg";
     PlayerRecord.playing = playing;
-    QueueRecord.songs = {Song{.id = 1, .album = "a"}, Song{.id = 3000000042, .album = Utf8(u8"叶惠美")},
-                         Song{.id = 3, .album = "c"}};
+    QueueRecord.songs = {SongOn(1, "a"), SongOn(3000000042, Utf8(u8"叶惠美")), SongOn(3, "c")};
     QueueRecord.current = 1;
     RestoreVolume(250, false);
     ApplyLyricsReply(PlayerRecord.songId,

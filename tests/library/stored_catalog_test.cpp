@@ -153,7 +153,9 @@ TEST_F(StoredCatalogTest, ChangesWhileRunningShowWithinSeconds) {
       return Titles(now) == step.expected && (!step.newIdForTwo || now.at("Two") != two);
     });
     EXPECT_EQ(Titles(songs), step.expected) << step.what;
-    if (step.newIdForTwo) EXPECT_NE(songs["Two"], two) << "a moved file is another song";
+    if (step.newIdForTwo) {
+      EXPECT_NE(songs["Two"], two) << "a moved file is another song";
+    }
   }
 }
 

@@ -204,8 +204,9 @@ TEST(ChangingFileTest, AnAnswerOfAFileChangedWhileStreamedEndsShort) {
     Answer answer = Split(bytes);
     ASSERT_EQ(answer.announced, original.size()) << c.what;
     std::printf("%s: %zu of %zu announced bytes served\n", c.what, answer.body.size(), answer.announced);
-    if (answer.body.size() >= answer.announced)
+    if (answer.body.size() >= answer.announced) {
       EXPECT_TRUE(answer.body == original) << c.what << ": other bytes passed off as the announced file";
+    }
   }
 }
 

@@ -223,7 +223,7 @@ TEST_F(LyricsPageTest, FollowsTheNextSongWithTranslation) {
 
 // Every part of the paint: the cover, the lines and their translations, the sung one and the arrow.
 TEST_F(LyricsPageTest, RepaintingLeavesNoGdiObjectBehind) {
-  Player.cover = PixelImage{4, 4, std::string(4 * 4 * 4, '\x80')};
+  PlayerRecord.cover = PixelImage{4, 4, std::string(4 * 4 * 4, '\x80')};
   SetLyrics({LyricsKind::Text, Lrc(20), "[00:00.00]Di yi ju\n[00:10.00]Di er ju"});
   OpenPage();
   const int live = LiveGdiObjects();

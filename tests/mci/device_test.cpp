@@ -269,7 +269,9 @@ WavStat PlayIntoWav(const std::string& url, const std::string& wav, const char* 
   setenv("SONABRI_AUDIO_SINK",
          ("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=" + wav).c_str(), 1);
   EXPECT_EQ(Send(OpenCommand(url)), 0u);
-  if (volume) EXPECT_EQ(Send(std::string("setaudio now_mp3 volume to ") + volume), 0u);
+  if (volume) {
+    EXPECT_EQ(Send(std::string("setaudio now_mp3 volume to ") + volume), 0u);
+  }
   EXPECT_EQ(Send("play now_mp3"), 0u);
   EXPECT_TRUE(WaitForMode("now_mp3", "stopped", 10000ms));
   EXPECT_EQ(Send("close now_mp3"), 0u);

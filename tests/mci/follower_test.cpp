@@ -172,7 +172,9 @@ TEST_F(Follower, GivenUpTheFirstStreamEndsAsAlone) {
     SCOPED_TRACE(c.name);
     Heard().clear();
     OpenBoth(*c.next ? server.Url(c.next) : ToneHalves().second);
-    if (c.waitReady) ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
+    if (c.waitReady) {
+      ASSERT_TRUE(WaitFor({MCI_NOTIFY_SUCCESSFUL, next_}));
+    }
     if (c.joinError) {
       EXPECT_EQ(Send("play next_mp3 notify"), c.joinError);
     }

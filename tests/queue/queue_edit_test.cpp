@@ -69,8 +69,11 @@ TEST_F(QueueTest, PanelEditsKeepThePlayingSongAndWhatFollows) {
     const Song* marked = CurrentQueuedSong();
     EXPECT_EQ(QueuedIds(), c.queued) << c.what;
     EXPECT_EQ(marked ? marked->id : 0, c.marked) << c.what;
-    if (c.marked == 2003) EXPECT_EQ(jumped.opened, Ids{2003}) << c.what;
-    if (c.marked != 2003) EXPECT_EQ(PlayerRecord.songId, 2001) << c.what << ": the playing song plays on";
+    if (c.marked == 2003) {
+      EXPECT_EQ(jumped.opened, Ids{2003}) << c.what;
+    } else {
+      EXPECT_EQ(PlayerRecord.songId, 2001) << c.what << ": the playing song plays on";
+    }
     const auto followed = Run([] { OnSongEnded(); });
     EXPECT_EQ(followed.opened, c.followsAtEnd) << c.what;
   }

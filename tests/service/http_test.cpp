@@ -154,8 +154,9 @@ TEST(HttpGet, BodiesAboveSixteenMegabytesFail) {
     HttpReply reply = HttpGet(s.Url(c.path));
     EXPECT_EQ(reply.error, c.error) << c.path;
     EXPECT_EQ(reply.text.size(), c.size) << c.path;
-    if (c.error != CURLE_OK)
+    if (c.error != CURLE_OK) {
       EXPECT_LT(reply.text.capacity(), 1024u) << c.path << ": a failed body is still held";
+    }
   }
 }
 

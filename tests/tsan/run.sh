@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$1/tsan
 flags="-fsanitize=thread -g -O1"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DSONABRI_WERROR=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build" -j2 --target platform_tests mci_tests player_tests results_tests \
   queue_tests desktop_tests mymusic_tests downloads_tests sonabri library_tests >/dev/null
