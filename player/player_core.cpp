@@ -30,15 +30,21 @@ void Tick() {
   AnnouncePlayer(EventPosition);
 }
 
+// The song played out. A prepared song that has not sounded by now stalls,
+// and is given up at the join as a failed one is: the queue moves on from it.
+void EndTheSong() {
+  NoteSongPlayedOut();
+  if (!NextSongStalled()) return OnSongEnded();
+  AdvanceToPreparedSong(FailStalledNext());
+  OnSongFailed();
+}
+
 // An open's notify belongs to the opener; only a play's can end a song.
 void OnOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   const OpenOutcome outcome = HandleOpenerMessage(msg, wParam, lParam);
   switch (outcome.end) {
     case OpenEnd::NotMine:
-      if (msg == MM_MCINOTIFY && IsEndOfSong(wParam, lParam)) {
-        NoteSongPlayedOut();
-        OnSongEnded();
-      }
+      if (msg == MM_MCINOTIFY && IsEndOfSong(wParam, lParam)) EndTheSong();
       break;
     case OpenEnd::Busy:
       break;

@@ -419,6 +419,29 @@ bool NearTheEnd() {
   return R.lengthMs > 0 && R.lengthMs - R.positionMs <= PrepareNextAheadMs;
 }
 
+bool NextSongStalled() { return Next.stage == Stage::Opening; }
+
+int32_t FailStalledNext() {
+  OpeningSong failed = Next;
+  CancelNextSong();
+  SilencePreviousSong();
+  Adopt(failed);
+  R.starting = 0;
+  R.playing = 0;
+  R.stopped = 1;
+  R.unplayable = 1;
+  R.positionMs = 0;
+  PlayerQueryLength();
+  PlayerQueryPosition();
+  ForgetLyrics(failed.song.id);
+  if (failed.lyricsCame) ApplyLyricsReply(failed.song.id, failed.lyrics);
+  TraceSongLine(std::to_string(failed.song.id));
+  Current =
+      OpeningSong{.purpose = Purpose::Now, .ticket = failed.ticket, .song = failed.song, .idTraced = true};
+  AnnouncePlayer(EventPlayback);
+  return failed.index;
+}
+
 void PrepareNextSong(const Song& song, int32_t index) {
   Next = OpeningSong{.purpose = Purpose::Next, .song = song, .index = index};
   Begin(Next);

@@ -37,6 +37,11 @@ bool NextSongWanted();
 // Within PrepareNextAheadMs of the end (a length not known yet is asked again).
 bool NearTheEnd();
 void PrepareNextSong(const Song& song, int32_t index);
+// The current song ended while the prepared one had not yet given its first
+// sound: its stream stalls. It fails there as a song that cannot be opened
+// (the bar shows it, not playing); its place in the queue is returned.
+bool NextSongStalled();
+int32_t FailStalledNext();
 // Gives the preparation up: a new start, a seek, a queue edit, a mode change.
 void CancelNextSong();
 // Plays from `toMs`; the preparation is given up and made again if the seek

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -91,6 +93,7 @@ class MusicApi {
     Locked([&] {
       songs_[id] = mp3;
       breakAfter_.erase(id);
+      stalling_.erase(id);
     });
   }
   // The song's stream breaks off after `bytes`, and a resume (a Range request) gets 404.
@@ -98,8 +101,18 @@ class MusicApi {
     Locked([&] {
       songs_[id] = mp3;
       breakAfter_[id] = bytes;
+      stalling_.erase(id);
     });
   }
+  // The song's stream answers its header and then sends nothing, until the
+  // stalls are released (or 20 s pass).
+  void SetSongStalling(const std::string& id) {
+    Locked([&] {
+      songs_[id] = "stall";
+      stalling_.insert(id);
+    });
+  }
+  void ReleaseStalls() { released_ = true; }
   // Every detail reply is sent this late.
   void SetDetailDelay(int delayMs) {
     Locked([&] { detailDelayMs_ = delayMs; });
@@ -170,6 +183,15 @@ class MusicApi {
         return std::make_pair(it == songs_.end() ? std::string() : it->second,
                               cut == breakAfter_.end() ? std::string::npos : cut->second);
       });
+      if (Locked([&] { return stalling_.count(id) > 0; })) {
+        released_ = false;
+        res.set_content_provider(1000000, "audio/mpeg", [this](size_t, size_t, httplib::DataSink&) {
+          for (int i = 0; i < 400 && !released_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return false;
+        });
+        return;
+      }
       if (mp3.empty() || (breakAfter != std::string::npos && req.has_header("Range"))) {
         res.status = 404;
         return;
@@ -213,6 +235,8 @@ class MusicApi {
   std::string cover_;
   std::map<std::string, std::string> songs_;
   std::map<std::string, size_t> breakAfter_;
+  std::set<std::string> stalling_;
+  std::atomic<bool> released_{false};
   int detailDelayMs_ = 0;
 };
 

@@ -161,4 +161,39 @@ TEST_F(NextSongTest, ANextSongNotReadyInTimeStartsAtTheEnd) {
   }
 }
 
+// A next song whose stream gives nothing before the current one ends is given
+// up at the join as a failed one: the bar shows it failed at once (not the old
+// song waiting on a pause button) and the queue moves on a second later.
+TEST_F(NextSongTest, ANextSongStalledAtTheJoinFailsThereAndTheQueueMovesOn) {
+  PlayRow(1);
+  MusicApi::Get().SetSongStalling("1301");
+  Tick();
+  ASSERT_TRUE(platform_testing::PumpUntil(
+      [] {
+        const std::vector<std::string> log = platform_testing::MciLog();
+        return std::any_of(log.begin(), log.end(), [](const std::string& c) {
+          return c.find("id=1301.mp3\" type mpegvideo alias next_mp3") != std::string::npos;
+        });
+      },
+      10000))
+      << "the next song was not prepared";
+  ASSERT_TRUE(platform_testing::PumpUntil([] { return Player.unplayable == 1; }, 6000))
+      << "the stalled song was not given up at the end of the current one";
+  EXPECT_EQ(Player.songId, 1301);
+  EXPECT_EQ(Player.playing, 0);
+  EXPECT_EQ(PlayQueue.current, 1);
+  EXPECT_TRUE(NoFollowerLeft());
+  ASSERT_TRUE(platform_testing::PumpUntil(
+      [] {
+        platform_testing::AdvanceTime(200);
+        return Player.songId == 1302;
+      },
+      10000))
+      << "the queue did not move on";
+  WaitForTheStart();
+  EXPECT_EQ(Player.playing, 1);
+  MusicApi::Get().ReleaseStalls();
+  MusicApi::Get().SetSong("1301", test_fixture::ToneMp3(2));
+}
+
 }  // namespace
