@@ -35,8 +35,9 @@ start_desk_lyrics() {
 }
 
 # The program's shown window that is not the main one (xdotool reads no UTF-8 names).
+# By its title: the tooltip of 词 is a visible window of the program too.
 desk_window() {
-  DESK_WIN=$(xdotool search --onlyvisible --class org.sonabri.Sonabri | grep -vx "$APP_WIN" | head -n1)
+  DESK_WIN=$(xdotool search --onlyvisible --name '^桌面歌词$' | head -n1)
   [ -n "$DESK_WIN" ]
 }
 
