@@ -135,6 +135,29 @@ TEST_F(WindowTest, PeriodicTimerTicksAtItsPeriodAndRestartsWhenSetAgain) {
   }
 }
 
+// A window made under HWND_MESSAGE takes posted messages and timers and is
+// nowhere on the screen: never shown, never under the pointer, no top-level.
+TEST_F(WindowTest, AMessageOnlyWindowTakesMessagesAndTimersAndIsNeverShown) {
+  HWND mailbox = CreateWindowExA(0, "plain", "mailbox", WS_VISIBLE | WS_CHILD, 100, 50, 400, 300,
+                                 HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(mailbox, nullptr);
+  PumpMessages();
+  EXPECT_FALSE(IsWindowVisible(mailbox));
+  EXPECT_FALSE(ShowWindow(mailbox, SW_SHOW));
+  EXPECT_FALSE(IsWindowVisible(mailbox));
+  EXPECT_EQ(CountOf(mailbox, WM_PAINT), 0);
+  EXPECT_EQ(GetParent(mailbox), nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{150, 100}), top_) << "the message-only window lies under the pointer";
+  PostMessageA(mailbox, WM_USER + 7, 1, 2);
+  SetTimer(mailbox, 164, 1000, nullptr);
+  AdvanceTime(1000);
+  PumpMessages();
+  EXPECT_EQ(CountOf(mailbox, WM_USER + 7), 1);
+  EXPECT_EQ(CountOf(mailbox, WM_TIMER), 1);
+  EXPECT_TRUE(DestroyWindow(mailbox));
+  EXPECT_FALSE(IsWindow(mailbox));
+}
+
 TEST_F(WindowTest, QuitCodeComesBackThroughGetMessage) {
   Handlers()[WM_USER] = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
     PostQuitMessage(20);
