@@ -176,6 +176,14 @@ void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
 
 void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
 
+void MaximizeWindow(NativeWindow window, bool on) {
+  if (on) {
+    SDL_MaximizeWindow(Win(window));
+  } else if (SDL_GetWindowFlags(Win(window)) & SDL_WINDOW_MAXIMIZED) {
+    SDL_RestoreWindow(Win(window));
+  }
+}
+
 void SetTopmost(NativeWindow window, bool on) {
   SDL_SetWindowAlwaysOnTop(Win(window), on ? SDL_TRUE : SDL_FALSE);
 }
@@ -538,6 +546,7 @@ const Driver kSdlDriver = {
     .showWindow = ShowWindow,
     .placeWindow = PlaceWindow,
     .minimizeWindow = MinimizeWindow,
+    .maximizeWindow = MaximizeWindow,
     .setTopmost = SetTopmost,
     .setShape = SetShape,
     .setOpacity = SetOpacity,
