@@ -240,6 +240,23 @@ TEST_F(VolumeTest, EnteringAnIconUnderAVisibleTooltipArmsNoDelay) {
   EXPECT_FALSE(TooltipVisible());
 }
 
+// Straight off the panel from an icon: nothing stays hovered, no tooltip stays up.
+TEST_F(VolumeTest, LeavingThePanelFromAnIconHidesItsTooltip) {
+  for (POINT at : {Playlist, ListenTogether}) {
+    MoveTo(settings, at.x, at.y);
+    AdvanceTime(500);
+    ASSERT_TRUE(TooltipVisible());
+    MoveAway();
+    EXPECT_FALSE(TooltipVisible()) << "icon at " << at.x;
+    EXPECT_EQ(SettingsHoverIndex, -1);
+    for (int flag : SettingsHover) EXPECT_EQ(flag, 0);
+  }
+  MoveTo(settings, Playlist.x, Playlist.y);
+  MoveAway();
+  AdvanceTime(1000);
+  EXPECT_FALSE(TooltipVisible()) << "the delay of an icon left shows nothing";
+}
+
 TEST_F(VolumeTest, VolumeAtYFollowsTheTrack) {
   EXPECT_EQ(VolumeAtY(13, 100), 1000);
   EXPECT_EQ(VolumeAtY(50, 100), 500);
