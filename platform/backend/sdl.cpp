@@ -176,12 +176,17 @@ void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
 
 void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
 
+// A window manager maximises only a window it may resize (openbox drops the
+// request for fixed size hints), so the window is resizable while maximised.
 void MaximizeWindow(NativeWindow window, bool on) {
+  SDL_Window* w = Win(window);
   if (on) {
-    SDL_MaximizeWindow(Win(window));
-  } else if (SDL_GetWindowFlags(Win(window)) & SDL_WINDOW_MAXIMIZED) {
-    SDL_RestoreWindow(Win(window));
+    SDL_SetWindowResizable(w, SDL_TRUE);
+    SDL_MaximizeWindow(w);
+    return;
   }
+  if (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(w);
+  SDL_SetWindowResizable(w, SDL_FALSE);
 }
 
 void SetTopmost(NativeWindow window, bool on) {
