@@ -257,6 +257,21 @@ TEST_F(VolumeTest, LeavingThePanelFromAnIconHidesItsTooltip) {
   EXPECT_FALSE(TooltipVisible()) << "the delay of an icon left shows nothing";
 }
 
+// A jump from the speaker straight onto the playlist icon: the click opens the list.
+TEST_F(VolumeTest, AClickActsOnTheIconUnderItAfterAJump) {
+  HWND queue = Panel(QueuePanelId);
+  const bool wasOpen = queue && IsWindowVisible(queue);
+  MoveTo(settings, Speaker.x, Speaker.y);
+  PauseBetweenClicks();
+  ClickAt(settings, Playlist.x, Playlist.y);
+  queue = Panel(QueuePanelId);
+  ASSERT_NE(queue, nullptr) << "the click reached no icon";
+  EXPECT_NE(bool(IsWindowVisible(queue)), wasOpen) << "the playlist did not toggle";
+  PauseBetweenClicks();
+  ClickAt(settings, Playlist.x, Playlist.y);
+  EXPECT_EQ(bool(IsWindowVisible(queue)), wasOpen);
+}
+
 TEST_F(VolumeTest, VolumeAtYFollowsTheTrack) {
   EXPECT_EQ(VolumeAtY(13, 100), 1000);
   EXPECT_EQ(VolumeAtY(50, 100), 500);
