@@ -41,7 +41,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   mainClass.hIcon = LoadProgramIcon();
   mainClass.hIconSm = LoadProgramIcon();
   RegisterClassChecked(mainClass);
-  RegisterClassChecked(MakeClass(instance, "myhead", HeaderProc, 0, AccentRed));
+  RegisterClassChecked(MakeClass(instance, "myhead", HeaderProc, CS_DBLCLKS, AccentRed));
   RegisterClassChecked(MakeClass(instance, "myfoot", FooterProc, 0, RGB(49, 193, 228)));
   RegisterClassChecked(MakeClass(instance, "Lmenu", LeftMenuProc, 0, RGB(255, 255, 255)));
   RegisterClassChecked(MakeClass(instance, "MainIndex_Btn", MainIndexButtonProc, 0, RGB(255, 255, 255)));

@@ -80,6 +80,8 @@ struct Driver {
   void (*showWindow)(NativeWindow window, bool show, bool activate);
   void (*placeWindow)(NativeWindow window, int x, int y, int width, int height);
   void (*minimizeWindow)(NativeWindow window);
+  // The window manager's maximised state (on X11 _NET_WM_STATE_MAXIMIZED_VERT/HORZ); off restores it.
+  void (*maximizeWindow)(NativeWindow window, bool on);
   void (*setTopmost)(NativeWindow window, bool on);
   // The window's shape in window pixels: `visible` null is the whole window;
   // `input` null follows `visible`, empty lets every click through. A driver

@@ -32,6 +32,14 @@ void ShowWindow(NativeWindow, bool, bool) {}
 void PlaceWindow(NativeWindow, int, int, int, int) {}
 
 void MinimizeWindow(NativeWindow) {}
+// Kept so tests can see what a window manager would have been told.
+void MaximizeWindow(NativeWindow window, bool on) {
+  if (on) {
+    Headless().maximized.insert(reinterpret_cast<uintptr_t>(window));
+  } else {
+    Headless().maximized.erase(reinterpret_cast<uintptr_t>(window));
+  }
+}
 // USER keeps the stacking and hit-tests layered windows itself.
 void SetTopmost(NativeWindow, bool) {}
 void SetShape(NativeWindow, const cairo_region_t*, const cairo_region_t*) {}
@@ -86,6 +94,7 @@ const Driver kHeadlessDriver = {
     .showWindow = ShowWindow,
     .placeWindow = PlaceWindow,
     .minimizeWindow = MinimizeWindow,
+    .maximizeWindow = MaximizeWindow,
     .setTopmost = SetTopmost,
     .setShape = SetShape,
     .setOpacity = SetOpacity,

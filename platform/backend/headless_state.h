@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include "platform/backend/backend.h"
 
@@ -22,6 +23,7 @@ struct State {
   Cursor cursor = Cursor::Arrow;
   std::string clipboard;
   uintptr_t lastWindow = 0;
+  std::set<uintptr_t> maximized;  // windows the window manager would show maximised
 };
 
 State& DisplayState();

@@ -176,6 +176,19 @@ void PlaceWindow(NativeWindow window, int x, int y, int width, int height) {
 
 void MinimizeWindow(NativeWindow window) { SDL_MinimizeWindow(Win(window)); }
 
+// A window manager maximises only a window it may resize (openbox drops the
+// request for fixed size hints), so the window is resizable while maximised.
+void MaximizeWindow(NativeWindow window, bool on) {
+  SDL_Window* w = Win(window);
+  if (on) {
+    SDL_SetWindowResizable(w, SDL_TRUE);
+    SDL_MaximizeWindow(w);
+    return;
+  }
+  if (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(w);
+  SDL_SetWindowResizable(w, SDL_FALSE);
+}
+
 void SetTopmost(NativeWindow window, bool on) {
   SDL_SetWindowAlwaysOnTop(Win(window), on ? SDL_TRUE : SDL_FALSE);
 }
@@ -538,6 +551,7 @@ const Driver kSdlDriver = {
     .showWindow = ShowWindow,
     .placeWindow = PlaceWindow,
     .minimizeWindow = MinimizeWindow,
+    .maximizeWindow = MaximizeWindow,
     .setTopmost = SetTopmost,
     .setShape = SetShape,
     .setOpacity = SetOpacity,

@@ -15,6 +15,9 @@ void SetDisplaySize(int width, int height) {
   DisplayState().height = height;
 }
 Cursor CurrentCursor() { return DisplayState().cursor; }
+bool Maximized(NativeWindow window) {
+  return DisplayState().maximized.count(reinterpret_cast<uintptr_t>(window));
+}
 
 void Reset() {
   State& s = DisplayState();
@@ -26,6 +29,7 @@ void Reset() {
   s.height = kDefaultHeight;
   s.cursor = Cursor::Arrow;
   s.clipboard.clear();
+  s.maximized.clear();
 }
 
 }  // namespace backend::headless

@@ -11,6 +11,7 @@ int Sleeps();  // how many times the program waited for events
 void SetDpi(int dpi);
 void SetDisplaySize(int width, int height);
 Cursor CurrentCursor();
+bool Maximized(NativeWindow window);  // as the driver last told the window manager
 void Reset();
 
 }  // namespace backend::headless

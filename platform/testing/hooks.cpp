@@ -167,6 +167,11 @@ bool SaveWindowPng(HWND topLevel, const char* path) {
 
 HCURSOR CurrentCursor() { return user::CurrentCursor(); }
 
+bool DesktopMaximized(HWND topLevel) {
+  user::Window* w = user::Find(topLevel);
+  return w && w->top && backend::headless::Maximized(w->top->native);
+}
+
 void Reset() {
   for (HWND hwnd : user::AllWindows()) {
     user::Window* w = user::Find(hwnd);

@@ -67,5 +67,7 @@ void ClearMessageBoxes();
 const std::vector<std::string>& MciLog();
 void ClearMciLog();
 HCURSOR CurrentCursor();
+// Whether the display's window manager was told to show this top-level window maximised.
+bool DesktopMaximized(HWND topLevel);
 
 }  // namespace platform_testing

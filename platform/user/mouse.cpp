@@ -215,6 +215,17 @@ void OnMouseLeave() {
   if (!Find(Mouse().capture) && !MovingOrSizing()) UpdateTracking(nullptr, backend::Current().now());
 }
 
+// A window shown, hidden, moved or covered may leave the pointer over another:
+// the tracked window is told it left, as Win32's synthetic mouse move does.
+void RecheckPointer() {
+  MouseState& mouse = Mouse();
+  if (!Find(mouse.tracking.hwnd) || Find(mouse.capture) || MovingOrSizing()) return;
+  LRESULT hit = HTNOWHERE;
+  HWND under = HitTest(mouse.cursor, &hit);
+  if (under == mouse.tracking.hwnd && hit == HTCLIENT) return;
+  UpdateTracking(hit == HTCLIENT ? under : nullptr, backend::Current().now());
+}
+
 void PostDueHover(DWORD now) {
   Tracking& t = Mouse().tracking;
   if (!Find(t.hwnd) || !(t.flags & TME_HOVER) ||

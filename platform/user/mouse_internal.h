@@ -49,6 +49,8 @@ Window* TopLevelOfNative(backend::NativeWindow native);
 void OnMouseMove(const backend::Event& e);
 void OnMouseButton(const backend::Event& e);
 void OnMouseLeave();
+// After a window changed place or visibility: WM_MOUSELEAVE to a tracked window no longer under the pointer.
+void RecheckPointer();
 // To the window under the pointer (or the capture); DefWindowProcA hands it to the parent.
 void OnMouseWheel(const backend::Event& e);
 

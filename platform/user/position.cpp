@@ -3,6 +3,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/user/layered_internal.h"
+#include "platform/user/mouse_internal.h"
 #include "platform/user/paint_internal.h"
 #include "platform/user/position_internal.h"
 #include "platform/user/user.h"
@@ -115,6 +116,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   w->rect = next;
   if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  // Hidden on purpose while hidden with its owner: it stays hidden when the owner comes back.
+  if ((wp.flags & SWP_HIDEWINDOW) && !wasVisible && w->top) w->top->hiddenWithOwner = false;
   bool visible = w->style & WS_VISIBLE;
   if (!visible) user::ClearUpdate(w);
   if (w->top) user::ApplyToBackend(w, old, wasVisible);
@@ -138,6 +141,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   if (!moved) wp.flags |= SWP_NOMOVE;
   if (!sized) wp.flags |= SWP_NOSIZE;
   SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (changed) user::RecheckPointer();
   return TRUE;
 }
 

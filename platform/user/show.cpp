@@ -1,6 +1,7 @@
 // ShowWindow: showing, hiding, minimising, maximising and restoring.
 #include "platform/backend/backend.h"
 #include "platform/user/keyboard.h"
+#include "platform/user/mouse_internal.h"
 #include "platform/user/paint_internal.h"
 #include "platform/user/position_internal.h"
 #include "platform/user/user.h"
@@ -28,6 +29,11 @@ void ShowOwnedWindows(HWND owner, bool show) {
   }
 }
 
+// A change of state ends a move with the mouse: the window is no longer where the move began.
+void EndMoveOf(HWND hwnd) {
+  if (Mouse().moveSize.hwnd == hwnd) EndMoveSize();
+}
+
 void Place(HWND hwnd, const RECT& r) {
   SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -36,6 +42,7 @@ void Place(HWND hwnd, const RECT& r) {
 void Minimize(Window* w) {
   if (w->iconic || w->parent) return;
   HWND hwnd = w->handle;
+  EndMoveOf(hwnd);
   if (!w->zoomed) w->restoreRect = w->rect;
   ShowOwnedWindows(hwnd, false);
   w->iconic = true;
@@ -48,6 +55,7 @@ void Minimize(Window* w) {
 void Maximize(Window* w) {
   if (w->parent) return;
   HWND hwnd = w->handle;
+  EndMoveOf(hwnd);
   if (!w->zoomed && !w->iconic) w->restoreRect = w->rect;
   bool wasIconic = w->iconic;
   w->iconic = false;
@@ -56,6 +64,8 @@ void Maximize(Window* w) {
   MINMAXINFO info = AskMinMaxInfo(hwnd);
   Place(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
                    info.ptMaxPosition.y + info.ptMaxSize.y});
+  if (!(w = Find(hwnd))) return;
+  backend::Current().maximizeWindow(w->top->native, true);
   if (wasIconic) ShowOwnedWindows(hwnd, true);
 }
 
@@ -74,8 +84,10 @@ void Restore(Window* w) {
     if (Window* again = Find(hwnd)) Invalidate(again, nullptr, true);
     ShowOwnedWindows(hwnd, true);
   } else if (w->zoomed) {
+    EndMoveOf(hwnd);
     w->zoomed = false;
     w->style &= ~WS_MAXIMIZE;
+    backend::Current().maximizeWindow(w->top->native, false);
     Place(hwnd, w->restoreRect);
   }
 }

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "base/window_table.h"
@@ -139,12 +140,79 @@ TEST_F(ControlStripTest, OtherButtonsOnlyLightUpAndShowTheirTooltip) {
   ClickAt(strip, NextButton.x, NextButton.y);
   EXPECT_FALSE(TooltipVisible());
   EXPECT_TRUE(MciLog().empty()) << CommandsSent();
-  // Leaving the strip straight from the button keeps it lit until the next move over it.
-  MoveAway();
-  EXPECT_EQ(StripHover[3], 1);
-  MoveTo(strip, 5, 5);
-  EXPECT_EQ(StripHover[3], 0);
-  EXPECT_EQ(WindowPixel(strip, 248 + 19, 15), RGB(51, 51, 51));
+}
+
+// Straight off the strip from a button or the bar: nothing stays lit, no tooltip stays up.
+TEST_F(ControlStripTest, LeavingTheStripUnlightsEverythingAndHidesTheTooltip) {
+  LoadSong(200000, 0);
+  const struct {
+    POINT at;
+    const char* what;
+  } cases[] = {
+      {NextButton, "下一曲"}, {PlayPause, "play/pause"}, {{89 + 15, 15}, "mode"}, {{210, BarY}, "bar"}};
+  for (const auto& c : cases) {
+    MoveTo(strip, c.at.x, c.at.y);
+    AdvanceTime(500);
+    ASSERT_TRUE(TooltipVisible()) << c.what;
+    MoveAway();
+    EXPECT_FALSE(TooltipVisible()) << c.what;
+    EXPECT_EQ(SeekHover, 0) << c.what;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(StripHover[i], 0) << c.what << ", button " << i;
+    EXPECT_EQ(WindowPixel(strip, 248 + 19, 15), RGB(51, 51, 51)) << c.what;
+    EXPECT_EQ(WindowPixel(strip, 100, 35), RGB(255, 255, 255)) << c.what << ": the bar is thin again";
+    AdvanceTime(1000);
+    EXPECT_FALSE(TooltipVisible()) << c.what << ": no delayed tooltip after leaving";
+  }
+}
+
+// A jump from one button straight onto another: the click belongs to the one under it.
+TEST_F(ControlStripTest, AClickActsOnTheButtonUnderItAfterAJump) {
+  constexpr POINT Mode{89 + 15, 15};
+  SetPlayMode(PlayMode::InOrder);
+  for (int round = 0; round < 2; ++round) {
+    MoveTo(strip, PlayPause.x, PlayPause.y);
+    PauseBetweenClicks();
+    ClearMciLog();
+    ClickAt(strip, Mode.x, Mode.y);
+    EXPECT_TRUE(MciLog().empty()) << "the mode button paused or played: " << CommandsSent();
+    EXPECT_EQ(StripHover[2], 0) << "play/pause left lit";
+    EXPECT_EQ(StripHover[0], 1);
+  }
+  EXPECT_EQ(CurrentPlayMode(), PlayMode::SingleLoop) << "each click moved the mode on";
+  EXPECT_EQ(PlayerRecord.playing, 0);
+}
+
+// The knob follows a held button, even off the strip, and the song seeks again where it is let go.
+TEST_F(ControlStripTest, DraggingTheKnobSeeksOnPressAndOnRelease) {
+  LoadSong(200000, 0);
+  POINT press = ScreenPoint(strip, 100, BarY);
+  MouseMove(press.x, press.y);
+  MouseDown(press.x, press.y);
+  PumpMessages();
+  ASSERT_FALSE(MciLog().empty());
+  EXPECT_EQ(MciLog()[0], "play now_mp3 from " + std::to_string(SeekTimeAtX(100)) + " to 200000 notify");
+  EXPECT_EQ(GetCapture(), strip) << "the strip keeps the mouse while the button is held";
+
+  POINT held = ScreenPoint(strip, 300, BarY);
+  MouseMove(held.x, held.y);
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(strip, 300 + 2, BarY), KnobRed) << "the knob under the pointer";
+  EXPECT_EQ(WindowPixel(strip, 100 + 2, BarY), FillRed) << "not where it was pressed";
+  EXPECT_TRUE(TooltipVisible());
+  EXPECT_TRUE(TooltipText == u"02:30") << "the time under the knob";
+
+  POINT below = ScreenPoint(strip, 250, BarY + 200);  // off the strip, the button still down
+  MouseMove(below.x, below.y);
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(strip, 250 + 2, BarY), KnobRed);
+  ClearMciLog();
+  MouseUp(below.x, below.y);
+  PumpMessages();
+  ASSERT_FALSE(MciLog().empty()) << "no seek on release";
+  EXPECT_EQ(MciLog()[0], "play now_mp3 from " + std::to_string(SeekTimeAtX(250)) + " to 200000 notify");
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(TooltipVisible()) << "released off the strip";
+  EXPECT_EQ(SeekHover, 0);
 }
 
 // Each click on the mode button moves to the next mode: its picture in the

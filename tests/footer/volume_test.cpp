@@ -240,6 +240,38 @@ TEST_F(VolumeTest, EnteringAnIconUnderAVisibleTooltipArmsNoDelay) {
   EXPECT_FALSE(TooltipVisible());
 }
 
+// Straight off the panel from an icon: nothing stays hovered, no tooltip stays up.
+TEST_F(VolumeTest, LeavingThePanelFromAnIconHidesItsTooltip) {
+  for (POINT at : {Playlist, ListenTogether}) {
+    MoveTo(settings, at.x, at.y);
+    AdvanceTime(500);
+    ASSERT_TRUE(TooltipVisible());
+    MoveAway();
+    EXPECT_FALSE(TooltipVisible()) << "icon at " << at.x;
+    EXPECT_EQ(SettingsHoverIndex, -1);
+    for (int flag : SettingsHover) EXPECT_EQ(flag, 0);
+  }
+  MoveTo(settings, Playlist.x, Playlist.y);
+  MoveAway();
+  AdvanceTime(1000);
+  EXPECT_FALSE(TooltipVisible()) << "the delay of an icon left shows nothing";
+}
+
+// A jump from the speaker straight onto the playlist icon: the click opens the list.
+TEST_F(VolumeTest, AClickActsOnTheIconUnderItAfterAJump) {
+  HWND queue = Panel(QueuePanelId);
+  const bool wasOpen = queue && IsWindowVisible(queue);
+  MoveTo(settings, Speaker.x, Speaker.y);
+  PauseBetweenClicks();
+  ClickAt(settings, Playlist.x, Playlist.y);
+  queue = Panel(QueuePanelId);
+  ASSERT_NE(queue, nullptr) << "the click reached no icon";
+  EXPECT_NE(bool(IsWindowVisible(queue)), wasOpen) << "the playlist did not toggle";
+  PauseBetweenClicks();
+  ClickAt(settings, Playlist.x, Playlist.y);
+  EXPECT_EQ(bool(IsWindowVisible(queue)), wasOpen);
+}
+
 TEST_F(VolumeTest, VolumeAtYFollowsTheTrack) {
   EXPECT_EQ(VolumeAtY(13, 100), 1000);
   EXPECT_EQ(VolumeAtY(50, 100), 500);

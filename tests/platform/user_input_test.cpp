@@ -1,6 +1,7 @@
 // Mouse input on the headless display: hit testing, cursor, clicks, double
 // clicks, hover and leave, window regions and sibling order.
 #include <algorithm>
+#include <functional>
 
 #include "user_fixture.h"
 
@@ -176,6 +177,40 @@ TEST_F(InputTest, HoverAfterRestingAndLeaveWhenTheMouseGoes) {
   MouseMove(600, 100);  // off every window
   PumpMessages();
   EXPECT_EQ(CountOf(b, WM_MOUSELEAVE), 1);
+}
+
+// The pointer stays, the windows change: the tracked window no longer under
+// it is told it left, as when the pointer moves.
+TEST_F(InputTest, AWindowHiddenCoveredOrMinimisedUnderThePointerIsToldItLeft) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND tracked, HWND cover)> change;
+  };
+  const Case cases[] = {
+      {"hidden", [](HWND tracked, HWND) { ShowWindow(tracked, SW_HIDE); }},
+      {"covered", [](HWND, HWND cover) { ShowWindow(cover, SW_SHOWNA); }},
+      {"minimised", [this](HWND, HWND) { ShowWindow(top_, SW_MINIMIZE); }},
+  };
+  Handlers()[WM_MOUSEMOVE] = [](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&tme);
+    return 0;
+  };
+  for (const Case& c : cases) {
+    ShowWindow(top_, SW_RESTORE);
+    HWND tracked = Child("plain", top_, 0, 0, 100, 100);
+    HWND cover = Child("plain", top_, 0, 0, 200, 200, WS_CHILD);  // later, so above once shown
+    MouseMove(150, 100);
+    PumpMessages();
+    ASSERT_EQ(CountOf(tracked, WM_MOUSELEAVE), 0) << c.name;
+    c.change(tracked, cover);
+    PumpMessages();
+    EXPECT_EQ(CountOf(tracked, WM_MOUSELEAVE), 1) << c.name;
+    DestroyWindow(tracked);
+    DestroyWindow(cover);
+    MouseMove(600, 400);
+    PumpMessages();
+  }
 }
 
 TEST_F(InputTest, MovingRestartsTheHoverTime) {

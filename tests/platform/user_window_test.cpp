@@ -102,6 +102,29 @@ TEST_F(WindowTest, MinimiseHidesOwnedWindowsUntilRestored) {
   EXPECT_TRUE(EqualRect(&r, &before));
 }
 
+TEST_F(WindowTest, PopupHiddenWhileItsOwnerIsMinimisedStaysHiddenWhenItComesBack) {
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "plain", nullptr, WS_POPUP | WS_VISIBLE, 0,
+                               0, 10, 10, top_, nullptr, nullptr, nullptr);
+  ShowWindow(top_, SW_MINIMIZE);
+  SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+  ShowWindow(top_, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(popup)) << "a tooltip hidden meanwhile must not come back";
+}
+
+// The display's window manager is told, so its own keys and tiling agree.
+TEST_F(WindowTest, MaximisedStateReachesTheWindowManager) {
+  EXPECT_FALSE(DesktopMaximized(top_));
+  ShowWindow(top_, SW_MAXIMIZE);
+  EXPECT_TRUE(DesktopMaximized(top_));
+  ShowWindow(top_, SW_MINIMIZE);
+  ShowWindow(top_, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(top_));
+  EXPECT_TRUE(DesktopMaximized(top_)) << "back from the task bar still maximised";
+  ShowWindow(top_, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(top_));
+  EXPECT_FALSE(DesktopMaximized(top_));
+}
+
 TEST_F(WindowTest, OneShotTimerKilledInItsOwnHandler) {
   constexpr UINT_PTR kTimer = 777;
   Handlers()[WM_TIMER] = [](HWND hwnd, UINT, WPARAM id, LPARAM) -> LRESULT {

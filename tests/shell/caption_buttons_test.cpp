@@ -136,6 +136,36 @@ TEST_F(CaptionButtons, MinimiseMinimisesTheMainWindow) {
   EXPECT_TRUE(IsIconic(main));
 }
 
+// The pointer goes elsewhere on the desktop while the window is down: back,
+// it shows neither the old tooltip nor a lit button.
+TEST_F(CaptionButtons, BackFromMinimisedNoTooltipOrLightStays) {
+  RestOn(minimize);
+  Wait(600);
+  ASSERT_TRUE(IsWindowVisible(tooltip));
+  ASSERT_EQ(TooltipText, u"最小化");
+  ClickAt(minimize, 18, 18);
+  ASSERT_TRUE(IsIconic(main));
+  EXPECT_EQ(MinimizeButtonHovered, 0);
+  platform_testing::MouseMove(1900, 1000);
+  Wait(600);
+  ShowWindow(main, SW_RESTORE);
+  Wait(600);
+  EXPECT_FALSE(IsWindowVisible(tooltip));
+  EXPECT_EQ(MinimizeButtonHovered, 0);
+  EXPECT_EQ(platform_testing::WindowPixel(minimize, 16, 18), GlyphIdle);
+}
+
+// Over the maximise button a click maximises: its tooltip does not stay where the button was.
+TEST_F(CaptionButtons, MaximiseTakesItsTooltipAway) {
+  RestOn(maximize);
+  Wait(600);
+  ASSERT_TRUE(IsWindowVisible(tooltip));
+  ClickAt(maximize, 18, 18);
+  ASSERT_TRUE(IsZoomed(main));
+  EXPECT_FALSE(IsWindowVisible(tooltip));
+  EXPECT_TRUE(platform_testing::DesktopMaximized(main)) << "the window manager is told";
+}
+
 // The main window gives its place to the mini player and keeps its own rectangle.
 TEST_F(CaptionButtons, MiniModeShowsTheMiniPlayerInPlaceOfTheMainWindow) {
   RECT before;

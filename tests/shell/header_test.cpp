@@ -83,6 +83,37 @@ TEST_F(Started, DraggingTheHeaderMovesTheWindowButTheLogoDoesNot) {
   EXPECT_TRUE(EqualRect(&still, &after)) << "dragging on the logo moved the window";
 }
 
+// As on a desktop's title bar: a double click on the bare header maximises, another restores.
+TEST_F(Started, DoubleClickOnTheHeaderMaximisesAndRestores) {
+  RECT normal = {};
+  GetWindowRect(main, &normal);
+  POINT bare = ScreenPoint(header, 700, 30);
+  platform_testing::Click(bare.x, bare.y);
+  platform_testing::MouseDown(bare.x, bare.y);
+  platform_testing::PumpMessages();
+  ASSERT_TRUE(IsZoomed(main));
+  EXPECT_TRUE(platform_testing::DesktopMaximized(main));
+  EXPECT_EQ(SizeOf(main).cx, 1920);
+  // The second press began a drag of the window; maximised, the pointer moves it no more.
+  platform_testing::MouseMove(bare.x + 30, bare.y + 20);
+  platform_testing::MouseUp(bare.x + 30, bare.y + 20);
+  platform_testing::PumpMessages();
+  RECT zoomed = {};
+  GetWindowRect(main, &zoomed);
+  EXPECT_EQ(zoomed.left, 0);
+  EXPECT_EQ(zoomed.top, 0);
+
+  platform_testing::AdvanceTime(600);
+  bare = ScreenPoint(header, 700, 30);
+  platform_testing::DoubleClick(bare.x, bare.y);
+  platform_testing::PumpMessages();
+  EXPECT_FALSE(IsZoomed(main));
+  EXPECT_FALSE(platform_testing::DesktopMaximized(main));
+  RECT back = {};
+  GetWindowRect(main, &back);
+  EXPECT_TRUE(EqualRect(&back, &normal));
+}
+
 TEST_F(Started, SearchFrameIsARedPillWithRoundEnds) {
   using platform_testing::WindowPixel;
   const COLORREF frameRed = 0x003E3EE3, headerRed = 0x004141EC;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include "shell_fixture.h"
+#include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/tooltip.h"
 #include "ui/shell/window_ids.h"
 
@@ -61,6 +62,22 @@ TEST_F(Started, TooltipShowsBelowRightOfTheCursorAndHidesInPlace) {
   EXPECT_EQ(TooltipText, u"关闭");
   TooltipHide();
   EXPECT_FALSE(IsWindowVisible(tooltip)) << "hiding twice is harmless";
+}
+
+// As a row's glyph shows it: the window under the pointer is not told when the
+// pointer leaves it, yet the tooltip does not stay over what the pointer reaches.
+TEST_F(Started, TooltipGoesOnceThePointerIsOverAnotherWindow) {
+  HWND tooltip = LookupWindow(TooltipId);
+  MoveMouseTo(header, 700, 30);
+  ShowTooltipAtCursor(u"喜欢");
+  platform_testing::AdvanceTime(3000);
+  platform_testing::PumpMessages();
+  EXPECT_TRUE(IsWindowVisible(tooltip)) << "resting on the window keeps it";
+  MoveMouseTo(main, 600, 300);
+  ASSERT_NE(WindowAt(main, 600, 300), header);
+  platform_testing::AdvanceTime(200);
+  platform_testing::PumpMessages();
+  EXPECT_FALSE(IsWindowVisible(tooltip));
 }
 
 TEST_F(Started, TooltipNearTheScreenEdgeIsNotPulledBack) {

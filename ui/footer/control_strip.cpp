@@ -78,6 +78,9 @@ std::u16string WideClock(int64_t ms) {
 
 // --- painting ---
 
+bool DragActive();
+int64_t DragPosition();
+
 POINT At(int left, int x, int y) { return POINT{left + ScaleInt(x), ScaleInt(y)}; }
 
 void Line(HDC hdc, POINT from, POINT to) {
@@ -96,11 +99,11 @@ HFONT StripFont(int height, int weight) {
 }
 
 // The part of the bar width that the position has reached.
-int FillWidth(int barWidth) {
+int FillWidth(int barWidth, int64_t positionMs) {
   if (Player.lengthMs <= 0) {
     return 0;
   }
-  int64_t fill = int64_t(barWidth) * Player.positionMs / Player.lengthMs;
+  int64_t fill = int64_t(barWidth) * positionMs / Player.lengthMs;
   return int(std::clamp<int64_t>(fill, 0, barWidth));
 }
 
@@ -114,15 +117,17 @@ void PaintProgress(HDC hdc, PaintTools& tools, int width) {
   DrawTextA(hdc, Player.totalText.c_str(), -1, &totalRect, DT_SINGLELINE | DT_VCENTER);
 
   int left = ScaleInt(TrackInset);
-  int fill = FillWidth(width - 2 * ScaleInt(TrackInset));
-  int top = SeekHover ? ScaleReal(TrackHoverTop) : ScaleInt(TrackTop);
-  int bottom = SeekHover ? ScaleReal(TrackHoverBottom) : ScaleInt(TrackBottom);
+  const bool held = DragActive();
+  int fill = FillWidth(width - 2 * ScaleInt(TrackInset), held ? DragPosition() : Player.positionMs);
+  const bool hot = SeekHover || held;
+  int top = hot ? ScaleReal(TrackHoverTop) : ScaleInt(TrackTop);
+  int bottom = hot ? ScaleReal(TrackHoverBottom) : ScaleInt(TrackBottom);
   UseBrush(tools, TrackColor);
   RoundRect(hdc, left, top, width - ScaleInt(TrackInset), bottom, ScaleInt(TrackCorner),
             ScaleInt(TrackCorner));
   UseBrush(tools, FillColor);
   RoundRect(hdc, left, top, left + fill, bottom, ScaleInt(TrackCorner), ScaleInt(TrackCorner));
-  if (SeekHover) {
+  if (hot) {
     UseBrush(tools, KnobColor);
     Ellipse(hdc, ScaleReal(KnobLeft) + fill, ScaleReal(KnobTop), ScaleReal(KnobRight) + fill,
             ScaleReal(KnobBottom));
@@ -217,44 +222,103 @@ void PaintStrip(HWND hwnd) {
 
 // --- mouse ---
 
-void ScanButtons(HWND hwnd, int x, int y) {
+// The button whose zone holds (x, y), or -1.
+int ButtonAt(int x, int y) {
   for (int i = 0; i < 5; ++i) {
-    bool inside = InButtonZone(i, x, y);
-    if (inside && !StripHover[i]) {
-      StripHover[i] = 1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      SendMessageA(hwnd, WM_SETCURSOR, 1, 0);
-      if (!TooltipVisible()) {
-        PendingTooltip = i;
-        StartTooltipDelay(hwnd);
-      }
-      return;
-    }
-    if (!inside && StripHover[i]) {
-      StripHover[i] = 0;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      SendMessageA(hwnd, WM_SETCURSOR, 2, 0);
-      HideTooltipIfVisible();
-      return;
-    }
+    if (InButtonZone(i, x, y)) return i;
+  }
+  return -1;
+}
+
+int HoveredButton() {
+  for (int i = 0; i < 5; ++i) {
+    if (StripHover[i]) return i;
+  }
+  return -1;
+}
+
+void TrackLeave(HWND hwnd) {
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+  TrackMouseEvent(&track);
+}
+
+// Every flag follows the point at once: a jump from one button straight to
+// another leaves the first unlit and its tooltip gone.
+void SetHover(HWND hwnd, bool seek, int button) {
+  const int before = HoveredButton();
+  if (seek == bool(SeekHover) && button == before) return;
+  const bool leftSomething = (before >= 0 && button != before) || (SeekHover && !seek);
+  SeekHover = seek ? 1 : 0;
+  for (int i = 0; i < 5; ++i) StripHover[i] = i == button ? 1 : 0;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (button != before) SendMessageA(hwnd, WM_SETCURSOR, button >= 0 ? 1 : 2, 0);
+  if (leftSomething) {
+    EndTooltipDelay(hwnd);
+    HideTooltipIfVisible();
+  }
+  if (button >= 0 && button != before) {
+    PendingTooltip = button;
+    StartTooltipDelay(hwnd);
   }
 }
 
+void HoverAt(HWND hwnd, int x, int y) {
+  const bool seek = InSeekArea(x, y);
+  SetHover(hwnd, seek, seek ? -1 : ButtonAt(x, y));
+  if (seek) ShowTooltipAtCursor(WideClock(SeekTimeAtX(x)));
+}
+
+// While the left button holds the knob it follows the pointer; the song seeks
+// on the press and again where the button is let go.
+struct SeekDrag {
+  bool active = false;
+  int64_t atMs = 0;      // where the knob is drawn
+  int64_t seekedMs = 0;  // the last time sought
+};
+SeekDrag Drag;
+
+bool DragActive() { return Drag.active; }
+int64_t DragPosition() { return Drag.atMs; }
+
+void DragTo(HWND hwnd, int x) {
+  Drag.atMs = SeekTimeAtX(x);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  ShowTooltipAtCursor(WideClock(Drag.atMs));
+}
+
+void StartDrag(HWND hwnd, int x) {
+  Drag.active = true;
+  Drag.atMs = Drag.seekedMs = SeekTimeAtX(x);
+  PlayerSeek(Drag.seekedMs);
+  SetCapture(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void EndDrag(HWND hwnd, int x, int y) {
+  Drag.active = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  const int64_t at = SeekTimeAtX(x);
+  if (at != Drag.seekedMs) PlayerSeek(at);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  HideTooltipIfVisible();
+  HoverAt(hwnd, x, y);
+  TrackLeave(hwnd);  // let go outside the strip: it is told at once
+}
+
 void OnMouseMove(HWND hwnd, int x, int y) {
-  if (InSeekArea(x, y)) {
-    ShowTooltipAtCursor(WideClock(SeekTimeAtX(x)));
-    if (!SeekHover) {
-      SeekHover = 1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return;
-    }
-  } else if (SeekHover) {
-    SeekHover = 0;
-    InvalidateRect(hwnd, nullptr, TRUE);
-    HideTooltipIfVisible();
+  TrackLeave(hwnd);
+  if (Drag.active) {
+    DragTo(hwnd, x);
     return;
   }
-  ScanButtons(hwnd, x, y);
+  HoverAt(hwnd, x, y);
+}
+
+void OnMouseLeave(HWND hwnd) {
+  if (Drag.active) return;
+  EndTooltipDelay(hwnd);
+  if (SeekHover || HoveredButton() >= 0) HideTooltipIfVisible();
+  SetHover(hwnd, false, -1);
 }
 
 void OnTooltipTimer(HWND hwnd) {
@@ -280,40 +344,50 @@ void CycleMode(HWND hwnd) {
   ShowTooltipAtCursor(PlayModeName(CurrentPlayMode()));
 }
 
-void OnClick(HWND hwnd, int x) {
+// A press acts on what lies under it, whatever the hover flags said before.
+void OnPress(HWND hwnd, int x, int y) {
+  HoverAt(hwnd, x, y);
+  EndTooltipDelay(hwnd);
   HideTooltipIfVisible();
-  if (SeekHover) {
-    PlayerSeek(SeekTimeAtX(x));
-  } else if (StripHover[PlayPauseButton]) {
-    PlayerTogglePause();
-  } else if (StripHover[PreviousButton]) {
-    PlayerPrevious();
-  } else if (StripHover[NextButton]) {
-    PlayerNext();
-  } else if (StripHover[ModeButton]) {
-    CycleMode(hwnd);
-  } else if (StripHover[LyricsButton]) {
-    AskDeskLyrics(DeskLyricsToggle);
-    InvalidateRect(hwnd, nullptr, TRUE);
+  if (InSeekArea(x, y)) {
+    StartDrag(hwnd, x);
+    return;
+  }
+  switch (ButtonAt(x, y)) {
+    case PlayPauseButton:
+      PlayerTogglePause();
+      break;
+    case PreviousButton:
+      PlayerPrevious();
+      break;
+    case NextButton:
+      PlayerNext();
+      break;
+    case ModeButton:
+      CycleMode(hwnd);
+      break;
+    case LyricsButton:
+      AskDeskLyrics(DeskLyricsToggle);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    default:
+      break;
   }
 }
 
 // A right-click on 词 unlocks locked desktop lyrics at once.
-void OnRightClick(HWND hwnd) {
-  if (!StripHover[LyricsButton]) return;
+void OnRightClick(HWND hwnd, int x, int y) {
+  if (ButtonAt(x, y) != LyricsButton) return;
   AskDeskLyrics(DeskLyricsUnlock);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // Skipping through songs or modes is quick clicking: the second click of a
-// pair still counts on previous, next and the mode button.
-void OnSecondClick(HWND hwnd) {
-  if (StripHover[PreviousButton]) {
-    PlayerPrevious();
-  } else if (StripHover[NextButton]) {
-    PlayerNext();
-  } else if (StripHover[ModeButton]) {
-    CycleMode(hwnd);
+// pair still counts on previous, next and the mode button, and on the bar.
+void OnSecondClick(HWND hwnd, int x, int y) {
+  const int button = ButtonAt(x, y);
+  if (InSeekArea(x, y) || button == PreviousButton || button == NextButton || button == ModeButton) {
+    OnPress(hwnd, x, y);
   }
 }
 
@@ -337,14 +411,27 @@ LRESULT CALLBACK ControlStripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_MOUSEMOVE:
       OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave(hwnd);
+      return 0;
     case WM_LBUTTONDOWN:
-      OnClick(hwnd, GET_X_LPARAM(lParam));
+      OnPress(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (Drag.active) EndDrag(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Taken by another window: the knob goes back to the song's position.
+      if (Drag.active && reinterpret_cast<HWND>(lParam) != hwnd) {
+        Drag.active = false;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
       return 0;
     case WM_LBUTTONDBLCLK:
-      OnSecondClick(hwnd);
+      OnSecondClick(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_RBUTTONDOWN:
-      OnRightClick(hwnd);
+      OnRightClick(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_TIMER:
       if (wParam == TooltipTimer) OnTooltipTimer(hwnd);

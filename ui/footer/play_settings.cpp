@@ -158,11 +158,32 @@ void LeaveIcon(HWND hwnd, int i) {
 }
 
 void OnMouseMove(HWND hwnd, int x, int y) {
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+  TrackMouseEvent(&track);
   for (int i = 0; i < 3; ++i) {
     bool inside = InIconZone(i, x, y);
     if (inside && !SettingsHover[i]) {
       EnterIcon(hwnd, i);
     } else if (!inside && SettingsHover[i]) {
+      LeaveIcon(hwnd, i);
+    }
+  }
+}
+
+// The pointer left the panel: nothing stays lit and no tooltip stays up. Up
+// from the speaker onto its slider, the slider keeps itself open.
+void OnMouseLeave(HWND hwnd) {
+  EndTooltipDelay(hwnd);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  const bool ontoSlider = WindowFromPoint(cursor) == LookupWindow(VolumePanelId);
+  for (int i = 0; i < 3; ++i) {
+    if (!SettingsHover[i]) continue;
+    if (i == SpeakerIcon && ontoSlider) {
+      SettingsHover[i] = 0;
+      SettingsHoverIndex = -1;
+      HideTooltipIfVisible();
+    } else {
       LeaveIcon(hwnd, i);
     }
   }
@@ -175,13 +196,13 @@ void OnTooltipTimer(HWND hwnd) {
   EndTooltipDelay(hwnd);
 }
 
-void OnClick() {
-  if (SettingsHoverIndex < 0) {
-    return;
-  }
-  if (SettingsHoverIndex == SpeakerIcon) {
+// A press acts on the icon under it, whatever was hovered before.
+void OnClick(HWND hwnd, int x, int y) {
+  OnMouseMove(hwnd, x, y);
+  EndTooltipDelay(hwnd);
+  if (InIconZone(SpeakerIcon, x, y)) {
     ToggleMute();
-  } else if (SettingsHoverIndex == 0) {
+  } else if (InIconZone(0, x, y)) {
     SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_QUEUE_PANEL, 0, 0);
   }
   HideTooltipIfVisible();
@@ -201,8 +222,11 @@ LRESULT CALLBACK PlaySettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_MOUSEMOVE:
       OnMouseMove(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave(hwnd);
+      return 0;
     case WM_LBUTTONDOWN:
-      OnClick();
+      OnClick(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_TIMER:
       if (wParam == TooltipTimer) {

@@ -72,6 +72,7 @@ static void StartHover(HWND hwnd, int* hovered) {
 
 static void EndHover(HWND hwnd, int* hovered) {
   *hovered = 0;
+  EndTooltipDelay(hwnd);
   TooltipHide();
   InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -82,6 +83,13 @@ static void ShowTooltipIfStillOver(HWND hwnd, const std::u16string& text) {
   GetCursorPos(&cursor);
   if (WindowFromPoint(cursor) == hwnd) ShowTooltipAtCursor(text);
   EndTooltipDelay(hwnd);
+}
+
+// A press takes the tooltip away before the button acts: a minimised or
+// maximised window must not bring back a tooltip of where the button was.
+static void Pressed(HWND hwnd) {
+  EndTooltipDelay(hwnd);
+  HideTooltipIfVisible();
 }
 
 // What every caption button does alike; `handled` is false for what the button decides itself.
@@ -134,6 +142,7 @@ LRESULT CALLBACK CloseButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       SendMessageA(GetParent(hwnd), WM_NCHITTEST, wParam, lParam);
       return HTCLIENT;
     case WM_LBUTTONDOWN:
+      Pressed(hwnd);
       SendMessageA(LookupWindow(MainWindowId), WM_END_PROGRAM, 0, 0);
       return 0;
     default:
@@ -141,19 +150,23 @@ LRESULT CALLBACK CloseButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   }
 }
 
-static void ToggleMaximized(HWND hwnd) {
+void ToggleMainWindowMaximized() {
   ShowWindow(LookupWindow(MainWindowId), MainWindowMaximized() ? SW_RESTORE : SW_MAXIMIZE);
-  InvalidateRect(hwnd, nullptr, FALSE);
+  HWND group = LookupWindow(ButtonGroupId);
+  if (group) InvalidateRect(group, nullptr, FALSE);
 }
 
 LRESULT CALLBACK MaximizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_LBUTTONDOWN) return CaptionButtonCommon(MaximizeButton, hwnd, msg, wParam, lParam);
-  ToggleMaximized(hwnd);
+  Pressed(hwnd);
+  ToggleMainWindowMaximized();
+  InvalidateRect(hwnd, nullptr, FALSE);
   return 0;
 }
 
 LRESULT CALLBACK MinimizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_LBUTTONDOWN) return CaptionButtonCommon(MinimizeButton, hwnd, msg, wParam, lParam);
+  Pressed(hwnd);
   ShowWindow(LookupWindow(MainWindowId), SW_MINIMIZE);
   return 0;
 }
@@ -161,6 +174,7 @@ LRESULT CALLBACK MinimizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 // The main window gives its place to the mini player; the button is seen unlit when it comes back.
 LRESULT CALLBACK MiniModeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_LBUTTONDOWN) return CaptionButtonCommon(MiniModeButton, hwnd, msg, wParam, lParam);
+  Pressed(hwnd);
   MiniModeButtonHovered = 0;
   InvalidateRect(hwnd, nullptr, FALSE);
   SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_MINI_MODE, 0, 0);

@@ -9,6 +9,10 @@ extern int MaximizeButtonHovered;
 extern int MinimizeButtonHovered;
 extern int MiniModeButtonHovered;
 
+// Maximises the main window, or restores it when maximised: the maximise button and a double click on the
+// header.
+void ToggleMainWindowMaximized();
+
 LRESULT CALLBACK CloseButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MaximizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MinimizeButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -93,12 +93,16 @@ void BuildHeader(HINSTANCE, HWND mainWindow) {
   BuildButtonGroup(header);
 }
 
-// Every hit test on the bare header asks the main window to follow the held mouse.
+// Every hit test on the bare header asks the main window to follow the held
+// mouse; a double click maximises or restores, as on a desktop's title bar.
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCHITTEST:
       SendMessageA(GetParent(hwnd), WM_SYSCOMMAND, DragMainWindow, 0);
       return HTCLIENT;
+    case WM_LBUTTONDBLCLK:
+      ToggleMainWindowMaximized();
+      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }

@@ -143,6 +143,7 @@ void OnMouseMove(HWND hwnd, SongList& list, int x, int y) {
 }
 
 void OnLeave(HWND hwnd, SongList& list) {
+  EndTooltipDelay(hwnd);
   HideTooltipIfVisible();
   if (list.dragging) return;
   list.barHot = false;
@@ -239,6 +240,8 @@ void OnTooltipTimer(HWND hwnd, const SongList& list) {
   EndTooltipDelay(hwnd);
   POINT at;
   GetCursorPos(&at);
+  // Hidden or covered since the delay began: no tooltip over another page.
+  if (WindowFromPoint(at) != hwnd) return;
   ScreenToClient(hwnd, &at);
   const int row = RowAt(list, at.y), column = SongListColumnAt(hwnd, at.x);
   if (row < 0) return;

@@ -21,6 +21,28 @@ static constexpr double CursorOffsetY = 16.666666;
 
 std::u16string TooltipText = u"初次显示的文字";
 
+// The window the pointer was over when the tooltip showed. Not every window
+// says when the pointer leaves it, so while shown the tooltip looks, as the
+// common tooltip control does, and goes once the pointer is over another.
+static HWND ShownOver = nullptr;
+static constexpr UINT_PTR LeaveCheckTimer = 1;
+static constexpr UINT LeaveCheckMs = 100;
+
+static HWND WindowUnderCursor() {
+  POINT cursor;
+  GetCursorPos(&cursor);
+  return WindowFromPoint(cursor);
+}
+
+static void CheckPointerStillOver(HWND tooltip) {
+  const HWND under = WindowUnderCursor();
+  if (!IsWindowVisible(tooltip)) {
+    KillTimer(tooltip, LeaveCheckTimer);
+  } else if (under != ShownOver && !(ShownOver && GetCapture() == ShownOver)) {
+    TooltipHide();
+  }
+}
+
 void CreateTooltipWindow(HINSTANCE instance) {
   WNDCLASSEXA wc = {};
   wc.cbSize = sizeof(WNDCLASSEXA);
@@ -57,12 +79,16 @@ void TooltipShow(std::u16string text, int x, int y) {
   SetWindowPos(tooltip, nullptr, x + ScaleReal(CursorOffsetX), y + ScaleReal(CursorOffsetY),
                TooltipWidth(text), ScaleReal(TooltipHeight), SWP_NOOWNERZORDER);
   TooltipText = std::move(text);
+  ShownOver = WindowUnderCursor();
+  SetTimer(tooltip, LeaveCheckTimer, LeaveCheckMs, nullptr);
   if (!IsWindowVisible(tooltip)) ShowWindow(tooltip, SW_SHOWNA);
   InvalidateRect(tooltip, nullptr, FALSE);
 }
 
 void TooltipHide() {
-  SetWindowPos(LookupWindow(TooltipId), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW);
+  HWND tooltip = LookupWindow(TooltipId);
+  KillTimer(tooltip, LeaveCheckTimer);
+  SetWindowPos(tooltip, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW);
 }
 
 static void PaintTooltip(HWND hwnd) {
@@ -82,5 +108,9 @@ static void PaintTooltip(HWND hwnd) {
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_PAINT) PaintTooltip(hwnd);
+  if (msg == WM_TIMER && wParam == LeaveCheckTimer) {
+    CheckPointerStillOver(hwnd);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -151,3 +151,22 @@ scenario_grip_resizes_after_a_tooltip_without_a_window_manager() {
   start_bare_display
   grip_after_a_tooltip
 }
+
+# A double click on the bare header maximises as the desktop's own title bar
+# would: the window manager holds the maximised state; another double click restores.
+scenario_double_click_header_maximises() {
+  start_shell
+  local x0=$WX y0=$WY
+  maximised() { xprop -id "$APP_WIN" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT'; }
+  not_maximised() { ! maximised; }
+  double_click $((WX + 700)) $((WY + 30))
+  wait_until 5 maximised || fail "the window manager was not told: $(xprop -id "$APP_WIN" _NET_WM_STATE)"
+  sleep 0.5
+  read_geometry
+  [ "$WW" -gt 1022 ] || fail "maximised, the window is still ${WW}x${WH}"
+  double_click $((WX + 700)) $((WY + 30))
+  wait_until 5 not_maximised || fail "still maximised after the second double click"
+  sleep 0.5
+  read_geometry
+  [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "restored to ${WW}x${WH}, expected 1022x670"
+}
