@@ -93,6 +93,7 @@ StoreResult ApplyChange(const UserStore& store, const StoreChange& change) {
     case StoreRefusal::ReadOnly:
       return StoreResult::ReadOnly;
     case StoreRefusal::Busy:
+    case StoreRefusal::Unwritable:
       return StoreResult::Failed;
   }
   int rc = ExecSql(db, "BEGIN IMMEDIATE");

@@ -237,13 +237,15 @@ bool SetAside(const std::string& path) {
 StoreRefusal RefusalOf(Verdict verdict) {
   return verdict == Verdict::Full       ? StoreRefusal::DiskFull
          : verdict == Verdict::ReadOnly ? StoreRefusal::ReadOnly
-                                        : StoreRefusal::Busy;
+         : verdict == Verdict::Busy     ? StoreRefusal::Busy
+                                        : StoreRefusal::Unwritable;
 }
 
 const char* RefusalWords(StoreRefusal refusal) {
   return refusal == StoreRefusal::DiskFull   ? "the disk is full"
          : refusal == StoreRefusal::ReadOnly ? "the file is read-only"
-                                             : "another program keeps it busy";
+         : refusal == StoreRefusal::Busy     ? "another program keeps it busy"
+                                             : "it cannot be written";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct StoreChange {
 };
 
 // Why a store that shows its songs takes no change: the file was kept, never set aside.
-enum class StoreRefusal { None, DiskFull, ReadOnly, Busy };
+enum class StoreRefusal { None, DiskFull, ReadOnly, Busy, Unwritable };
 
 struct UserStore {
   sqlite3* db = nullptr;
