@@ -1,6 +1,7 @@
 #include "player/download_fetch.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -118,27 +119,49 @@ bool AcceptData(const DownloadJob& job, PartFile& part, const char* data, size_t
   return true;
 }
 
-// Opens the partial file, keeping what an earlier run wrote when its stream can be resumed.
+// Opens the partial file under an exclusive lock, keeping what an earlier run wrote when its stream
+// can be resumed. Another player downloading the same song holds the lock until its part is renamed
+// or removed, so nothing is truncated or appended under it; the path is checked again after the lock,
+// since the holder may have renamed or removed the file between our open and our lock.
 bool OpenPart(const DownloadJob& job, PartFile& part) {
   std::error_code error;
   std::filesystem::create_directories(job.folder, error);
   part.path = job.folder + "/" + PartFileName(FirstArtist(job.song), job.song.title, job.song.id);
   const bool resume = !job.etag.empty();
-  part.fd =
-      open(part.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resume ? 0 : O_TRUNC), 0644);
-  if (part.fd < 0) {
-    part.fault = DownloadFault::FolderUnwritable;
-    return false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int fd = open(part.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      part.fault = DownloadFault::FolderUnwritable;
+      return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      part.fault = errno == EWOULDBLOCK ? DownloadFault::PartBusy : DownloadFault::FolderUnwritable;
+      return false;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      part.fault = DownloadFault::FolderUnwritable;
+      return false;
+    }
+    if (lstat(part.path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      close(fd);  // the holder renamed or removed it meanwhile: open the name anew
+      continue;
+    }
+    part.fd = fd;
+    part.made = true;
+    if (!resume && held.st_size > 0 && ftruncate(fd, 0) != 0) {
+      part.fault = WriteFault(errno);
+      return false;
+    }
+    part.offset = resume ? held.st_size : 0;
+    lseek(part.fd, part.offset, SEEK_SET);
+    return true;
   }
-  part.made = true;
-  struct stat info {};
-  if (fstat(part.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    part.fault = DownloadFault::FolderUnwritable;
-    return false;
-  }
-  part.offset = resume ? info.st_size : 0;
-  lseek(part.fd, part.offset, SEEK_SET);
-  return true;
+  part.fault = DownloadFault::PartBusy;
+  return false;
 }
 
 void Fetch(DownloadJob& job, PartFile& part, const std::function<void(const DownloadProgress&)>& progress) {
@@ -226,6 +249,10 @@ DownloadOutcome RunDownload(DownloadJob& job, const std::function<void(const Dow
   // A file-size limit makes a write fail with EFBIG rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);
   DownloadOutcome outcome{job.key, DownloadFault::None, "", 0, job.song};
+  if (job.folder.empty()) {
+    outcome.fault = DownloadFault::FolderRefused;
+    return outcome;
+  }
   const HttpReply detailReply = HttpGet(job.detailUrl);
   const SongDetail detail = ParseSongDetail(detailReply.text);
   if (detailReply.error != 0) {
@@ -242,14 +269,15 @@ DownloadOutcome RunDownload(DownloadJob& job, const std::function<void(const Dow
 
   PartFile part;
   if (OpenPart(job, part)) Fetch(job, part, progress);
-  if (part.fd >= 0) close(part.fd);
-  part.fd = -1;
+  // The lock is held until the part has its final name or is gone.
   if (part.fault == DownloadFault::None) {
     WriteDownloadTags(part.path, part.ext, tags);  // a file TagLib cannot tag still plays
     if (!ClaimFinalName(job, part, outcome.song, outcome.path)) part.fault = DownloadFault::FolderUnwritable;
   }
+  if (part.fault != DownloadFault::None && part.made) unlink(part.path.c_str());
+  if (part.fd >= 0) close(part.fd);
+  part.fd = -1;
   if (part.fault != DownloadFault::None) {
-    if (part.made) unlink(part.path.c_str());
     outcome.fault = part.fault;
     outcome.path.clear();
     return outcome;

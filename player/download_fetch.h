@@ -22,12 +22,14 @@ enum class DownloadFault {
   NotAudio = 5,
   Incomplete = 6,
   Canceled = 7,
+  PartBusy = 8,       // another download (another player's) is writing this song's partial file
+  FolderRefused = 9,  // the folder is "/", a system folder or outside the home folder
 };
 
 struct DownloadJob {
-  uint64_t key = 0;  // the GUI thread's number for it
-  Song song;         // the listed texts; the detail's title and cover win
-  std::string folder;
+  uint64_t key = 0;    // the GUI thread's number for it
+  Song song;           // the listed texts; the detail's title and cover win
+  std::string folder;  // "" when the download folder was refused
   std::string detailUrl, lyricsUrl, streamUrl;
   std::string etag;  // a partial file of this stream may be resumed
   int stallSeconds = 20;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +23,16 @@ size_t SequenceLength(const std::string& text, size_t at) {
   return length;
 }
 
-// Every character kept but "/" and the controls; a broken sequence becomes "_".
+// U+200E/F, U+202A-U+202E and U+2066-U+2069: they turn the name around in a file manager.
+bool BidiControl(const std::string& text, size_t at, size_t length) {
+  if (length != 3 || static_cast<unsigned char>(text[at]) != 0xE2) return false;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const auto third = static_cast<unsigned char>(text[at + 2]);
+  if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
+  return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
+// Every character kept but "/", the controls and the bidi controls; a broken sequence becomes "_".
 std::string SafeText(const std::string& text) {
   std::string safe;
   for (size_t at = 0; at < text.size();) {
@@ -36,7 +46,7 @@ std::string SafeText(const std::string& text) {
     const bool c1Control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
     if (length == 1 && (c < 0x20 || c == 0x7F)) {
       safe += ' ';
-    } else if (c1Control) {
+    } else if (c1Control || BidiControl(text, at, length)) {
       safe += ' ';
     } else if (c == '/') {
       safe += '_';
@@ -59,11 +69,12 @@ std::string CutAt(const std::string& text, size_t bytes) {
   return text.substr(0, end);
 }
 
-// "<artist> - <title>", or the title alone; never hidden, never empty.
+// "<artist> - <title>", or the title alone; never hidden, never empty, never read as an option.
 std::string Stem(const std::string& artist, const std::string& title) {
   std::string stem = artist.empty() ? title : artist + " - " + title;
   stem = SafeText(stem);
   while (!stem.empty() && (stem[0] == '.' || stem[0] == ' ')) stem.erase(0, 1);
+  if (!stem.empty() && stem[0] == '-') stem[0] = '_';
   return stem.empty() ? "_" : stem;
 }
 
@@ -92,7 +103,54 @@ std::string MusicDirFromUserDirs(const std::string& text, const std::string& hom
   return found;
 }
 
+namespace {
+
+const char* NamedDownloadFolder() {
+  const char* named = std::getenv("SONABRI_DOWNLOAD_DIR");
+  return named && named[0] == '/' ? named : nullptr;
+}
+
+// The folder with its links followed as far as they exist, "." and ".." gone, no trailing "/".
+std::string Resolved(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(folder, error);
+  if (error) path = std::filesystem::path(folder).lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+}  // namespace
+
+bool DownloadFolderAllowed(const std::string& folder, const std::string& home) {
+  if (folder.empty() || folder[0] != '/' || home.empty() || home[0] != '/') return false;
+  const std::string path = Resolved(folder);
+  const std::string homePath = Resolved(home);
+  if (path == "/" || homePath == "/" || path == homePath || !Inside(path, homePath)) return false;
+  static const char* const System[] = {"/usr",  "/etc", "/bin", "/sbin", "/boot", "/dev",
+                                       "/proc", "/sys", "/var", "/opt",  "/run",  "/srv"};
+  for (const char* system : System) {
+    if (Inside(path, system)) return false;
+  }
+  if (path.compare(0, 4, "/lib") == 0) return false;  // /lib, /lib32, /lib64, /libx32
+  return homePath == "/root" || !Inside(path, "/root");
+}
+
+std::string UsableDownloadFolder() {
+  if (NamedDownloadFolder()) return DownloadFolder();
+  const char* home = std::getenv("HOME");
+  const std::string folder = DownloadFolder();
+  return DownloadFolderAllowed(folder, home ? home : "") ? folder : "";
+}
+
 std::string DownloadFolder() {
+  if (const char* named = NamedDownloadFolder()) return named;
   const char* homeVariable = std::getenv("HOME");
   const std::string home = homeVariable ? homeVariable : ".";
   const char* configHome = std::getenv("XDG_CONFIG_HOME");

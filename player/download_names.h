@@ -6,8 +6,16 @@
 
 constexpr size_t MaxDownloadNameBytes = 200;
 
-// $XDG_MUSIC_DIR/Sonabri: XDG_MUSIC_DIR from $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Music.
+// $SONABRI_DOWNLOAD_DIR when it names an absolute folder; else $XDG_MUSIC_DIR/Sonabri, XDG_MUSIC_DIR
+// from $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Music.
 std::string DownloadFolder();
+// DownloadFolder() when it may be written to, else "": a folder SONABRI_DOWNLOAD_DIR names always may;
+// one found otherwise only by DownloadFolderAllowed.
+std::string UsableDownloadFolder();
+// A folder not named by the settings: inside `home` (itself not "/"), and not "/", a system folder
+// (/usr, /etc, /bin, /sbin, /lib*, /boot, /dev, /proc, /sys, /var, /opt, /run, /srv) or /root
+// unless that is `home`. Symbolic links are followed where they exist.
+bool DownloadFolderAllowed(const std::string& folder, const std::string& home);
 // The XDG_MUSIC_DIR line of a user-dirs.dirs text, $HOME expanded; "" without one.
 std::string MusicDirFromUserDirs(const std::string& text, const std::string& home);
 

@@ -70,7 +70,7 @@ void Launch(DownloadEntry& entry) {
   auto job = std::make_shared<DownloadJob>();
   job->key = NextKey++;
   job->song = entry.song;
-  job->folder = DownloadFolder();
+  job->folder = UsableDownloadFolder();  // "" fails the download with its reason
   job->detailUrl = ApiUrl(SongDetailPath(entry.song.id));
   job->lyricsUrl = ApiUrl(LyricPath(entry.song.id));
   job->streamUrl = SongStreamUrl(entry.song.id);
@@ -261,6 +261,10 @@ const char* DownloadFaultText(DownloadFault fault) {
       return "下载不完整";
     case DownloadFault::Canceled:
       return "已取消";
+    case DownloadFault::PartBusy:
+      return "另一个播放器正在下载此歌曲";
+    case DownloadFault::FolderRefused:
+      return "下载文件夹不可用";
   }
   return "";
 }

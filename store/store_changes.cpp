@@ -1,6 +1,9 @@
 // The changes: each one transaction; a file another player holds is waited
-// for at most StoreBusyWaitMs, then the change is queued for a retry.
+// for at most StoreBusyWaitMs, then the change is queued for a retry. A full
+// disk or a read-only file refuses it, and the caller says so.
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 #include "store/song_columns.h"
@@ -58,17 +61,59 @@ int RunChange(sqlite3* db, const StoreChange& change) {
   return SQLITE_MISUSE;
 }
 
-bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+StoreResult ResultOf(sqlite3* db, int rc) {
+  const int error = sqlite3_system_errno(db);
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreResult::Waiting;
+    case SQLITE_FULL:
+      return StoreResult::DiskFull;
+    case SQLITE_READONLY:
+      return StoreResult::ReadOnly;
+    case SQLITE_IOERR:
+      // A write that cannot grow the file: a file-size limit (EFBIG) or a quota. SQLite keeps no
+      // reliable errno for it, so the code alone decides.
+      if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE) return StoreResult::DiskFull;
+      if (error == ENOSPC || error == EDQUOT || error == EFBIG) return StoreResult::DiskFull;
+      return StoreResult::Failed;
+  }
+  return StoreResult::Failed;
+}
 
-StoreResult ApplyChange(sqlite3* db, const StoreChange& change) {
+StoreResult ApplyChange(const UserStore& store, const StoreChange& change) {
+  sqlite3* db = store.db;
   if (!db) return StoreResult::Failed;
+  // Opened read-only: a write would only say "read-only" whatever the reason.
+  switch (store.refusal) {
+    case StoreRefusal::None:
+      break;
+    case StoreRefusal::DiskFull:
+      return StoreResult::DiskFull;
+    case StoreRefusal::ReadOnly:
+      return StoreResult::ReadOnly;
+    case StoreRefusal::Busy:
+    case StoreRefusal::Unwritable:
+      return StoreResult::Failed;
+  }
   int rc = ExecSql(db, "BEGIN IMMEDIATE");
-  if (rc != SQLITE_OK) return IsBusy(rc) ? StoreResult::Waiting : StoreResult::Failed;
+  if (rc != SQLITE_OK) return ResultOf(db, rc);
   rc = RunChange(db, change);
   if (rc == SQLITE_DONE) rc = ExecSql(db, "COMMIT");
   if (rc == SQLITE_OK) return StoreResult::Stored;
+  const StoreResult result = ResultOf(db, rc);
   ExecSql(db, "ROLLBACK");
-  return IsBusy(rc) ? StoreResult::Waiting : StoreResult::Failed;
+  return result;
+}
+
+// One line for the log, the first time; the UI shows StoreResultText every time.
+StoreResult Said(UserStore& store, StoreResult result) {
+  if ((result == StoreResult::DiskFull || result == StoreResult::ReadOnly) && !store.refusalSaid) {
+    store.refusalSaid = true;
+    std::fprintf(stderr, "sonabri: a change to %s was refused: %s\n", store.path.c_str(),
+                 result == StoreResult::DiskFull ? "the disk is full" : "the file is read-only");
+  }
+  return result;
 }
 
 }  // namespace
@@ -79,7 +124,7 @@ StoreResult SubmitStoreChange(UserStore& store, StoreChange change) {
     store.pending.push_back(std::move(change));
     return RetryStoreChanges(store) ? StoreResult::Stored : StoreResult::Waiting;
   }
-  StoreResult result = ApplyChange(store.db, change);
+  StoreResult result = Said(store, ApplyChange(store, change));
   if (result == StoreResult::Waiting) store.pending.push_back(std::move(change));
   return result;
 }
@@ -87,7 +132,7 @@ StoreResult SubmitStoreChange(UserStore& store, StoreChange change) {
 bool RetryStoreChanges(UserStore& store) {
   size_t done = 0;
   while (done < store.pending.size()) {
-    if (ApplyChange(store.db, store.pending[done]) == StoreResult::Waiting) break;
+    if (Said(store, ApplyChange(store, store.pending[done])) == StoreResult::Waiting) break;
     ++done;
   }
   store.pending.erase(store.pending.begin(), store.pending.begin() + static_cast<ptrdiff_t>(done));

@@ -28,23 +28,35 @@ struct StoreChange {
   StoredSong song;  // for ClearPlayed only `service` counts
 };
 
+// Why a store that shows its songs takes no change: the file was kept, never set aside.
+enum class StoreRefusal { None, DiskFull, ReadOnly, Busy, Unwritable };
+
 struct UserStore {
   sqlite3* db = nullptr;
   std::string path;
   std::vector<StoreChange> pending;
+  StoreRefusal refusal = StoreRefusal::None;  // opened read-only for this reason
+  bool refusalSaid = false;                   // the one log line of a refused change
 };
 
-enum class StoreResult { Stored, Waiting, Failed };
+// DiskFull and ReadOnly: the change was refused and is not kept; the caller tells the user.
+enum class StoreResult { Stored, Waiting, Failed, DiskFull, ReadOnly };
+// "无法保存：磁盘已满", "无法保存：文件只读", "" for the others.
+const char* StoreResultText(StoreResult result);
 
 // The most recent plays kept per service.
 constexpr int MaxRecentPlays = 100;
 // The longest a change waits for another player's write on the GUI thread.
 constexpr int StoreBusyWaitMs = 200;
+// The longest the start waits for another program's write before opening the file read-only.
+constexpr int StoreOpenWaitMs = 5000;
 
 // $XDG_DATA_HOME/sonabri/user.sqlite, $HOME/.local/share/... without it.
 std::string DefaultUserStorePath();
-// Opens (making folders and tables as needed). A damaged or foreign file is
-// renamed "<name>.bad-<UTC time>", said on stderr, and a fresh one started.
+// Opens (making folders and tables as needed). A file SQLite calls damaged or not a database, or
+// someone else's, is renamed "<name>.bad-<UTC time>", said on stderr, and a fresh one started.
+// A busy file is waited for up to StoreOpenWaitMs; a full disk, a read-only file or a file still
+// busy opens read-only (`refusal` says why) with its songs, and every change is refused.
 bool OpenUserStore(UserStore& store, const std::string& path);
 void CloseUserStore(UserStore& store);
 

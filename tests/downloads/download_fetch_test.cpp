@@ -3,7 +3,9 @@
 // partial file is resumed with a byte range, or started over when the stream changed.
 #include "player/download_fetch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -191,6 +193,32 @@ TEST_F(DownloadFetchTest, APartialFileIsResumedOrStartedOver) {
     EXPECT_FALSE(fs::exists(part));
     fs::remove(outcome.path);
   }
+}
+
+// Another player downloading the same song holds its partial file locked: a fresh download and a
+// resume of it both end with that reason and leave the other's bytes alone; once it lets go, the
+// song downloads.
+TEST_F(DownloadFetchTest, APartAnotherDownloadHoldsIsLeftAlone) {
+  const std::string name = PartFileName("Artist", "Listed", Whole);
+  const std::string part = folder + "/" + name;
+  const std::string theirs = "the other player's first bytes";
+  const int held = open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(write(held, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  for (const char* etag : {"", Etag}) {
+    auto job = Job(Whole);
+    job->etag = etag;
+    EXPECT_EQ(Run(*job).fault, DownloadFault::PartBusy) << etag;
+    EXPECT_EQ(ReadAll(part), theirs) << etag;
+    EXPECT_EQ(Files(), std::vector<std::string>{name}) << etag;
+  }
+  close(held);
+  auto job = Job(Whole);
+  const DownloadOutcome outcome = Run(*job);
+  ASSERT_EQ(outcome.fault, DownloadFault::None);
+  EXPECT_EQ(ReadAll(outcome.path).find(theirs), std::string::npos) << "a fresh download starts over";
+  EXPECT_FALSE(fs::exists(part));
 }
 
 }  // namespace

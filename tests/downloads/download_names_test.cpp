@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,7 +40,19 @@ TEST(DownloadNamesTest, NamesAreSafeAndKeepTheServicesCharacters) {
       {"A\tB", "Line\nbreak\x7f", "flac", 1, "A B - Line break .flac"},
       {U8(u8"\u0085C1"), "x", "mp3", 1, "C1 - x.mp3"},
       {"", "Only title", "ogg", 1, "Only title.ogg"},
-      {"..", "hidden", "mp3", 1, "- hidden.mp3"},
+      {"..", "hidden", "mp3", 1, "_ hidden.mp3"},
+      // A leading "-" would be read as an option by a shell command given the name.
+      {"", "-rf", "mp3", 1, "_rf.mp3"},
+      {"-", "x", "mp3", 1, "_ - x.mp3"},
+      {"a-b", "-c", "mp3", 1, "a-b - -c.mp3"},
+      // Bidi controls would show "Artist - gpj.exe" as something else.
+      {U8(u8"A\u202Eevil"), "x", "mp3", 1, "A evil - x.mp3"},
+      {U8(u8"\u202Atitle\u202C"), "x", "mp3", 1, "title  - x.mp3"},
+      {U8(u8"\u2066a\u2067b\u2068c\u2069"), "x", "mp3", 1, "a b c  - x.mp3"},
+      {U8(u8"l\u200Er\u200F"), "x", "mp3", 1, "l r  - x.mp3"},
+      {U8(u8"\u202Dy\u202B"), U8(u8"\u2069z"), "mp3", 1, "y  -  z.mp3"},
+      // Their neighbours stay.
+      {U8(u8"\u200Dd\u202F\u2065\u2070"), "x", "mp3", 1, U8(u8"\u200Dd\u202F\u2065\u2070 - x.mp3")},
       {"Artist", "Title", "mp3", 2, "Artist - Title (2).mp3"},
       {"Artist", "Title", "mp3", 13, "Artist - Title (13).mp3"},
       // Characters GBK lacks stay exactly what the service sent.
@@ -102,6 +117,49 @@ TEST(DownloadNamesTest, TheMusicFolderIsReadFromUserDirs) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MusicDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
+}
+
+// A folder the settings do not name must be inside the home folder and outside the system's.
+TEST(DownloadNamesTest, OnlyAFolderInsideTheHomeIsUsedUnlessNamed) {
+  const struct {
+    const char* folder;
+    const char* home;
+    bool allowed;
+  } cases[] = {
+      {"/home/u/Music/Sonabri", "/home/u", true},
+      {"/home/u/a/../Music/Sonabri/", "/home/u/", true},
+      {"/Sonabri", "/home/u", false},  // a music folder of "/"
+      {"/", "/home/u", false},
+      {"/data/music/Sonabri", "/home/u", false},
+      {"/home/uv/Sonabri", "/home/u", false},
+      {"/home/u/../v/Sonabri", "/home/u", false},
+      {"/home/u", "/home/u", false},
+      {"/usr/share/Sonabri", "/home/u", false},
+      {"/etc/Sonabri", "/home/u", false},
+      {"/bin/Sonabri", "/home/u", false},
+      {"/lib64/Sonabri", "/home/u", false},
+      {"/boot/Sonabri", "/home/u", false},
+      {"/dev/shm/Sonabri", "/home/u", false},
+      {"/proc/self/Sonabri", "/home/u", false},
+      {"/sys/Sonabri", "/home/u", false},
+      {"/var/lib/u/Sonabri", "/var/lib/u", false},  // a service's home among the system's
+      {"/opt/Sonabri", "/home/u", false},
+      {"/root/Music/Sonabri", "/home/u", false},
+      {"/root/Music/Sonabri", "/root", true},
+      {"/home/u/Music/Sonabri", "/", false},
+      {"Music/Sonabri", "/home/u", false},
+      {"/home/u/Music/Sonabri", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DownloadFolderAllowed(c.folder, c.home), c.allowed) << c.folder << " in " << c.home;
+  }
+  // A link in the home folder to a system folder is that folder.
+  char pattern[] = "/tmp/sonabri-home-XXXXXX";
+  const std::string home = mkdtemp(pattern);
+  std::filesystem::create_directory_symlink("/etc", home + "/Music");
+  EXPECT_FALSE(DownloadFolderAllowed(home + "/Music/Sonabri", home));
+  EXPECT_TRUE(DownloadFolderAllowed(home + "/Songs/Sonabri", home));
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ class DownloadQueueTest : public ::testing::Test {
     fs::create_directories(dir + "/config");
     std::ofstream(dir + "/config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Songs\"\n";
     unsetenv("SONABRI_MIN_FREE_MB");
+    unsetenv("SONABRI_DOWNLOAD_DIR");
     folder = dir + "/Songs/Sonabri";
     OpenMyMusic();
     WNDCLASSEXA wc{};
@@ -211,6 +212,27 @@ TEST_F(DownloadQueueTest, ACancelStopsTheTransferAndRemovesThePartialFile) {
   EXPECT_EQ(Parts().size(), 1u);
   RemoveDownloadEntry(Listed(Stalled));
   EXPECT_TRUE(platform_testing::PumpUntil([this] { return Parts().empty(); }, 20000));
+}
+
+// A music folder outside the home folder (a desktop's "/" among them) fails the download with its
+// reason and nothing is written there; named in SONABRI_DOWNLOAD_DIR, the folder is used as it is.
+TEST_F(DownloadQueueTest, AFolderOutsideTheHomeIsRefusedUnlessNamed) {
+  char pattern[] = "/tmp/sonabri-outside-XXXXXX";
+  const std::string outside = mkdtemp(pattern);
+  std::ofstream(dir + "/config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"" + outside + "\"\n";
+  QueueDownload(Listed(Whole));
+  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
+  EXPECT_EQ(StateOf(Whole), DownloadState::Failed);
+  EXPECT_STREQ(DownloadFaultText(FindDownload(Listed(Whole))->fault), "下载文件夹不可用");
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  setenv("SONABRI_DOWNLOAD_DIR", outside.c_str(), 1);
+  RetryDownload(Listed(Whole));
+  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
+  unsetenv("SONABRI_DOWNLOAD_DIR");
+  EXPECT_EQ(StateOf(Whole), DownloadState::Done);
+  EXPECT_EQ(fs::path(DownloadedFile(Listed(Whole))).parent_path(), outside);
+  fs::remove_all(outside);
 }
 
 // Killed mid-download: the store still holds it pending with the stream's ETag, and its part file is there.

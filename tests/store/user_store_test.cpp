@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/sqlite_calls.h"
@@ -287,6 +293,156 @@ TEST_F(StoreTest, AnOlderFileGainsTheDownloadsTable) {
   EXPECT_EQ(downloads[1].state, StoredDownloadState::Pending);
   ASSERT_TRUE(RemoveDownload(store, Host, 2));
   EXPECT_EQ(StoredDownloads(store, Host).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Three hearts in a file of ours at the newest schema, closed.
+void MakeStoreWithHearts(const std::string& path) {
+  UserStore made;
+  ASSERT_TRUE(OpenUserStore(made, path));
+  for (int64_t id = 1; id <= 3; ++id) {
+    ASSERT_EQ(SubmitStoreChange(made, {K::Heart, Song(id, id)}), StoreResult::Stored);
+  }
+  CloseUserStore(made);
+}
+
+// Another program writes to the file during the start: the open waits for it or reads past it,
+// and the file with its hearts is kept, never set aside.
+TEST_F(StoreTest, ABusyFileIsWaitedForNotSetAside) {
+  const struct {
+    const char* name;
+    bool older;  // a schema step must be written, so the open has to wait for the writer
+  } cases[] = {{"a file at the newest schema", false}, {"a file needing a schema step", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/data");
+    MakeStoreWithHearts(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    if (c.older) {
+      ASSERT_EQ(ExecSql(other, "DROP TABLE downloads; PRAGMA user_version = 0"), SQLITE_OK);
+    }
+    ASSERT_EQ(ExecSql(other, "BEGIN IMMEDIATE; INSERT INTO dislikes SELECT * FROM hearts"), SQLITE_OK);
+    // The other program ends its transaction a while into our start (it held it 3 s in the field).
+    std::thread writer([other] {
+      usleep(1000 * 1000);
+      ExecSql(other, "COMMIT");
+    });
+    testing::internal::CaptureStderr();
+    const bool opened = OpenUserStore(store, path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    writer.join();
+    sqlite3_close(other);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    EXPECT_TRUE(SetAsideFiles().empty());
+    EXPECT_EQ(HeartCount(store, Host), 3);
+    EXPECT_EQ(SubmitStoreChange(store, {K::Heart, Song(4, 4)}), StoreResult::Stored);
+    EXPECT_TRUE(IsDisliked(store, Host, 1)) << "the other program's write is there too";
+    CloseUserStore(store);
+  }
+}
+
+// Runs `body` in a child process, as another user when `uid` is not 0 (root ignores file modes);
+// the child's exit code is the number of checks that failed, each said on stderr.
+int InChild(uid_t uid, const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+int Check(bool ok, const char* what) {
+  if (!ok) std::fprintf(stderr, "failed: %s\n", what);
+  return ok ? 0 : 1;
+}
+
+// A full disk (a file-size limit of 0: every write that would grow a file fails) and a read-only
+// file (root's, mode 0644, opened by another user, since root ignores file modes) keep the hearts readable
+// and refuse a change visibly; the file is never set aside, and once writable again it still holds
+// everything.
+TEST_F(StoreTest, AFullDiskOrReadOnlyFileKeepsItsHeartsAndRefusesChanges) {
+  const struct {
+    const char* name;
+    uid_t uid;
+    bool limitSize;
+    bool folderWritable;  // by the child: where SQLite can make the WAL index beside a read-only file
+    StoreResult refused;
+    const char* text;
+  } cases[] = {
+      {"full disk", 0, true, true, StoreResult::DiskFull, "无法保存：磁盘已满"},
+      {"read-only file", 65534, false, true, StoreResult::ReadOnly, "无法保存：文件只读"},
+      {"read-only file in a read-only folder", 65534, false, false, StoreResult::ReadOnly,
+       "无法保存：文件只读"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/data");
+    MakeStoreWithHearts(path);
+    for (const std::string& folder : {dir, dir + "/data", dir + "/data/sonabri"}) chmod(folder.c_str(), 0755);
+    chmod(path.c_str(), 0644);
+    if (c.folderWritable) {
+      ASSERT_EQ(chown((dir + "/data/sonabri").c_str(), c.uid, c.uid), 0);
+    }
+    const std::string storePath = path;
+    const int failed = InChild(c.uid, [&]() {
+      if (c.limitSize) {
+        // The WAL index exists before the disk fills, as it does for a player already running.
+        sqlite3* keeper = nullptr;
+        sqlite3_open(storePath.c_str(), &keeper);
+        ExecSql(keeper, "SELECT count(*) FROM hearts");
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0) return 50;
+      }
+      UserStore child;
+      int failures = Check(OpenUserStore(child, storePath), "opens");
+      failures += Check(HeartCount(child, Host) == 3, "the hearts are shown");
+      const StoreResult result = SubmitStoreChange(child, {K::Heart, Song(9, 9)});
+      failures += Check(result == c.refused, "the change is refused for its reason");
+      failures += Check(std::string(StoreResultText(result)) == c.text, "the user is told why");
+      failures += Check(!IsHearted(child, Host, 9), "a refused heart does not show");
+      failures += Check(child.pending.empty(), "a refused change is not queued");
+      CloseUserStore(child);
+      return failures;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(SetAsideFiles().empty());
+    ASSERT_TRUE(OpenUserStore(store, path));
+    EXPECT_EQ(HeartCount(store, Host), 3) << "the hearts stay once the file can be written again";
+    EXPECT_EQ(SubmitStoreChange(store, {K::Heart, Song(9, 9)}), StoreResult::Stored);
+    CloseUserStore(store);
+  }
+}
+
+// A damaged file in a folder the player may not write stays where it is, and is not said to be aside.
+TEST_F(StoreTest, ADamagedFileThatCannotBeMovedIsNotClaimedSetAside) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+  for (const std::string& folder : {dir, dir + "/data", dir + "/data/sonabri"}) chmod(folder.c_str(), 0755);
+  chmod(path.c_str(), 0644);
+  const std::string storePath = path;
+  testing::internal::CaptureStderr();
+  const int failed = InChild(65534, [&]() {
+    UserStore child;
+    const bool opened = OpenUserStore(child, storePath);
+    CloseUserStore(child);
+    return Check(!opened, "a damaged file is not opened as ours");
+  });
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failed, 0) << said;
+  EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+  EXPECT_NE(said.find("could not be moved aside"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_TRUE(SetAsideFiles().empty());
 }
 
 }  // namespace
