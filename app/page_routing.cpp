@@ -14,6 +14,7 @@
 #include "ui/menu/menu_tables.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/shell/main_layout.h"
+#include "ui/shell/page_note.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -112,6 +113,11 @@ bool RouteListKey(WPARAM key) {
   if (!page || !IsWindowVisible(page)) return false;
   SendMessageA(page, WM_KEYDOWN, key, 0);
   return true;
+}
+
+void SayStoreRefused(PlayerEvents) {
+  HWND page = LookupWindow(ShownPageId ? ShownPageId : ResultsPageId);
+  if (page && IsWindowVisible(page)) ShowPageNote(page, StoreRefusal());
 }
 
 void MyMusicChanged(PlayerEvents) {

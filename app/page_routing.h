@@ -16,5 +16,7 @@ bool IsListKey(WPARAM key);
 bool RouteListKey(WPARAM key);
 // Hearts, dislikes or recent plays changed: every page and row that shows them repaints.
 void MyMusicChanged(PlayerEvents events = EventPlayback);
+// A change the store refused is said over the page in view.
+void SayStoreRefused(PlayerEvents events);
 // The song playing now, hearted or not (Ctrl+L, the now-playing heart).
 void ToggleCurrentHeart();

@@ -41,6 +41,7 @@ static void SubscribeRoutedWindows() {
                   QueueChanged);
   SubscribePlayer(EventSong | EventPlayState | EventHearts, MiniPlayerChanged);
   SubscribePlayer(EventHearts | EventDownloads, MyMusicChanged);
+  SubscribePlayer(EventStoreRefused, SayStoreRefused);
 }
 
 // Lets the desktop match the windows to the installed desktop entry.

@@ -39,9 +39,15 @@ void CALLBACK RetryChanges(HWND, UINT, UINT_PTR, DWORD) {
   Changed();
 }
 
+const char* Refusal = "";
+
+// A refused change is said where the listener sees it; it is not kept.
 void Submit(StoreChangeKind kind, const StoredSong& song) {
-  if (SubmitStoreChange(MyMusicStore, {kind, song}) == StoreResult::Waiting) {
-    SetTimer(nullptr, StoreRetryTimer, StoreRetryPeriodMs, RetryChanges);
+  const StoreResult result = SubmitStoreChange(MyMusicStore, {kind, song});
+  if (result == StoreResult::Waiting) SetTimer(nullptr, StoreRetryTimer, StoreRetryPeriodMs, RetryChanges);
+  if (result == StoreResult::DiskFull || result == StoreResult::ReadOnly) {
+    Refusal = StoreResultText(result);
+    AnnouncePlayer(EventStoreRefused);
   }
   Changed();
 }
@@ -52,6 +58,8 @@ const Song* PlayingSong() {
 }
 
 }  // namespace
+
+const char* StoreRefusal() { return Refusal; }
 
 int64_t StoreNow() { return static_cast<int64_t>(std::time(nullptr)); }
 

@@ -28,6 +28,8 @@ void RemoveHeard(const Song& song);
 void ClearHeard();
 std::vector<ListedSong> HeartedList();
 std::vector<ListedSong> RecentList();
+// Why the last change was refused ("无法保存：磁盘已满", "无法保存：文件只读"), "" before any.
+const char* StoreRefusal();
 // Unix seconds now.
 int64_t StoreNow();
 

@@ -19,6 +19,8 @@ constexpr PlayerEvents EventDownloads = 1u << 9;  // a download's entry
 // A song is starting and play/pause chose whether it will play: told even
 // while the start holds the playback events.
 constexpr PlayerEvents EventStartChoice = 1u << 10;
+// The store refused a change (a full disk, a read-only file): StoreRefusal() says which.
+constexpr PlayerEvents EventStoreRefused = 1u << 11;
 
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |
