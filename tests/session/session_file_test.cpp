@@ -316,7 +316,7 @@ TEST_F(SessionFileTest, ThePositionAloneLeavesTheSessionFileUntouched) {
   struct stat after {};
   ASSERT_EQ(stat(path_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the session file was written again";
-  EXPECT_EQ(ReadText(path_), text);
+  EXPECT_TRUE(ReadText(path_) == text) << "the session file's text changed";
   EXPECT_LT(fs::file_size(SessionPositionPath(path_)), 200u);
   EXPECT_EQ(ReadSessionFile(path_), moved);
 
