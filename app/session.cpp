@@ -205,7 +205,8 @@ void SaveSessionNow() {
   if (Path.empty()) return;
   ReadPosition();
   SessionRecord now = CurrentSession();
-  const bool positionOnly = OnlyThePositionMoved(now, Scheduled);
+  // Nothing changed: the whole is written, in case the file went missing meanwhile.
+  const bool positionOnly = now != Scheduled && OnlyThePositionMoved(now, Scheduled);
   Scheduled = now;
   WriteNow(MakeJob(std::move(now), positionOnly));
 }
