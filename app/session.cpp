@@ -3,10 +3,12 @@
 #include "app/session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
 #include "app/desk_lyrics_routing.h"
+#include "base/display_scale.h"
 #include "base/window_table.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
@@ -15,6 +17,8 @@
 SessionRecord RestoredSession;
 
 namespace {
+
+int DisplayDpi() { return std::max(1, int(std::lround(ScaleFactor * 96))); }
 
 constexpr UINT SaveDelayMs = 1000;          // settles a slider drag or a run of clicks
 constexpr UINT PositionSaveDelayMs = 5000;  // the position alone, while a song plays
@@ -27,19 +31,29 @@ UINT ArmedDelayMs = 0;    // 0: no write scheduled
 
 // Writes may overlap on work items: under the lock, one older than the last
 // written is dropped, so the file never goes back to an older state.
+// A write of the position alone stands for the whole record only once the
+// whole record asked before it is on disk; until then it writes the whole.
 std::mutex WriteLock;
-uint64_t NewestWrite = 0, LastWritten = 0;  // NewestWrite: GUI thread only
+uint64_t NewestWrite = 0, NewestWhole = 0;       // GUI thread only
+uint64_t LastWritten = 0, LastWholeWritten = 0;  // under WriteLock
 
 struct WriteJob {
   uint64_t generation;
   std::string path;
   SessionRecord session;
+  bool positionOnly = false;
+  uint64_t wholeBefore = 0;  // the newest whole write asked before this one
 };
 
 void WriteNow(const WriteJob& job) {
   std::lock_guard<std::mutex> hold(WriteLock);
   if (job.generation <= LastWritten) return;
-  WriteSessionFile(job.path, job.session);
+  if (job.positionOnly && LastWholeWritten >= job.wholeBefore) {
+    WriteSessionPosition(job.path, job.session);
+  } else {
+    WriteSessionFile(job.path, job.session);
+    LastWholeWritten = job.generation;
+  }
   LastWritten = job.generation;
 }
 
@@ -72,8 +86,10 @@ SessionRecord CurrentSession() {
   return s;
 }
 
+// The position file holds the length too: a stream's length can be corrected as it plays.
 bool OnlyThePositionMoved(SessionRecord now, const SessionRecord& before) {
   now.positionMs = before.positionMs;
+  now.lengthMs = before.lengthMs;
   return now == before;
 }
 
@@ -90,9 +106,15 @@ void ReadPosition() {
   if (Player.songId != 0 && !RestoredSongWaiting() && !SongStarting()) PlayerQueryPosition();
 }
 
-void StartWrite(SessionRecord session) {
+WriteJob MakeJob(SessionRecord session, bool positionOnly) {
+  const uint64_t generation = ++NewestWrite;
+  if (!positionOnly) NewestWhole = generation;
+  return WriteJob{generation, Path, std::move(session), positionOnly, NewestWhole};
+}
+
+void StartWrite(SessionRecord session, bool positionOnly) {
   if (Path.empty()) return;
-  auto job = std::make_unique<WriteJob>(WriteJob{++NewestWrite, Path, std::move(session)});
+  auto job = std::make_unique<WriteJob>(MakeJob(std::move(session), positionOnly));
   if (QueueUserWorkItem(RunWrite, job.get(), WT_EXECUTELONGFUNCTION)) {
     job.release();
   } else {
@@ -110,10 +132,24 @@ void LoadSession() {
   Scheduled = RestoredSession;
 }
 
-RECT SavedWindowRect(int defaultWidth, int defaultHeight) {
-  if (!WindowPlace.known) return RECT{CW_USEDEFAULT, CW_USEDEFAULT, defaultWidth, defaultHeight};
-  return RECT{WindowPlace.x, WindowPlace.y, std::max(WindowPlace.width, defaultWidth),
-              std::max(WindowPlace.height, defaultHeight)};
+RECT SavedWindowRect(int minimumWidth, int minimumHeight) {
+  if (!WindowPlace.known) return RECT{CW_USEDEFAULT, CW_USEDEFAULT, minimumWidth, minimumHeight};
+  RECT work = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // In 64 bits: the file's numbers can be anything a 32-bit integer holds.
+  int64_t width = WindowPlace.width, height = WindowPlace.height;
+  if (WindowPlace.dpi > 0) {
+    width = width * DisplayDpi() / WindowPlace.dpi;
+    height = height * DisplayDpi() / WindowPlace.dpi;
+  }
+  const int64_t workWidth = std::max<int64_t>(int64_t(work.right) - work.left, 1);
+  const int64_t workHeight = std::max<int64_t>(int64_t(work.bottom) - work.top, 1);
+  width = std::min(std::max<int64_t>(width, minimumWidth), workWidth);
+  height = std::min(std::max<int64_t>(height, minimumHeight), workHeight);
+  // Wholly on the work area, so its caption can always be reached.
+  const int64_t x = std::clamp<int64_t>(WindowPlace.x, work.left, work.right - width);
+  const int64_t y = std::clamp<int64_t>(WindowPlace.y, work.top, work.bottom - height);
+  return RECT{int(x), int(y), int(width), int(height)};
 }
 
 void NoteWindowPlace(HWND mainWindow) {
@@ -124,6 +160,7 @@ void NoteWindowPlace(HWND mainWindow) {
   if (!WindowPlace.maximized && !IsIconic(mainWindow)) {
     RECT r;
     GetWindowRect(mainWindow, &r);
+    WindowPlace.dpi = DisplayDpi();  // the kept rectangle's own scale
     WindowPlace.x = r.left, WindowPlace.y = r.top;
     WindowPlace.width = r.right - r.left, WindowPlace.height = r.bottom - r.top;
   }
@@ -159,12 +196,17 @@ void OnSessionTimer(HWND mainWindow) {
   ReadPosition();
   SessionRecord now = CurrentSession();
   if (now == Scheduled) return;
+  const bool positionOnly = OnlyThePositionMoved(now, Scheduled);
   Scheduled = now;
-  StartWrite(std::move(now));
+  StartWrite(std::move(now), positionOnly);
 }
 
 void SaveSessionNow() {
   if (Path.empty()) return;
   ReadPosition();
-  WriteNow(WriteJob{++NewestWrite, Path, CurrentSession()});
+  SessionRecord now = CurrentSession();
+  // Nothing changed: the whole is written, in case the file went missing meanwhile.
+  const bool positionOnly = now != Scheduled && OnlyThePositionMoved(now, Scheduled);
+  Scheduled = now;
+  WriteNow(MakeJob(std::move(now), positionOnly));
 }

@@ -12,9 +12,11 @@ extern SessionRecord RestoredSession;
 // Reads the file (setting a damaged one aside).
 void LoadSession();
 
-// The main window's place: the saved one, or CW_USEDEFAULT and the default
-// size; never smaller than the default size.
-RECT SavedWindowRect(int defaultWidth, int defaultHeight);
+// The main window's place (left, top, width, height): CW_USEDEFAULT and the
+// minimum size when none was saved; else the saved one, resized from the
+// display scale it was saved at to the current one, at least the minimum size,
+// at most the work area, and moved wholly onto the work area.
+RECT SavedWindowRect(int minimumWidth, int minimumHeight);
 
 // Start-up, before the first frame: volume, mode, queue and the current song
 // shown paused at its position; the window maximised if it was.

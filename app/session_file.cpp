@@ -6,15 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "service/json.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void WriteWindow(Writer& w, const SessionWindow& window) {
   w.Key("width"), w.Int(window.width);
   w.Key("height"), w.Int(window.height);
   w.Key("maximized"), w.Bool(window.maximized);
+  if (window.dpi > 0) w.Key("dpi"), w.Int(window.dpi);
   w.EndObject();
 }
 
@@ -123,6 +125,7 @@ bool ReadWindow(const Value* v, SessionWindow& window) {
   if (!v) return true;  // never placed: the default place
   if (!v->IsObject()) return false;
   window.known = true;
+  if (Member(*v, "dpi") && (!ReadInt32(*v, "dpi", window.dpi) || window.dpi <= 0)) return false;
   return ReadInt32(*v, "x", window.x) && ReadInt32(*v, "y", window.y) &&
          ReadInt32(*v, "width", window.width) && ReadInt32(*v, "height", window.height) &&
          ReadBool(*v, "maximized", window.maximized) && window.width > 0 && window.height > 0;
@@ -172,10 +175,55 @@ bool ReadQueue(const Value& root, SessionRecord& s) {
   return s.current < static_cast<int32_t>(s.queue.size());
 }
 
-std::string ReadWholeFile(const std::string& path, bool& exists) {
-  std::ifstream in(path, std::ios::binary);
-  exists = in.is_open();
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Whatever a file says, the numbers the strip draws stay sane.
+void ClampPosition(int64_t& positionMs, int64_t& lengthMs) {
+  lengthMs = std::min(lengthMs, MaxSessionLengthMs);
+  positionMs = std::min(positionMs, lengthMs > 0 ? lengthMs : MaxSessionLengthMs);
+}
+
+enum class FileRead { Missing, Read, Refused };
+
+// Only a regular file of at most MaxStateFileBytes is read: a link (which could
+// lead anywhere), a folder, a FIFO or a device, or a file grown huge, would
+// stall or end every start. `why` says what was refused.
+FileRead ReadStateFile(const std::string& path, std::string& text, const char*& why) {
+  text.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead::Missing;
+    why = errno == ELOOP ? "is a link" : "cannot be opened";
+    return FileRead::Refused;
+  }
+  struct stat info {};
+  FileRead result = FileRead::Refused;
+  if (fstat(fd, &info) != 0) {
+    why = "cannot be opened";
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "is not a regular file";
+  } else if (static_cast<uint64_t>(info.st_size) > MaxStateFileBytes) {
+    why = "is too large";
+  } else {
+    // Read on past the size fstat gave, in case the file grew since, up to one byte past the cap.
+    char chunk[65536];
+    bool failed = false;
+    while (text.size() <= MaxStateFileBytes) {
+      const ssize_t n = read(fd, chunk, std::min(sizeof chunk, MaxStateFileBytes + 1 - text.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      text.append(chunk, static_cast<size_t>(n));
+    }
+    if (failed || text.size() > MaxStateFileBytes) {
+      why = failed ? "cannot be read" : "is too large";
+      text.clear();
+    } else {
+      result = FileRead::Read;
+    }
+  }
+  close(fd);
+  return result;
 }
 
 std::string UtcStamp() {
@@ -239,6 +287,66 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// Temporary file, fsync, rename, fsync of the folder. `before` runs just
+// before the rename.
+bool WriteStateFile(const std::string& path, const std::string& text, void (*before)(const std::string&)) {
+  const size_t slash = path.rfind('/');
+  if (path.empty() || slash == std::string::npos) return false;
+  const std::string folder = path.substr(0, slash);
+  if (!MakeFolders(folder)) return false;
+  // One temporary name per process: two players never write into the same one.
+  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (written && closed && before) before(path);
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+// A whole session carries its own position: an older one beside it must not
+// win over it at the next start.
+void DropPosition(const std::string& path) { unlink(SessionPositionPath(path).c_str()); }
+
+std::string PositionJson(const SessionRecord& s) {
+  rapidjson::StringBuffer buffer;
+  Writer w(buffer);
+  w.StartObject();
+  w.Key("version"), w.Int(SessionVersion);
+  w.Key("current"), w.Int(s.current);
+  w.Key("songId"), w.Int64(s.current >= 0 && size_t(s.current) < s.queue.size() ? s.queue[s.current].id : 0);
+  w.Key("positionMs"), w.Int64(s.positionMs);
+  w.Key("lengthMs"), w.Int64(s.lengthMs);
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
+// The position kept beside the session, when it is of the session's current
+// song; anything else there is stale or damaged, and only ignored.
+void TakePosition(const std::string& path, SessionRecord& s) {
+  const std::string positionPath = SessionPositionPath(path);
+  RemoveLeftovers(positionPath);
+  std::string text;
+  const char* why = nullptr;
+  if (ReadStateFile(positionPath, text, why) != FileRead::Read) return;
+  rapidjson::Document root;
+  int32_t version = 0, current = -1;
+  int64_t songId = 0, positionMs = 0, lengthMs = 0;
+  const bool read = ParseJson(text, root) && root.IsObject() && ReadInt32(root, "version", version) &&
+                    version == SessionVersion && ReadInt32(root, "current", current) &&
+                    ReadInt64(root, "songId", songId) && ReadInt64(root, "positionMs", positionMs) &&
+                    ReadInt64(root, "lengthMs", lengthMs) && positionMs >= 0 && lengthMs >= 0;
+  if (read && current == s.current && current >= 0 && songId == s.queue[current].id) {
+    ClampPosition(positionMs, lengthMs);
+    s.positionMs = positionMs, s.lengthMs = lengthMs;
+  }
+}
+
 }  // namespace
 
 std::string SessionPath() {
@@ -275,8 +383,7 @@ std::string SessionJson(const SessionRecord& s) {
 
 bool ParseSessionJson(const std::string& text, SessionRecord& out) {
   rapidjson::Document root;
-  root.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-  if (root.HasParseError() || !root.IsObject()) return false;
+  if (!ParseJson(text, root) || !root.IsObject()) return false;
   int32_t version = 0;
   if (!ReadInt32(root, "version", version) || version != SessionVersion) return false;
   SessionRecord s;
@@ -287,6 +394,7 @@ bool ParseSessionJson(const std::string& text, SessionRecord& out) {
   if (!ReadMode(root, s.mode) || !ReadQueue(root, s)) return false;
   if (!ReadInt64(root, "positionMs", s.positionMs) || !ReadInt64(root, "lengthMs", s.lengthMs)) return false;
   if (s.positionMs < 0 || s.lengthMs < 0) return false;
+  ClampPosition(s.positionMs, s.lengthMs);
   if (!ReadWindow(Member(root, "window"), s.window)) return false;
   if (!ReadMini(Member(root, "mini"), s.mini)) return false;
   if (!ReadDeskLyrics(Member(root, "deskLyrics"), s.deskLyrics)) return false;
@@ -298,31 +406,31 @@ SessionRecord ReadSessionFile(const std::string& path) {
   SessionRecord session;
   if (path.empty()) return session;
   RemoveLeftovers(path);
-  bool exists = false;
-  const std::string text = ReadWholeFile(path, exists);
-  if (!exists) return session;
+  std::string text;
+  const char* why = "cannot be read";
+  const FileRead read = ReadStateFile(path, text, why);
+  if (read == FileRead::Missing) return session;
+  if (read == FileRead::Refused) {
+    SetAside(path, why);
+    return SessionRecord{};
+  }
   if (!ParseSessionJson(text, session)) {
     SetAside(path, "cannot be read");
     return SessionRecord{};
   }
+  TakePosition(path, session);
   return session;
 }
 
 bool WriteSessionFile(const std::string& path, const SessionRecord& session) {
-  const size_t slash = path.rfind('/');
-  if (path.empty() || slash == std::string::npos) return false;
-  const std::string folder = path.substr(0, slash);
-  if (!MakeFolders(folder)) return false;
-  // One temporary name per process: two players never write into the same one.
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, SessionJson(session)) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  return WriteStateFile(path, SessionJson(session), DropPosition);
+}
+
+std::string SessionPositionPath(const std::string& path) {
+  const size_t dot = path.rfind(".json");
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + "-position.json";
+}
+
+bool WriteSessionPosition(const std::string& path, const SessionRecord& session) {
+  return WriteStateFile(SessionPositionPath(path), PositionJson(session), nullptr);
 }

@@ -1,4 +1,7 @@
 #include "app/win_main.h"
+
+#include <csignal>
+
 #include "base/display_scale.h"
 #include "base/named_tools.h"
 #include "app/mini_routing.h"
@@ -89,6 +92,8 @@ int RunMessageLoop() {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Past `ulimit -f` a write (the session, the store, GStreamer's registry) fails instead of ending us.
+  signal(SIGXFSZ, SIG_IGN);
   // A failed main window leaves a quit request pending; nothing is built after it.
   LoadSession();
   if (!StartUp(instance)) return 0;

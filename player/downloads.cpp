@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/app_messages.h"
@@ -40,7 +41,9 @@ int64_t MinFreeBytes() {
   const char* value = std::getenv("SONABRI_MIN_FREE_MB");
   char* end = nullptr;
   const long long mb = value && *value ? std::strtoll(value, &end, 10) : DefaultMinFreeMb;
-  return (end && *end) || mb < 0 ? DefaultMinFreeMb << 20 : static_cast<int64_t>(mb) << 20;
+  if ((end && *end) || mb < 0) return DefaultMinFreeMb << 20;
+  // More than int64 holds in bytes is a floor no disk meets.
+  return mb > (INT64_MAX >> 20) ? INT64_MAX : static_cast<int64_t>(mb) << 20;
 }
 
 StoredDownloadState StoredState(DownloadState state) {

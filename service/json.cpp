@@ -1,18 +1,59 @@
 #include "service/json.h"
 
 #include <cstring>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+namespace {
+
+// The document's own handler with a count of open arrays and objects: past
+// the limit the read stops, as a stack overflow or a runaway tree would not.
+class DepthLimited {
+ public:
+  explicit DepthLimited(rapidjson::Document& document) : document_(document) {}
+  bool Null() { return document_.Null(); }
+  bool Bool(bool b) { return document_.Bool(b); }
+  bool Int(int i) { return document_.Int(i); }
+  bool Uint(unsigned u) { return document_.Uint(u); }
+  bool Int64(int64_t i) { return document_.Int64(i); }
+  bool Uint64(uint64_t u) { return document_.Uint64(u); }
+  bool Double(double d) { return document_.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document_.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return document_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
+  bool StartObject() { return ++depth_ <= MaxJsonDepth && document_.StartObject(); }
+  bool EndObject(rapidjson::SizeType members) { return --depth_, document_.EndObject(members); }
+  bool StartArray() { return ++depth_ <= MaxJsonDepth && document_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) { return --depth_, document_.EndArray(elements); }
+
+ private:
+  rapidjson::Document& document_;
+  int depth_ = 0;
+};
+
+}  // namespace
 
 bool ParseJson(const std::string& text, rapidjson::Document& document) {
   // Iterative, so deeply nested input cannot exhaust the stack.
   constexpr unsigned kStrict = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
-  document.Parse<kStrict>(text.data(), text.size());
-  if (document.HasParseError()) {
+  bool parsed = false;
+  auto read = [&](rapidjson::Document& into) {
+    DepthLimited handler(into);
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> bytes(memory);
+    rapidjson::Reader reader;
+    parsed = !reader.Parse<kStrict>(bytes, handler).IsError();
+    return parsed;
+  };
+  document.SetNull();
+  document.Populate(read);
+  if (!parsed) {
     document.SetNull();
     return false;
   }
   return true;
 }
-
 const JsonValue* JsonObject(const JsonValue* value) { return value && value->IsObject() ? value : nullptr; }
 
 const JsonValue* JsonArray(const JsonValue* value) { return value && value->IsArray() ? value : nullptr; }

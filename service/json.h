@@ -1,6 +1,7 @@
-// Reading the service's JSON replies: strict standard JSON (valid UTF-8, no
-// comments, nothing after the root); a lookup takes the first of duplicate
-// keys; an integer is a number written without fraction or exponent.
+// Reading the JSON the program reads (the service's replies, the session):
+// strict standard JSON (valid UTF-8, no comments, nothing after the root); a
+// lookup takes the first of duplicate keys; an integer is a number written
+// without fraction or exponent.
 // Every accessor accepts null and answers null, "no", "" or 0.
 #pragma once
 #include <cstdint>
@@ -9,7 +10,11 @@
 
 using JsonValue = rapidjson::Value;
 
-// False (and an empty document) when the text is not one JSON value.
+// Arrays and objects nested deeper than this are refused: nothing we read needs more.
+constexpr int MaxJsonDepth = 64;
+
+// False (and an empty document) when the text is not one JSON value, or nests
+// deeper than MaxJsonDepth. Read without recursion, so no input exhausts the stack.
 bool ParseJson(const std::string& text, rapidjson::Document& document);
 
 const JsonValue* JsonMember(const JsonValue* object, const char* key);  // null unless an object holding key

@@ -2,6 +2,7 @@
 // of boxes, LineTo leaving out its end point, one-pixel pens as thin aliased
 // lines, wider pens centred on the edge.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 #include "platform/gdi/dc.h"
@@ -35,23 +36,38 @@ void FillPixels(Dc& dc, const cairo_region_t* pixels, COLORREF color) {
 }
 
 // Bresenham's line from `from` towards `to`, without `to`: the pixels a
-// one-pixel pen sets, added to the path as row runs.
+// one-pixel pen sets, added to the path as row runs. In 64 bits, since the
+// ends can be anything an int holds; only the rows within `clip` are added,
+// and the walk ends once it has left them for good.
 void AddThinLine(cairo_t* cr, POINT from, POINT to) {
   if (from.x == to.x && from.y == to.y) {
     return;
   }
-  int dx = std::abs(to.x - from.x);
-  int dy = -std::abs(to.y - from.y);
-  int sx = from.x < to.x ? 1 : -1;
-  int sy = from.y < to.y ? 1 : -1;
-  int error = dx + dy;
-  int x = from.x;
-  int y = from.y;
-  int runLo = x;
-  int runHi = x;
-  int runY = y;
+  double clipLeft, clipTop, clipRight, clipBottom;
+  cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+  const int64_t top = int64_t(clipTop) - 1, bottom = int64_t(clipBottom) + 1;
+  const int64_t left = int64_t(clipLeft) - 1, right = int64_t(clipRight) + 1;
+  const int64_t dx = std::abs(int64_t(to.x) - from.x);
+  const int64_t dy = -std::abs(int64_t(to.y) - from.y);
+  const int64_t sx = from.x < to.x ? 1 : -1;
+  const int64_t sy = from.y < to.y ? 1 : -1;
+  // Past the clip in the direction of travel: nothing more can be seen.
+  auto gone = [&](int64_t x, int64_t y) {
+    return (sy > 0 ? y > bottom : y < top) || (sx > 0 ? x > right : x < left);
+  };
+  auto addRun = [&](int64_t lo, int64_t hi, int64_t y) {
+    if (y < top || y > bottom || hi < left || lo > right) return;
+    lo = std::max(lo, left), hi = std::min(hi, right);
+    cairo_rectangle(cr, double(lo), double(y), double(hi - lo + 1), 1);
+  };
+  int64_t error = dx + dy;
+  int64_t x = from.x;
+  int64_t y = from.y;
+  int64_t runLo = x;
+  int64_t runHi = x;
+  int64_t runY = y;
   while (true) {
-    int doubled = 2 * error;
+    int64_t doubled = 2 * error;
     if (doubled >= dy) {
       error += dy;
       x += sx;
@@ -60,9 +76,9 @@ void AddThinLine(cairo_t* cr, POINT from, POINT to) {
       error += dx;
       y += sy;
     }
-    bool done = x == to.x && y == to.y;
+    bool done = (x == to.x && y == to.y) || gone(x, y);
     if (done || y != runY) {
-      cairo_rectangle(cr, runLo, runY, runHi - runLo + 1, 1);
+      addRun(runLo, runHi, runY);
       if (done) {
         return;
       }
@@ -105,6 +121,9 @@ void StrokeLines(Dc& dc, const POINT* points, int count, bool closed) {
   cairo_restore(cr);
 }
 
+constexpr int TameLimit = 1 << 16;  // cairo's surfaces end at 32767
+int Tame(int v) { return std::clamp(v, -TameLimit, TameLimit); }
+
 // Rectangle, RoundRect and Ellipse: the brush fills the box, the pen draws its
 // edge. Without a pen Win32 fills one pixel less to the right and bottom.
 BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW, int cornerH, bool ellipse) {
@@ -112,6 +131,9 @@ BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW
   if (!dc) {
     return FALSE;
   }
+  // Far beyond any canvas, so what is seen is the same, and no sum below overflows.
+  left = Tame(left), top = Tame(top), right = Tame(right), bottom = Tame(bottom);
+  cornerW = Tame(cornerW), cornerH = Tame(cornerH);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const gdi::Pen& pen = gdi::DcPen(*dc);
@@ -128,10 +150,10 @@ BOOL DrawRoundBox(HDC hdc, int left, int top, int right, int bottom, int cornerW
     FillPixels(*dc, body.get(), brush.color);
   }
   if (!noPen) {
-    int grow = (pen.width - 1) / 2;
+    int grow = (Tame(pen.width) - 1) / 2;
     gdi::RegionPtr outer = gdi::RoundBoxPixels(left - grow, top - grow, r + grow, b + grow,
                                                cornerW + 2 * grow, cornerH + 2 * grow);
-    gdi::RegionPtr ring = gdi::Ring(outer.get(), pen.width);
+    gdi::RegionPtr ring = gdi::Ring(outer.get(), Tame(pen.width));
     FillPixels(*dc, ring.get(), pen.color);
   }
   return TRUE;
@@ -200,7 +222,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !gdi::BrushColor(brush, &color)) {
     return 0;
   }
-  gdi::RegionPtr box = gdi::RoundBoxPixels(rect->left, rect->top, rect->right, rect->bottom, 0, 0);
+  gdi::RegionPtr box =
+      gdi::RoundBoxPixels(Tame(rect->left), Tame(rect->top), Tame(rect->right), Tame(rect->bottom), 0, 0);
   FillPixels(*dc, box.get(), color);
   return 1;
 }
@@ -211,7 +234,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!dc || !rect || !gdi::BrushColor(brush, &color)) {
     return 0;
   }
-  gdi::RegionPtr box = gdi::RoundBoxPixels(rect->left, rect->top, rect->right, rect->bottom, 0, 0);
+  gdi::RegionPtr box =
+      gdi::RoundBoxPixels(Tame(rect->left), Tame(rect->top), Tame(rect->right), Tame(rect->bottom), 0, 0);
   gdi::RegionPtr ring = gdi::Ring(box.get(), 1);
   FillPixels(*dc, ring.get(), color);
   return 1;

@@ -169,13 +169,18 @@ TEST_F(DownloadQueueTest, ADownloadedSongIsNotFetchedAgainUnlessItsFileWentAway)
 
 // A full disk (less free than SONABRI_MIN_FREE_MB) shows its reason; once room is
 // made, 重试 finishes it, and so does asking for the song again (its row's icon, 下载全部).
+// A floor of more bytes than int64 holds is still a floor no disk meets.
 TEST_F(DownloadQueueTest, AFailedDownloadShowsItsReasonAndARetryFinishesIt) {
   const struct {
     const char* what;
     void (*retry)(const Song&);
-  } ways[] = {{"重试", RetryDownload}, {"asked again", QueueDownload}};
+    const char* floorMb;
+  } ways[] = {{"重试", RetryDownload, "100000000000"},
+              {"asked again", QueueDownload, "100000000000"},
+              {"重试 after an int64 floor", RetryDownload, "9223372036854775807"},
+              {"asked again after a floor past int64", QueueDownload, "99999999999999999999"}};
   for (const auto& way : ways) {
-    setenv("SONABRI_MIN_FREE_MB", "100000000000", 1);
+    setenv("SONABRI_MIN_FREE_MB", way.floorMb, 1);
     QueueDownload(Listed(Whole));
     ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
     ASSERT_EQ(StateOf(Whole), DownloadState::Failed);

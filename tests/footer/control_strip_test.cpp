@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ TEST_F(ControlStripTest, FillReachesTheShareOfThePosition) {
   const Case cases[] = {
       {200000, 100000, 178},
       {200000, 0, 0},
-      {7200000, 5400000, 267},  // two hours: no overflow
+      {7200000, 5400000, 267},                    // two hours: no overflow
+      {INT64_MAX - 1, (INT64_MAX - 1) / 2, 178},  // a width times the position passes int64
       {0, 0, 0},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,8 @@ namespace {
 using namespace mini_test;
 
 // The main window's kept place; the default mini place is at its top right.
-constexpr SessionWindow MainPlace = {.known = true, .x = 100, .y = 120, .width = 1100, .height = 700};
+constexpr SessionWindow MainPlace = {
+    .known = true, .x = 100, .y = 120, .width = 1100, .height = 700, .dpi = 96};
 constexpr POINT DefaultMiniPlace = {100 + 1100 - 340, 120};
 
 struct Case {

@@ -1,6 +1,7 @@
 // Shapes with GDI's geometry, checked pixel by pixel.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <climits>
 #include "gdi_canvas.h"
 #include "platform/testing/testing.h"
 
@@ -50,6 +51,43 @@ TEST(GdiShapes, EllipseAndRoundRectCorners) {
   EXPECT_THAT(Drawn(9, 7, 1, [](HDC dc) { RoundRect(dc, 0, 0, 8, 6, 4, 4); }),
               testing::ElementsAre(".######..", "#oooooo#.", "#oooooo#.", "#oooooo#.", "#oooooo#.",
                                    ".######..", "........."));
+}
+
+// Coordinates anywhere in int (a saved window of 2147483647 pixels): no sum
+// overflows, the part on the canvas is drawn, and a line far past the canvas
+// ends where it leaves it instead of walking two billion pixels.
+TEST(GdiShapes, ShapesReachingPastAnyIntDrawWhatIsOnTheCanvas) {
+  const Rows full(4, "oooo");
+  const Rows diagonal = {"#...", ".#..", "..#.", "...#"};
+  const Rows across = {"....", "####", "....", "...."};
+  struct Case {
+    const char* what;
+    int pen;
+    void (*draw)(HDC);
+    Rows want;
+  } cases[] = {
+      {"a box over all of int", 0, [](HDC dc) { Rectangle(dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, full},
+      {"an outlined box over all of int", 1,
+       [](HDC dc) { Rectangle(dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, full},
+      {"an ellipse over all of int", 0, [](HDC dc) { Ellipse(dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX); },
+       full},
+      {"a round box over all of int", 1,
+       [](HDC dc) { RoundRect(dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX); }, full},
+      {"a diagonal to the end of int", 1,
+       [](HDC dc) {
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, INT_MAX, INT_MAX);
+       },
+       diagonal},
+      {"a line back to the start of int", 1,
+       [](HDC dc) {
+         MoveToEx(dc, 3, 1, nullptr);
+         LineTo(dc, INT_MIN, 1);
+       },
+       across},
+  };
+  for (const Case& c : cases)
+    EXPECT_THAT(Drawn(4, 4, c.pen, c.draw), testing::ElementsAreArray(c.want)) << c.what;
 }
 
 TEST(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {

@@ -4,6 +4,8 @@
 // longer has empties the bar and play moves the queue on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -123,7 +125,8 @@ TEST_F(SessionRestoreTest, ASongTheServiceNoLongerHasEmptiesTheBarAndPlayMovesOn
 }
 
 // The session kept while the player runs: a change worth keeping reaches the
-// file on its own (written on a work item), and the exit writes the position.
+// file on its own (written on a work item), and the exit writes the position,
+// alone, beside it.
 TEST_F(SessionRestoreTest, ChangesReachTheFileAndTheExitKeepsThePosition) {
   char state[] = "/tmp/sonabri-state-XXXXXX";
   ASSERT_NE(mkdtemp(state), nullptr);
@@ -141,9 +144,8 @@ TEST_F(SessionRestoreTest, ChangesReachTheFileAndTheExitKeepsThePosition) {
     platform_testing::AdvanceTime(1100);
     return platform_testing::PumpUntil(
         [&] {
-          std::ifstream in(path);
-          const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-          return ParseSessionJson(text, kept) && check();
+          kept = ReadSessionFile(path);
+          return !kept.queue.empty() && check();
         },
         10000);
   };
@@ -153,11 +155,19 @@ TEST_F(SessionRestoreTest, ChangesReachTheFileAndTheExitKeepsThePosition) {
   EXPECT_EQ(kept.current, 1);
   EXPECT_EQ(kept.queue[1].id, 5301);
 
+  // Only the position moved: it goes beside the session, whose file is not written again.
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
   PlayerSeek(4200);
   SaveSessionNow();
   ASSERT_TRUE(keptIs([&] { return kept.positionMs >= 4200; })) << kept.positionMs;
   EXPECT_LT(kept.positionMs, 8000);
   EXPECT_EQ(kept.lengthMs, PlayerRecord.lengthMs);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the whole session was written for a position";
+  EXPECT_EQ(kept.mode, PlayMode::SingleLoop);
+  EXPECT_EQ(kept.queue.size(), 3u);
   UnsubscribePlayer(NoteSessionChange);
   std::filesystem::remove_all(state);
 }

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/session_file.h"
+#include "service/json.h"
 
 namespace {
 
@@ -102,7 +105,9 @@ TEST_F(SessionFileTest, WhatIsWrittenReadsBackTheSame) {
   mini.mini = SessionMini{.on = true, .placed = true, .x = -120, .y = 700};
   SessionRecord miniUnplaced = Sample(1);
   miniUnplaced.mini = SessionMini{.on = true};
-  for (const SessionRecord& s : {Sample(12), Sample(1), SessionRecord{}, mini, miniUnplaced}) {
+  SessionRecord scaled = Sample(1);
+  scaled.window.dpi = 144;
+  for (const SessionRecord& s : {Sample(12), Sample(1), SessionRecord{}, mini, miniUnplaced, scaled}) {
     ASSERT_TRUE(WriteSessionFile(path_, s));
     EXPECT_EQ(ReadSessionFile(path_), s) << ReadText(path_);
   }
@@ -176,6 +181,69 @@ TEST_F(SessionFileTest, AFileThatCannotBeReadIsSetAside) {
   }
 }
 
+// Nesting: deep enough to overflow a recursive parser's stack, or just past
+// what any reader needs, is refused and set aside like any damaged file; up
+// to the limit the session reads.
+TEST_F(SessionFileTest, NestingBeyondTheLimitIsSetAside) {
+  const std::string good = SessionJson(Sample(2));
+  const size_t end = good.rfind('}');
+  auto nested = [&](int arrays) {
+    return good.substr(0, end) + ",\"x\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  struct Case {
+    int arrays;  // under the root object
+    bool readable;
+  } cases[] = {{MaxJsonDepth - 1, true}, {MaxJsonDepth, false}, {1000000, false}};
+  for (const Case& c : cases) {
+    fs::remove_all(fs::path(path_).parent_path());
+    WriteText(nested(c.arrays));
+    testing::internal::CaptureStderr();
+    const SessionRecord read = ReadSessionFile(path_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, c.readable ? Sample(2) : SessionRecord{}) << c.arrays << " deep";
+    EXPECT_EQ(fs::exists(path_), c.readable) << c.arrays << " deep";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.readable ? 0 : 1) << err;
+  }
+}
+
+// What stands at the file's name but is no plain file of a sane size: a
+// folder, a FIFO, a link (to a device, or to a good session elsewhere), a
+// file too large. Each is set aside, itself and untouched, with one line on
+// stderr, and the start is fresh; nothing stalls or ends the program.
+TEST_F(SessionFileTest, WhatIsNotAPlainFileOfASaneSizeIsSetAside) {
+  const fs::path elsewhere = root_ / "elsewhere.json";
+  std::ofstream(elsewhere, std::ios::binary) << SessionJson(Sample(2));
+  std::string huge = SessionJson(Sample(2));
+  huge.insert(huge.size() - 2, MaxStateFileBytes, ' ');  // valid JSON, only too long
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    fs::file_type type;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(path_); }, fs::file_type::directory},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path_); }, fs::file_type::symlink},
+      {"a link out of the folder", [&] { fs::create_symlink(elsewhere, path_); }, fs::file_type::symlink},
+      {"a file too large", [&] { WriteText(huge); }, fs::file_type::regular},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(fs::path(path_).parent_path());
+    fs::create_directories(fs::path(path_).parent_path());
+    c.make();
+    testing::internal::CaptureStderr();
+    const SessionRecord read = ReadSessionFile(path_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, SessionRecord{}) << c.what << ": not a fresh start";
+    EXPECT_EQ(fs::symlink_status(path_).type(), fs::file_type::not_found) << c.what << ": left in place";
+    const auto files = FolderFiles();
+    ASSERT_EQ(files.size(), 1u) << c.what;
+    EXPECT_EQ(files[0].filename().string().rfind("session.json.bad-", 0), 0u) << c.what;
+    EXPECT_EQ(fs::symlink_status(files[0]).type(), c.type) << c.what << ": not the same thing set aside";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+  }
+  EXPECT_EQ(ReadText(elsewhere), SessionJson(Sample(2))) << "the linked file was changed";
+}
+
 // The mini player's place alone may be nonsense: the default place, and the
 // rest of the session kept. Whether it was on must be a yes or no.
 TEST_F(SessionFileTest, AMiniPlaceThatIsNotTwoWholeNumbersIsTheDefaultPlace) {
@@ -203,6 +271,71 @@ TEST_F(SessionFileTest, AMiniPlaceThatIsNotTwoWholeNumbersIsTheDefaultPlace) {
     expected.mini = read.mini;
     EXPECT_EQ(read, expected) << c.mini << ": the rest of the session was not kept";
   }
+}
+
+// A position and length are taken within sane bounds, whatever the file says:
+// the strip's arithmetic and a seek never see INT64_MAX.
+TEST_F(SessionFileTest, PositionsAndLengthsAreReadWithinSaneBounds) {
+  struct Case {
+    int64_t position, length, wantPosition, wantLength;
+  } cases[] = {
+      {61500, 226000, 61500, 226000},
+      {INT64_MAX, INT64_MAX, MaxSessionLengthMs, MaxSessionLengthMs},
+      {INT64_MAX, 0, MaxSessionLengthMs, 0},  // no length known yet
+      {500000, 226000, 226000, 226000},
+  };
+  for (const Case& c : cases) {
+    SessionRecord s = Sample(2);
+    s.positionMs = c.position, s.lengthMs = c.length;
+    SessionRecord read;
+    ASSERT_TRUE(ParseSessionJson(SessionJson(s), read)) << c.position;
+    EXPECT_EQ(read.positionMs, c.wantPosition) << c.position << " of " << c.length;
+    EXPECT_EQ(read.lengthMs, c.wantLength) << c.position << " of " << c.length;
+    // The same through the small position file.
+    ASSERT_TRUE(WriteSessionFile(path_, Sample(2)));
+    ASSERT_TRUE(WriteSessionPosition(path_, s));
+    read = ReadSessionFile(path_);
+    EXPECT_EQ(read.positionMs, c.wantPosition) << c.position << " of " << c.length << " beside";
+    EXPECT_EQ(read.lengthMs, c.wantLength) << c.position << " of " << c.length << " beside";
+  }
+}
+
+// While a song plays only its position moves: it is written beside the
+// session, whose file stays untouched, and read back with it; a whole session
+// written later wins over it, and a position of another song is not taken.
+TEST_F(SessionFileTest, ThePositionAloneLeavesTheSessionFileUntouched) {
+  const SessionRecord whole = Sample(500);
+  ASSERT_TRUE(WriteSessionFile(path_, whole));
+  const std::string text = ReadText(path_);
+  struct stat before {};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+
+  SessionRecord moved = whole;
+  moved.positionMs = 120000;
+  ASSERT_TRUE(WriteSessionPosition(path_, moved));
+  struct stat after {};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the session file was written again";
+  EXPECT_TRUE(ReadText(path_) == text) << "the session file's text changed";
+  EXPECT_LT(fs::file_size(SessionPositionPath(path_)), 200u);
+  EXPECT_EQ(ReadSessionFile(path_), moved);
+
+  SessionRecord later = whole;
+  later.positionMs = 90000;
+  ASSERT_TRUE(WriteSessionFile(path_, later));
+  EXPECT_EQ(ReadSessionFile(path_), later) << "an older position beside won over the whole session";
+
+  SessionRecord otherSong = whole;
+  otherSong.current = 7, otherSong.positionMs = 5000;
+  ASSERT_TRUE(WriteSessionPosition(path_, otherSong));
+  EXPECT_EQ(ReadSessionFile(path_), later) << "the position of another song was taken";
+
+  // Files from before the position file read as they were; a damaged one is only dropped.
+  ASSERT_TRUE(WriteSessionFile(path_, later));
+  std::ofstream(SessionPositionPath(path_)) << "{\"version\":1,\"current\":";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadSessionFile(path_), later);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(SessionFileTest, AMissingFileIsAQuietFreshStart) {

@@ -1,7 +1,11 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include "app/session_file.h"
 #include "app/window_classes.h"
 #include "base/app_identity.h"
 #include "shell_fixture.h"
@@ -174,6 +178,31 @@ TEST(StartUpFailure, MainWindowFailureShowsBothBoxesAndBuildsNothing) {
   EXPECT_EQ(LookupWindow(HeaderId), nullptr);
   EXPECT_EQ(LookupWindow(TooltipId), nullptr);
   rmdir(state);
+}
+
+// Past `ulimit -f` a write fails and the program goes on: the session's
+// write here, as the store's and GStreamer's registry's would.
+TEST(StartUpFailure, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  char state[] = "/tmp/sonabri-state-XXXXXX";
+  ASSERT_NE(mkdtemp(state), nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("XDG_STATE_HOME", state, 1);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RegisterFirst("Mainwin", RefuseCreation);
+    WinMain(TestInstance(), nullptr, nullptr, 0);
+    SessionRecord big;
+    big.queue.resize(200, Song{.id = 1, .title = std::string(100, 'x')});
+    big.current = 0;
+    _exit(WriteSessionFile(SessionPath(), big) ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write past the limit did not fail";
+  std::filesystem::remove_all(state);
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ int FillWidth(int barWidth, int64_t positionMs) {
   if (Player.lengthMs <= 0) {
     return 0;
   }
-  int64_t fill = int64_t(barWidth) * positionMs / Player.lengthMs;
-  return int(std::clamp<int64_t>(fill, 0, barWidth));
+  // In 128 bits: a width times a position in milliseconds can pass int64.
+  const __int128 position = std::clamp<int64_t>(positionMs, 0, Player.lengthMs);
+  return int(__int128(std::max(barWidth, 0)) * position / Player.lengthMs);
 }
 
 void PaintProgress(HDC hdc, PaintTools& tools, int width) {

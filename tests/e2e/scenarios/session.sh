@@ -98,7 +98,8 @@ scenario_comes_back_paused_where_it_was() {
   local file="$XDG_STATE_HOME/sonabri/session.json"
   [ -s "$file" ] || fail "no session file at $file"
   log "session file: $(cat "$file")"
-  ls "$XDG_STATE_HOME/sonabri" | grep -v '^session.json$' && fail "more than the session file was left"
+  ls "$XDG_STATE_HOME/sonabri" | grep -vE '^session(-position)?\.json$' &&
+    fail "more than the session file and its position were left"
 
   start_run second
   expect_mpris Paused status
