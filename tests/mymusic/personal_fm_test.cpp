@@ -170,7 +170,8 @@ TEST_F(PersonalFmTest, AnEmptyServiceIsAskedAHandfulOfTimesInFiveMinutes) {
   std::vector<DWORD> askedAt;
   for (int second = 0; second < 300 && FmRequests() <= 12; ++second) {
     platform_testing::AdvanceTime(1000);
-    platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, 20000);
+    platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0 || FmRequests() > 12; },
+                                20000);
     platform_testing::PumpMessages();
     while (static_cast<int>(askedAt.size()) < FmRequests()) askedAt.push_back(platform_testing::Now());
   }
