@@ -21,11 +21,22 @@ struct FmRequest {
   WPARAM ticket = 0;
   bool inFlight = false;
   bool advanceWhenIn = false;  // 下一首 found no song left: play the first that comes
+  int emptyReplies = 0;        // replies in a row that brought no new song
+  bool waiting = false;        // the retry timer is armed: no request until it fires
 };
 FmRequest Fm;
 
+constexpr UINT FirstRetryMs = 2000, LongestRetryMs = 60000;
+
+// A service with nothing new would otherwise be asked again at once, forever.
+UINT RetryDelayMs(int emptyReplies) {
+  UINT delay = FirstRetryMs;
+  for (int k = 1; k < emptyReplies && delay < LongestRetryMs; ++k) delay *= 2;
+  return std::min(delay, LongestRetryMs);
+}
+
 void AskForMore() {
-  if (Fm.inFlight || !Fm.started) return;
+  if (Fm.inFlight || !Fm.started || Fm.waiting) return;
   Fm.inFlight = true;
   Fm.ticket += 1;
   StartApiGet(PlayerMailbox(), WM_FM_REPLY, Fm.ticket, PersonalFmPath);
@@ -50,6 +61,8 @@ void StartFm() {
   if (FmPlaying()) return;
   Fm.advanceWhenIn = true;
   Fm.inFlight = false;  // a reply for an earlier FM is dropped by its ticket
+  Fm.waiting = false;   // the user asked: at once, though the delay keeps growing
+  KillTimer(PlayerMailbox(), FmRetryTimer);
   AskForMore();
 }
 
@@ -66,6 +79,13 @@ void ApplyFmReply(WPARAM ticket, LPARAM reply) {
     if (song.id != 0 && !Queued(song.id) && !SongDisliked(song)) QueueRecord.songs.push_back(song);
   }
   const bool gotSome = static_cast<int32_t>(QueueRecord.songs.size()) > firstNew;
+  if (gotSome) {
+    Fm.emptyReplies = 0;
+  } else {
+    Fm.emptyReplies += 1;
+    Fm.waiting = true;
+    SetTimer(PlayerMailbox(), FmRetryTimer, RetryDelayMs(Fm.emptyReplies), nullptr);
+  }
   // The last song ran out while these were on their way: FM goes on with them.
   const bool ranOut = PlayerRecord.stopped && QueueRecord.current == firstNew - 1;
   if ((Fm.advanceWhenIn || ranOut) && gotSome) {
@@ -90,6 +110,20 @@ void FmNext() {
 void FmDislike() {
   if (const Song* song = CurrentQueuedSong(); song && QueueRecord.fm) DislikeSong(*song);
   FmNext();
+}
+
+void RetryFm() {
+  KillTimer(PlayerMailbox(), FmRetryTimer);
+  if (!Fm.waiting) return;
+  Fm.waiting = false;
+  if (!QueueRecord.fm) return;  // a queue made elsewhere left FM meanwhile
+  if (Fm.advanceWhenIn) AskForMore();
+  KeepFmFed();
+}
+
+bool FmOutOfSongs() {
+  if (!Fm.started || Fm.emptyReplies == 0 || !QueueRecord.fm) return false;
+  return QueueRecord.current >= static_cast<int32_t>(QueueRecord.songs.size()) - 1;
 }
 
 void KeepFmFed() {

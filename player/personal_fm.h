@@ -12,5 +12,11 @@ void ApplyFmReply(WPARAM ticket, LPARAM reply);
 void FmNext();
 // 不喜欢: kept locally, never played again by FM, and skipped now.
 void FmDislike();
-// Asks for more songs when one is left and no request is out.
+// Asks for more songs when one is left, no request is out and no retry is awaited.
 void KeepFmFed();
+// After a reply that brought no new song FM waits before asking again: 2 s,
+// doubling to a minute, reset by a reply with songs. The timer is on the player's mailbox.
+constexpr unsigned FmRetryTimer = 165;
+void RetryFm();
+// FM asked and the service had nothing new: nothing is left to play after the current song.
+bool FmOutOfSongs();

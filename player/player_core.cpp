@@ -69,6 +69,7 @@ void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == ProgressTimer) Tick();
       if (wParam == SkipFailedTimer) SkipFailedSong();
+      if (wParam == FmRetryTimer) RetryFm();
       return;
     case WM_DOWNLOAD_PROGRESS:
     case WM_DOWNLOAD_DONE:

@@ -31,6 +31,10 @@ void AddSystemClasses() {
   AddClass({"EDIT", CS_DBLCLKS | CS_PARENTDC, EditProc, nullptr, nullptr, nullptr,
             LoadCursorA(nullptr, IDC_IBEAM), nullptr});
   AddClass({"#32768", 0, PopupMenuProc, nullptr, nullptr, nullptr, LoadCursorA(nullptr, IDC_ARROW), nullptr});
+  AddClass(
+      {"#32770", 0, MessageBoxProc, nullptr, nullptr, nullptr, LoadCursorA(nullptr, IDC_ARROW), nullptr});
+  AddClass({"#32770 button", 0, MessageBoxButtonProc, nullptr, nullptr, nullptr,
+            LoadCursorA(nullptr, IDC_HAND), nullptr});
 }
 
 ClassTable& ClassesWithSystem() {

@@ -1,4 +1,4 @@
-// Window classes: the program's own and the system's STATIC and EDIT.
+// Window classes: the program's own and the system's (STATIC, EDIT, menus, message boxes).
 #pragma once
 #include "platform/user/window_tree.h"
 
@@ -11,6 +11,8 @@ void ForgetClasses();
 // The system classes' procedures.
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "#32768"
+LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);   // "#32768"
+LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "#32770"
+LRESULT MessageBoxButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace user

@@ -113,6 +113,10 @@ class MusicApi {
     });
   }
   void ReleaseStalls() { released_ = true; }
+  // The personal FM reply; by default no song at all.
+  void SetFmReply(const std::string& json) {
+    Locked([&] { fmReply_ = json; });
+  }
   // Every detail reply is sent this late.
   void SetDetailDelay(int delayMs) {
     Locked([&] { detailDelayMs_ = delayMs; });
@@ -204,6 +208,10 @@ class MusicApi {
                                  return true;
                                });
     });
+    server_.Get("/personal_fm", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content(Locked([&] { return fmReply_; }), "application/json");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     // The socket listens from the bind on, so requests queue until the loop runs.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -233,6 +241,7 @@ class MusicApi {
   std::map<std::string, std::string> detailReplies_;
   std::map<std::string, std::pair<std::string, int>> lyricReplies_;
   std::string cover_;
+  std::string fmReply_ = "{\"data\":[]}";
   std::map<std::string, std::string> songs_;
   std::map<std::string, size_t> breakAfter_;
   std::set<std::string> stalling_;

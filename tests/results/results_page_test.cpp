@@ -10,7 +10,10 @@
 #include "results_fixture.h"
 #include "ui/footer/footer.h"
 #include "ui/results/result_row.h"
+#include "player/play_queue.h"
+#include "service/http.h"
 #include "ui/results/results_page.h"
+#include "ui/shell/page_note.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -21,6 +24,8 @@ constexpr COLORREF PlayAllRed = RGB(236, 65, 65);
 constexpr COLORREF PlayAllHoverRed = RGB(205, 50, 50);
 constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF DownloadHoverGrey = RGB(242, 242, 242);
+constexpr COLORREF DeadPillGrey = RGB(224, 224, 224);
+constexpr COLORREF NoteGrey = RGB(145, 145, 146);
 
 std::map<int, HWND> RowWindows() {
   std::map<int, HWND> windows;
@@ -113,14 +118,55 @@ TEST_F(ResultsTest, TitleShowsTheKeywordExactlyAsTyped) {
   }
 }
 
-TEST_F(ResultsTest, AnEmptyResultStillShowsThePage) {
-  Search(0, 1000, "nothing");
-  EXPECT_NE(Page(), nullptr);
-  EXPECT_EQ(ResultCount, 0);
-  EXPECT_EQ(Pixel(Page(), 160, 85), PlayAllRed) << "the play-all button is missing";
-  for (const auto& [key, row] : SearchResults) {
-    EXPECT_EQ(Pixel(row.hwnd, 5, 5), White) << "row " << key + 1 << " is not blank";
+// A search that lists no song says why in grey where the column titles stand,
+// its pills are grey, keep no hover look and do nothing; songs bring them back.
+TEST_F(ResultsTest, ASearchWithoutSongsSaysWhyAndItsPillsRest) {
+  struct Case {
+    std::string keyword;
+    bool reachable;
+    std::string note;
+  } cases[] = {
+      {"nothing", true, "未找到与“nothing”相关的歌曲"},
+      {"周杰伦 R&B", true, "未找到与“周杰伦 R&B”相关的歌曲"},
+      {"love", false, "无法连接到音乐服务"},
+  };
+  const POINT playAll = {160, 85}, downloadAll = {300, 85};
+  const RECT noteRect = {28, 118, 822 - 28, 152};
+  for (const Case& c : cases) {
+    test_fixture::MusicApi::Get().SetSearchReply(test_fixture::SongsReply(0));
+    const std::string api = ApiBase;
+    if (!c.reachable) ApiBase = "127.0.0.1:1";  // nothing listens there
+    SearchAndWait(c.keyword);
+    ApiBase = api;
+    ASSERT_EQ(ResultCount, 0);
+    ParkMouse();
+    const test_fixture::TextLook note = {
+        c.note, 18, 400, NoteGrey, White, noteRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
+    EXPECT_EQ(test_fixture::PixelsDifferingFrom(Page(), note), 0) << "the page does not read " << c.note;
+    for (const auto& [key, row] : SearchResults) {
+      EXPECT_EQ(Pixel(row.hwnd, 5, 5), White) << "row " << key + 1 << " is not blank";
+    }
+
+    const size_t queued = PlayQueue.songs.size();
+    for (const POINT at : {POINT{100, 85}, POINT{155, 85}, POINT{250, 95}}) {
+      MoveMouseTo(Page(), at.x, at.y);
+      EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), DeadPillGrey) << c.keyword << ": mouse at " << at.x;
+      EXPECT_EQ(Pixel(Page(), downloadAll.x, downloadAll.y), White) << c.keyword << ": mouse at " << at.x;
+      const POINT screen = OnScreen(Page(), at.x, at.y);
+      platform_testing::Click(screen.x, screen.y);
+      platform_testing::PumpMessages();
+      EXPECT_FALSE(PageNoteShown(Page())) << c.keyword << ": a click at " << at.x << " did something";
+    }
+    EXPECT_EQ(PlayQueue.songs.size(), queued);
+    ParkMouse();
   }
+
+  Search(2);
+  ParkMouse();
+  EXPECT_EQ(Pixel(Page(), playAll.x, playAll.y), PlayAllRed);
+  const test_fixture::TextLook gone = {
+      cases[0].note, 18, 400, NoteGrey, White, noteRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
+  EXPECT_GT(test_fixture::PixelsDifferingFrom(Page(), gone), 0) << "the note stayed over the column titles";
 }
 
 TEST_F(ResultsTest, ButtonsChangeColourUnderTheMouse) {

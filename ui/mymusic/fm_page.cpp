@@ -29,6 +29,9 @@ constexpr int CoverLeft = 28, CoverTop = 68, CoverSize = 240;
 constexpr int TextLeft = 300;
 constexpr int PillTop = 230, PillHeight = 34, PillWidth = 120, PillGap = 10;
 constexpr COLORREF CoverGrey = RGB(235, 235, 235);
+constexpr COLORREF NoteGrey = RGB(145, 145, 146);  // the pages' grey notes
+constexpr char NothingLeftNote[] = "没有更多可推荐的歌曲";
+constexpr int NoteTop = PillTop + PillHeight + 16, NoteHeight = 30;
 
 enum FmButton { NoButton, StartButton, NextButton, DislikeButton, HeartButton };
 
@@ -141,6 +144,15 @@ void PaintFm(HWND hwnd) {
     DrawHeartGlyph(hdc, ButtonRect(HeartButton), SongHearted(*song));
     DrawPill(hdc, NextButton, "下一首", true);
     DrawPill(hdc, DislikeButton, "不喜欢", false);
+    if (FmOutOfSongs()) {
+      DrawText(hdc, NothingLeftNote,
+               {left, ScaleInt(NoteTop), client.right - ScaleInt(28), ScaleInt(NoteTop + NoteHeight)}, 18,
+               400, NoteGrey, 0);
+    }
+  } else if (FmOutOfSongs()) {
+    DrawText(hdc, NothingLeftNote, {left, ScaleInt(90), client.right - ScaleInt(28), ScaleInt(124)}, 19, 400,
+             NoteGrey, 0);
+    DrawPill(hdc, StartButton, "播放私人FM", true);
   } else {
     DrawText(hdc, "为你挑选的音乐，一首接一首。",
              {left, ScaleInt(90), client.right - ScaleInt(28), ScaleInt(124)}, 19, 400, RGB(100, 100, 100),

@@ -28,12 +28,18 @@ constexpr COLORREF DownloadHoverGrey = RGB(242, 242, 242);
 constexpr COLORREF DownloadOutline = RGB(217, 217, 217);
 constexpr COLORREF DownloadInk = RGB(89, 89, 89);
 constexpr COLORREF ColumnTitleColor = RGB(100, 100, 100);
+constexpr COLORREF NoteGrey = RGB(145, 145, 146);  // the pages' grey notes
+constexpr COLORREF DeadPillFace = RGB(224, 224, 224);
+constexpr COLORREF DeadPillInk = RGB(191, 191, 191);
 constexpr UINT TextFlags = DT_SINGLELINE | DT_VCENTER;
 constexpr const char* ColumnTitles[9] = {nullptr, nullptr, nullptr, nullptr, "音乐标题",
                                          "歌手",  "专辑",  "时长",  "热度"};
 
 int PlayAllHover = 0;
 int DownloadAllHover = 0;
+
+// The pills act only on songs listed.
+bool PillsLive() { return ResultCount > 0; }
 
 int Margin() { return ScaleInt(28); }
 // The top margin's end in the window: the page scrolls whole.
@@ -65,7 +71,7 @@ void DrawTitle(HDC hdc, int pageWidth) {
 // The red pill: face, label, play triangle, separator and plus sign.
 void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
-  const COLORREF face = PlayAllHover ? AccentRedHover : AccentRed;
+  const COLORREF face = !PillsLive() ? DeadPillFace : PlayAllHover ? AccentRedHover : AccentRed;
   {
     ScopedBrush faceBrush(CreateSolidBrush(face));
     ScopedSelect selectFace(hdc, faceBrush);
@@ -88,7 +94,11 @@ void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
     Polygon(hdc, triangle, 3);
   }
 
-  SelectTool(hdc, ToolSolidPen, 1, 242, 85, 85);
+  if (PillsLive()) {
+    SelectTool(hdc, ToolSolidPen, 1, 242, 85, 85);
+  } else {
+    SelectTool(hdc, ToolSolidPen, 1, 255, 255, 255);
+  }
   DrawLine(hdc, m + ScaleInt(105), top, m + ScaleInt(105), top + ScaleInt(34));
   SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 255, 255, 255);
   DrawLine(hdc, m + ScaleInt(121), top + ScaleInt(11), m + ScaleInt(121), top + ScaleInt(22));
@@ -98,25 +108,27 @@ void DrawPlayAllButton(HDC hdc, HFONT buttonFont) {
 // The white pill: face, label and the bowl-and-arrow download picture.
 void DrawDownloadAllButton(HDC hdc, HFONT buttonFont) {
   const int m = Margin(), top = ButtonTop(), b = PlayAllWidth();
-  ScopedSelect selectFace(hdc, BrushTable[DownloadAllHover ? "white_1_hover" : "white_1"]);
-  SetBkColor(hdc, DownloadAllHover ? DownloadHoverGrey : White);
+  const bool hovered = DownloadAllHover && PillsLive();
+  const COLORREF ink = PillsLive() ? DownloadInk : DeadPillInk;
+  ScopedSelect selectFace(hdc, BrushTable[hovered ? "white_1_hover" : "white_1"]);
+  SetBkColor(hdc, hovered ? DownloadHoverGrey : White);
   SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 217, 217, 217);
   RoundRect(hdc, m + b + ScaleInt(10), top, m + b + ScaleInt(140), ButtonBottom(), ScaleInt(32),
             ScaleInt(32));
 
   {
     ScopedSelect selectFont(hdc, buttonFont);
-    SetTextColor(hdc, DownloadInk);
+    SetTextColor(hdc, ink);
     RECT label = {m + b + ScaleInt(30), top, m + b + ScaleInt(140), ButtonBottom()};
     DrawTextA(hdc, "下载全部", -1, &label, TextFlags | DT_CENTER);
   }
 
   const int x0 = m + b + ScaleInt(10), y0 = top;
-  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 89, 89, 89);
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), GetRValue(ink), GetGValue(ink), GetBValue(ink));
   Ellipse(hdc, x0 + ScaleInt(16), y0 + ScaleInt(7), x0 + ScaleInt(34), y0 + ScaleInt(25));
   SelectTool(hdc, ToolNullPen, 0, 0, 0, 0);
   Rectangle(hdc, x0 + ScaleInt(11), y0 + ScaleInt(4), x0 + ScaleInt(40), y0 + ScaleInt(12));
-  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), 89, 89, 89);
+  SelectTool(hdc, ToolSolidPen, ScaleStroke(1.0), GetRValue(ink), GetGValue(ink), GetBValue(ink));
   const int x1 = m + b + ScaleInt(11) + ScaleInt(24);
   MoveToEx(hdc, x1, y0 + ScaleInt(9), nullptr);
   LineTo(hdc, x1, y0 + ScaleInt(19));
@@ -147,6 +159,29 @@ void DrawColumnTitles(HDC hdc) {
   }
 }
 
+// In place of the column titles when the latest search listed no song.
+std::string EmptyNote() {
+  switch (LatestSearchOutcome()) {
+    case SearchOutcome::NoSongs:
+      return "未找到与“" + SearchKeyword + "”相关的歌曲";
+    case SearchOutcome::Unreachable:
+      return "无法连接到音乐服务";
+    default:
+      return {};
+  }
+}
+
+void DrawEmptyNote(HDC hdc, const std::string& note, int pageWidth) {
+  ScopedFont font(PageFont(ScaleInt(18), 400));
+  ScopedSelect selectFont(hdc, font);
+  SetTextColor(hdc, NoteGrey);
+  SetBkColor(hdc, White);
+  const int top = PageTop() + ScaleInt(90);
+  RECT rect = {Margin(), top, pageWidth - Margin(), top + ScaleInt(34)};
+  // The keywords are shown as typed: an "&" in them is a plain character.
+  DrawTextA(hdc, note.c_str(), static_cast<int>(note.size()), &rect, TextFlags | DT_NOPREFIX);
+}
+
 void DrawPage(HDC hdc, int pageWidth) {
   // The buttons' SelectTool calls replace (and delete) this pen and each other's.
   ScopedToolRun pens(hdc, CreatePen(PS_SOLID, 1, AccentRed));
@@ -159,7 +194,12 @@ void DrawPage(HDC hdc, int pageWidth) {
   ScopedSelect blackPen(hdc, PenTable["1_black"]);
   ScopedSelect whiteBrush(hdc, BrushTable["white_1"]);
   ComputeColumnWidths(pageWidth);
-  DrawColumnTitles(hdc);
+  const std::string note = PillsLive() ? std::string() : EmptyNote();
+  if (note.empty()) {
+    DrawColumnTitles(hdc);
+  } else {
+    DrawEmptyNote(hdc, note, pageWidth);
+  }
 }
 
 void PaintPage(HWND hwnd) {
@@ -185,9 +225,9 @@ void TrackPageMouse(LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   const int m = Margin(), b = PlayAllWidth();
   HWND page = LookupWindow(ResultsPageId);
-  FollowHover(page, &PlayAllHover, m - 2 < x && x < m + b + 2 && InsideButtonBand(y));
-  FollowHover(page, &DownloadAllHover,
-              m + b + ScaleInt(10) - 2 < x && x < m + b + ScaleInt(140) + 2 && InsideButtonBand(y));
+  const bool band = PillsLive() && InsideButtonBand(y);  // dead pills have no hover look
+  FollowHover(page, &PlayAllHover, band && m - 2 < x && x < m + b + 2);
+  FollowHover(page, &DownloadAllHover, band && m + b + ScaleInt(10) - 2 < x && x < m + b + ScaleInt(140) + 2);
   // The mouse is on the page, so no row is under it.
   for (auto& [key, row] : SearchResults) {
     if (row.hovered != 1) continue;
@@ -216,7 +256,7 @@ void DownloadResults(HWND page) {
 void OnPageClick(HWND page, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   const int m = Margin();
-  if (y <= ButtonTop() || y >= ButtonBottom()) return;
+  if (!PillsLive() || y <= ButtonTop() || y >= ButtonBottom()) return;
   if (m < x && x < m + ScaleInt(105)) PlayFromResults(0);
   if (m + ScaleInt(105) <= x && x < m + PlayAllWidth()) AddResultsToQueue(page);
   if (m + PlayAllWidth() + ScaleInt(10) <= x && x < m + PlayAllWidth() + ScaleInt(140)) DownloadResults(page);

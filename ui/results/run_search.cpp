@@ -67,6 +67,7 @@ struct PendingSearch {
   std::string keyword;
 };
 PendingSearch Searching;
+SearchOutcome Outcome = SearchOutcome::NoneYet;
 
 }  // namespace
 
@@ -82,6 +83,8 @@ void RunSearch(std::string keyword) {
 
 bool SearchInFlight() { return Searching.inFlight; }
 
+SearchOutcome LatestSearchOutcome() { return Outcome; }
+
 void ApplySearchReply(WPARAM ticket, LPARAM reply) {
   std::unique_ptr<HttpReply> owned = TakeReply(reply);
   if (ticket != Searching.ticket || !Searching.inFlight) return;
@@ -92,6 +95,8 @@ void ApplySearchReply(WPARAM ticket, LPARAM reply) {
   GetWindowRect(page, &pageRect);
   SearchKeyword = Searching.keyword;
   const int count = FillResults(owned->text);
+  Outcome = count > 0 ? SearchOutcome::Songs
+                      : (owned->error != 0 ? SearchOutcome::Unreachable : SearchOutcome::NoSongs);
   LayOutRows(count, pageRect.right - pageRect.left);
   CreateMissingRows(page);
   ScrollResultsToTop(page);

@@ -8,3 +8,7 @@
 void RunSearch(std::string keyword);
 bool SearchInFlight();
 void ApplySearchReply(WPARAM ticket, LPARAM reply);
+// What the latest reply gave: the page shows a note in place of the column
+// titles and greys its pills unless songs came.
+enum class SearchOutcome { NoneYet, Songs, NoSongs, Unreachable };
+SearchOutcome LatestSearchOutcome();
