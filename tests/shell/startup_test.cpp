@@ -194,7 +194,10 @@ TEST(StartUpFailure, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
     RegisterFirst("Mainwin", RefuseCreation);
     WinMain(TestInstance(), nullptr, nullptr, 0);
     SessionRecord big;
-    big.queue.resize(200, Song{.id = 1, .title = std::string(100, 'x')});
+    Song song;
+    song.id = 1;
+    song.title = std::string(100, 'x');
+    big.queue.resize(200, song);
     big.current = 0;
     _exit(WriteSessionFile(SessionPath(), big) ? 2 : 0);
   }
