@@ -35,9 +35,15 @@ start_desk_lyrics() {
 }
 
 # The program's shown window that is not the main one (xdotool reads no UTF-8 names).
-# By its title: the tooltip of 词 is a visible window of the program too.
+# The tooltip of 词 is a visible window of the program too: it is left out by its type.
 desk_window() {
-  DESK_WIN=$(xdotool search --onlyvisible --name '^桌面歌词$' | head -n1)
+  local w
+  DESK_WIN=
+  for w in $(xdotool search --onlyvisible --class org.sonabri.Sonabri | grep -vx "$APP_WIN"); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+    DESK_WIN=$w
+    break
+  done
   [ -n "$DESK_WIN" ]
 }
 
