@@ -90,8 +90,12 @@ scenario_sung_line_in_the_middle_and_a_click_seeks() {
   column_box
   sleep 1.2  # the scroll settles on the line sung
   expect_sung_in_middle opened
-  # A click on the line two below the red one plays from its time.
+  # A click on the line two below the red one plays from its time. Paused
+  # first, so the column stands still between reading it and the click (it
+  # moves on at the next line's time, which a slow screenshot can pass).
   local read sung tops target
+  playerctl -p sonabri pause
+  wait_until 3 sh -c '[ "$(playerctl -p sonabri status)" = Paused ]' || fail "the song did not pause"
   read=$(read_column "$(screenshot before-click)")
   sung=$(cut -d' ' -f1 <<<"$read")
   [ "$sung" -le 2 ] || fail "too late in the song to click a later line (line $sung sung)"
