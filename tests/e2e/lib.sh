@@ -10,7 +10,7 @@ E2E_BUILD=${E2E_BUILD:-$E2E_ROOT/build}
 E2E_SCREEN=${E2E_SCREEN:-1920x1200}
 E2E_SKIP=77
 
-XVFB_PID= WM_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT= BUS_PID=
+XVFB_PID= WM_PID= SERVICE_PID= APP_PID= APP_WIN= APP_EXIT= BUS_PID= PULSE_PID=
 
 log() { echo "[e2e $(date +%T)] $*" >&2; }
 
@@ -109,6 +109,35 @@ start_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
   BUS_PID=$(sed -n 2p <<<"$out")
   log "session bus $DBUS_SESSION_BUS_ADDRESS"
+}
+
+# A private PulseAudio with one null sink, as a desktop without speakers has;
+# the player plays into it (pulsesink) and `sink_level` measures what it hears.
+# Exports PULSE_SERVER and SONABRI_AUDIO_SINK.
+start_sound() {
+  command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
+    skip "pulseaudio and parec are not installed (tools/install-deps)"
+  local dir="$E2E_WORK/pulse"
+  mkdir -p "$dir"
+  HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" DBUS_SESSION_BUS_ADDRESS= \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=listener rate=44100" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" >"$E2E_WORK/pulse.log" 2>&1 &
+  PULSE_PID=$!
+  export PULSE_SERVER="unix:$dir/native" SONABRI_AUDIO_SINK=pulsesink
+  wait_until 15 pactl info >/dev/null || fail "PulseAudio did not start (see pulse.log)"
+  log "null sink on $PULSE_SERVER"
+}
+
+# Prints the loudness (RMS, 0..32767) of what the null sink hears during `seconds`.
+sink_level() {
+  local raw="$E2E_WORK/sink.raw"
+  timeout "$1" parec -d listener.monitor --raw --format=s16le --channels=1 --rate=8000 >"$raw" 2>/dev/null
+  python3 - "$raw" <<'PY'
+import array, math, sys
+data = array.array("h", open(sys.argv[1], "rb").read())
+print(int(math.sqrt(sum(s * s for s in data) / len(data))) if data else 0)
+PY
 }
 
 # Starts sonabri-library on the demo songs. Skips the scenario when the service
@@ -289,7 +318,7 @@ wait_for_exit() {
 
 cleanup() {
   local pid
-  for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID" "$BUS_PID"; do
+  for pid in "$APP_PID" "$SERVICE_PID" "$WM_PID" "$XVFB_PID" "$BUS_PID" "$PULSE_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   [ -n "$BUS_PID" ] && kill -CONT "$BUS_PID" 2>/dev/null   # a bus a scenario stopped
