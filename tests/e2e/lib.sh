@@ -221,6 +221,15 @@ type_text() { xdotool type --delay 30 "$1"; sleep 0.2; }
 
 key() { xdotool key "$@"; sleep 0.2; }
 
+# True while a tooltip of the program is on screen.
+tooltip_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --class org.sonabri.Sonabri 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
+  done
+  return 1
+}
+
 # Saves a screenshot of the whole display and prints its path.
 screenshot() {
   # Numbered by the files already there: this often runs in a $(...) subshell.
@@ -247,10 +256,12 @@ colour_near() {
   done
 }
 
+# Without a PNG it waits up to 10 s for the colour: the player draws in its own time.
 expect_pixel() {
   local x=$1 y=$2 want=$3 what=$4 tolerance=${5:-0} image=${6:-} got
-  got=$(pixel_at "$x" "$y" "$image")
-  colour_near "$got" "$want" "$tolerance" || fail "$what: pixel ($x,$y) is $got, expected $want"
+  pixel_is() { got=$(pixel_at "$x" "$y" "$image") && colour_near "$got" "$want" "$tolerance"; }
+  if [ -n "$image" ]; then pixel_is; else wait_until 10 pixel_is; fi ||
+    fail "$what: pixel ($x,$y) is $got, expected $want"
 }
 
 # Counts the pixels within `tolerance` of colour `want` (every channel) in the
@@ -296,9 +307,20 @@ play_first_hit() {
   click $((WX + 370)) $((WY + 28))
   type_text "$1"
   key Return
-  sleep 0.5
+  wait_for_rows
   double_click $((WX + 400)) $((WY + 60 + 152 + 17))
 }
+
+# Clicks the menu entry at height y of the window and waits for its highlight,
+# which comes with its page.
+open_menu_entry() {
+  click $((WX + 80)) $((WY + $1))
+  mouse_move $((WX + 600)) $((WY + 400))
+  expect_pixel $((WX + 184)) $((WY + $1)) "#F6F6F7" "the menu entry at $1 after a click on it"
+}
+
+# Waits for the first result row of a search (read_geometry first).
+wait_for_rows() { wait_until 15 row_is 1 "$ODD_ROW" || fail "no result rows after the search"; }
 
 # Ends the player (SIGTERM) and waits for it.
 stop_app() {

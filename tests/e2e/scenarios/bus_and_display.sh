@@ -8,7 +8,7 @@ play_a_song() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
   double_click $((WX + 500)) $(( $(row_y 1) + 17 ))
   song_started() { grep -qE '^[0-9]+' "$E2E_WORK/app.log"; }
   wait_until 15 song_started || fail "no song started"

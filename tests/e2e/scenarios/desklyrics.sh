@@ -30,8 +30,15 @@ start_desk_lyrics() {
   wait_until 10 desk_playing || fail "the song did not start"
   click $((WX + LYRICS_X)) $((WY + LYRICS_Y))
   wait_until 5 desk_window || fail "词 showed no desktop lyrics window"
-  sleep 0.3
-  read_desk
+  wait_until 5 desk_settled || fail "the desktop lyrics kept moving"
+}
+
+# Reads the lyrics' place until two readings agree: the window manager places them after they map.
+desk_settled() {
+  local before
+  read_desk; before="$DX $DY $DW $DH"
+  sleep 0.2
+  read_desk; [ "$before" = "$DX $DY $DW $DH" ]
 }
 
 # The program's shown window that is not the main one (xdotool reads no UTF-8 names).
@@ -71,7 +78,6 @@ over_maximise() {
   wait_until 3 sh -c "xdotool getwindowgeometry $DESK_WIN | grep -q 'Position: $((WX + MAXIMISE_X - $1)),'" ||
     fail "the desktop lyrics did not move over the maximise button"
   read_desk
-  sleep 0.3
 }
 
 # DESK_SHOTS=DIR keeps the screenshots of the lyrics unlocked and locked there.
@@ -117,45 +123,52 @@ scenario_above_shaped_and_following_the_lines() {
 scenario_the_band_drags_it() {
   start_desk_lyrics
   local x0=$DX y0=$DY
-  mouse_move $((DX + DW / 2)) $((DY + 30 + 22))   # onto the text: the band shows
-  sleep 0.3
+  band_comes_under $((DX + DW / 2)) $((DY + 30 + 22)) || fail "no band over the lyrics' text"
   drag $((DX + 60)) $((DY + 10)) $((DX + 60 - 400)) $((DY + 10 - 500))
   read_desk
   [ $((DX - (x0 - 400))) -le 2 ] && [ $((x0 - 400 - DX)) -le 2 ] && [ $((DY - (y0 - 500))) -le 2 ] &&
     [ $((y0 - 500 - DY)) -le 2 ] || fail "dragging the band by -400,-500 moved it from $x0,$y0 to $DX,$DY"
 }
 
+band_shown() { colour_near "$(pixel_at $((DX + 3)) $((DY + 3)))" "#343434" 0; }
+
+# Nudges the pointer around (x, y) until the band shows: a pointer that rests
+# while the window's input shape changes beneath it may be told nothing.
+band_comes_under() {
+  local x=$1 y=$2 nudge=0
+  band_after_a_nudge() { nudge=$((1 - nudge)); xdotool mousemove $((x + nudge)) "$y"; sleep 0.1; band_shown; }
+  wait_until 10 band_after_a_nudge
+}
+
 scenario_locked_it_lets_a_click_through() {
   start_desk_lyrics
   playerctl -p sonabri pause
-  sleep 0.3
+  wait_until 5 eval '[ "$(playerctl -p sonabri status)" = Paused ]' || fail "the song did not pause"
   local at
   at=$(red_pixel "$(screenshot paused)")
   [ -n "$at" ] || fail "no red text in the desktop lyrics"
   over_maximise $at
-  colour_near "$(pixel_at $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y)))" "#EC4141" 0 ||
-    fail "the line's text is not over the maximise button"
-  # Unlocked, the text takes the click.
+  expect_pixel $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y)) "#EC4141" "the line's text over the maximise button"
+  # Unlocked, the text takes the click (and shows the band, the pointer over it).
   click $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y))
-  sleep 0.5
+  band_comes_under $((DX + DW / 2)) $((DY + 30 + 22)) || fail "no band over the unlocked lyrics"
+  sleep 1   # time for a click that went through to maximise the window
   maximised && fail "a click on the desktop lyrics' text reached the window beneath"
-  mouse_move $((DX + DW / 2)) $((DY + 30 + 22))
-  sleep 0.3
   keep_shot "$(screenshot unlocked-band)"
-  # The lock, first of the band's controls.
+  # The lock, first of the band's controls: locked, the band goes though the pointer stays.
   click $((DX + (DW - 132) / 2 + 12)) $((DY + 15))
+  wait_until 5 eval '! band_shown' || fail "the band stayed after a click on the lock"
   mouse_move $((WX + 500)) $((WY + 400))
-  sleep 0.3
   keep_shot "$(screenshot locked)"
   click $((WX + MAXIMISE_X)) $((WY + MAXIMISE_Y))
-  wait_until 3 maximised || fail "locked, a click on the text did not reach the maximise button beneath"
+  wait_until 5 maximised || fail "locked, a click on the text did not reach the maximise button beneath"
   # A right-click on 词 (the strip is centred at the bottom of the maximised window) unlocks:
-  # the text takes the pointer again and shows the band.
-  sleep 0.5
+  # the text takes the pointer again and shows the band. 词's tooltip tells the strip is laid out.
   read_geometry
+  mouse_move $((WX + (WW - 420) / 2 + 316)) $((WY + WH - 57 + 14))
   mouse_move $((WX + (WW - 420) / 2 + 316)) $((WY + WH - 57 + 15))
-  xdotool click 3; sleep 0.3
-  mouse_move $((DX + ${at% *})) $((DY + ${at#* }))
-  sleep 0.3
-  expect_pixel $((DX + 3)) $((DY + 3)) "#343434" "the band after a right-click on 词 unlocked the lyrics"
+  wait_until 10 tooltip_shown || fail "no tooltip over 词 in the maximised window"
+  xdotool click 3
+  band_comes_under $((DX + ${at% *})) $((DY + ${at#* })) ||
+    fail "no band over the lyrics after a right-click on 词 unlocked them"
 }

@@ -13,7 +13,7 @@ search_for() {
   key ctrl+a
   type_text "$1"
   key Return
-  sleep 0.5
+  wait_for_rows
 }
 
 start_desktop() {

@@ -46,8 +46,7 @@ scenario_downloaded_songs_play_offline_with_their_tags() {
 
   kill "$SERVICE_PID"; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
   service_answers && fail "the service still answers"
-  click $((WX + 80)) $((WY + LOCAL_ENTRY_Y))
-  sleep 0.5
+  open_menu_entry "$LOCAL_ENTRY_Y"
   screenshot downloads-page >/dev/null
   double_click $((WX + 600)) "$(downloads_row_y 1)"
   wait_until 15 sound_written || fail "no sound from the downloaded file with the service stopped ($(wav_bytes) bytes)"
@@ -65,13 +64,13 @@ scenario_the_page_shows_finished_running_and_failed_downloads() {
   click $((WX + DOWNLOAD_ALL_X)) $((WY + DOWNLOAD_ALL_Y))
   click $((WX + 80)) $((WY + LOCAL_ENTRY_Y))
   wait_until 20 has_downloads 1 || fail "the whole song did not finish"
-  sleep 1
-  local shot
-  shot=$(screenshot downloads-three-states)
-  [ "$(downloaded_count)" -eq 1 ] || fail "$(downloaded_count) files finished, expected only the whole song"
   # The failed row's "重试" is in the header's red at the end of its last column.
-  [ "$(count_near "$shot" $((WX + WW - 200)) "$(($(downloads_row_y 2) - 10))" 170 20 "#EC4141" 40)" -gt 5 ] ||
-    fail "no red 重试 on the failed row"
+  retry_shown() {
+    [ "$(count_near "$(screenshot downloads-three-states)" $((WX + WW - 200)) "$(($(downloads_row_y 2) - 10))" \
+      170 20 "#EC4141" 40)" -gt 5 ]
+  }
+  wait_until 10 retry_shown || fail "no red 重试 on the failed row"
+  [ "$(downloaded_count)" -eq 1 ] || fail "$(downloaded_count) files finished, expected only the whole song"
   # Delete on the trickling first row stops it and takes its partial file away.
   no_part_files && fail "no partial file while song 1 trickles"
   click $((WX + 600)) "$(downloads_row_y 1)"

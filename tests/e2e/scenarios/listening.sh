@@ -107,15 +107,6 @@ scenario_a_backward_seek_plays_on() {
   expect_plays_on_from 1 "two seeks while paused"
 }
 
-# True while a tooltip of the program is on screen.
-tooltip_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --class org.sonabri.Sonabri 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
-  done
-  return 1
-}
-
 # The colour of the next button's glyph centre: red while lit by the pointer.
 next_button_lit() { colour_near "$(pixel_at $((SX + 89 + 53 * 3 + 15)) $((SY + 15)))" "#EC4141" 60; }
 

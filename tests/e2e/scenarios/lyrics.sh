@@ -66,7 +66,13 @@ PY
 }
 
 # The line the position says, from before and after the screenshot.
+# Waits for the sung line to settle in the middle of the column (it scrolls there).
 expect_sung_in_middle() {
+  local problem
+  wait_until 10 sung_in_middle "$1" || fail "$problem"
+}
+
+sung_in_middle() {
   local before after shot read sung middle want_low want_high centre
   before=$(position); shot=$(screenshot "${1:-sung}"); after=$(position)
   read=$(read_column "$shot")
@@ -75,10 +81,10 @@ expect_sung_in_middle() {
   want_high=$(awk -v p="$after" -v s=$LYRIC_STEP 'BEGIN { print int(p / s) }')
   centre=$((COL_Y + COL_H / 2))
   log "column: $read (position $before..$after)"
-  [ "$sung" -ge "$want_low" ] && [ "$sung" -le "$want_high" ] ||
-    fail "line $sung is red at position $before..$after s, expected line $want_low"
-  [ $((middle - centre)) -le 19 ] && [ $((centre - middle)) -le 19 ] ||
-    fail "the red line's middle is at $middle, the page's middle at $centre"
+  problem="line $sung is red at position $before..$after s, expected line $want_low"
+  [ "$sung" -ge "$want_low" ] && [ "$sung" -le "$want_high" ] || return 1
+  problem="the red line's middle is at $middle, the page's middle at $centre"
+  [ $((middle - centre)) -le 19 ] && [ $((centre - middle)) -le 19 ]
 }
 
 scenario_sung_line_in_the_middle_and_a_click_seeks() {
@@ -88,7 +94,6 @@ scenario_sung_line_in_the_middle_and_a_click_seeks() {
     fail "no lyrics in the media controls' xesam:asText"
   click $((WX + 12 + 21)) $((WY + 615 + 21))
   column_box
-  sleep 1.2  # the scroll settles on the line sung
   expect_sung_in_middle opened
   # A click on the line two below the red one plays from its time. Paused
   # first, so the column stands still between reading it and the click (it
@@ -109,6 +114,5 @@ scenario_sung_line_in_the_middle_and_a_click_seeks() {
   # Still within the clicked line's time: the seek went to it, not to a later one.
   awk -v p="$now" -v t=$((target * LYRIC_STEP)) -v s=$LYRIC_STEP 'BEGIN { exit !(p < t + s) }' ||
     fail "the position went to $now s, expected about $((target * LYRIC_STEP)) s"
-  sleep 1.2
   expect_sung_in_middle after-click
 }

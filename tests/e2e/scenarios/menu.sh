@@ -72,9 +72,8 @@ scenario_click_collect_highlights() {
   expect_pixel "$x" "$y" "$MENU_WHITE" "我的收藏 before the click"
   click "$(container_x $(s 100))" "$y"
   mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.3
+  expect_pixel "$x" "$y" "$MENU_HIGHLIGHT" "我的收藏 after the click, with the mouse elsewhere"
   shot=$(screenshot collect-selected)
-  expect_pixel "$x" "$y" "$MENU_HIGHLIGHT" "我的收藏 after the click, with the mouse elsewhere" 0 "$shot"
   expect_pixel "$x" "$blog_y" "$MENU_WHITE" "博客, never clicked" 0 "$shot"
 }
 
@@ -84,9 +83,7 @@ scenario_hover_highlights_and_leaves() {
   x=$(button_probe_x)
   y=$(container_y $(( $(main_top 3) + $(s 18) )))
   mouse_move "$(container_x $(s 100))" "$y"
-  sleep 0.3
   expect_pixel "$x" "$y" "$MENU_HIGHLIGHT" "视频 under the mouse"
   mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.3
   expect_pixel "$x" "$y" "$MENU_WHITE" "视频 after the mouse left"
 }

@@ -48,7 +48,8 @@ scenario_ctrl_m_switches_to_the_mini_player_and_back() {
   local main=$APP_WIN before
   before=$(window_geometry "$main")
   play_first_love_song
-  sleep 1   # the cover is in
+  cover_in() { [ "$(count_colour "$(screenshot cover)" $((WX + 12)) $((WY + 615)) 43 43 "#FFFFFF")" -lt 200 ]; }
+  wait_until 10 cover_in || fail "no cover in the player bar"
 
   key ctrl+m
   wait_until 5 mini_shows || fail "no 340x52 window after Ctrl+M (the window on screen: $MW x $MH)"

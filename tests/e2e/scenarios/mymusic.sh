@@ -23,7 +23,7 @@ search_love() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
 }
 
 row_centre_y() { echo $((WY + 60 + 152 + 34 * ($1 - 1) + 17)); }
@@ -57,8 +57,7 @@ scenario_fm_plays_three_songs_in_a_row_by_itself() {
   start_display
   start_service
   start_mymusic
-  click $((WX + 80)) $((WY + FM_ENTRY_Y))
-  sleep 0.5
+  open_menu_entry "$FM_ENTRY_Y"
   screenshot fm-before >/dev/null
   click $((WX + 200 + 300 + 70)) $((WY + 60 + 230 + 17))  # "播放私人FM"
   count_started() { [ "$(started_songs | sort -u | wc -l)" -ge "$1" ]; }

@@ -60,13 +60,14 @@ scenario_song_shows_and_time_advances() {
   start_player_bar
   play_first_hit coffee
   wait_until 10 test -s "$AUDIO_FILE" || fail "no sound after the double click"
-  sleep 1
-  local shot
-  shot=$(screenshot playing)
   # Now playing at (12, 615): the cover fills the 43-pixel square, the texts follow.
-  local px=$((WX + 12)) py=$((WY + 615)) cover_white title_ink artist_ink
-  cover_white=$(count_colour "$shot" "$px" "$py" 43 43 "#FFFFFF")
-  [ "$cover_white" -lt 200 ] || fail "no cover: $cover_white white pixels in the cover square"
+  local shot px=$((WX + 12)) py=$((WY + 615)) cover_white title_ink artist_ink
+  cover_shown() {
+    shot=$(screenshot playing)
+    cover_white=$(count_colour "$shot" "$px" "$py" 43 43 "#FFFFFF")
+    [ "$cover_white" -lt 200 ]
+  }
+  wait_until 10 cover_shown || fail "no cover: $cover_white white pixels in the cover square"
   title_ink=$(convert "$shot" -crop "152x18+$((px + 49))+$((py + 3))" -depth 8 txt:- | awk 'NR > 1' |
               grep -cv '#FFFFFF' || true)
   artist_ink=$(convert "$shot" -crop "152x15+$((px + 49))+$((py + 23))" -depth 8 txt:- | awk 'NR > 1' |
@@ -77,17 +78,14 @@ scenario_song_shows_and_time_advances() {
   # The elapsed time (left of the progress bar) changes every second.
   local sx=$((WX + 301)) sy=$((WY + 613)) first second
   first=$(region_sum "$sx" $((sy + 33)) 27 10)
-  sleep 1.3
-  second=$(region_sum "$sx" $((sy + 33)) 27 10)
-  [ "$first" != "$second" ] || fail "the elapsed time did not change within 1.3 s"
+  clock_moved() { [ "$(region_sum "$sx" $((sy + 33)) 27 10)" != "$first" ]; }
+  wait_until 5 clock_moved || fail "the elapsed time did not change within 5 s"
 
   # A click in the middle of the bar jumps to half the song: the fill reaches past x 32 + 150.
   # Before it, as first shown: a loaded machine can take the song past half while probing.
   expect_pixel $((sx + 32 + 150)) $((sy + 38)) "$BAR_TRACK" "bar before the seek" 0 "$shot"
   click $((sx + 210)) $((sy + 38))
-  sleep 1.2
   mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.3
   expect_pixel $((sx + 32 + 150)) $((sy + 38)) "$BAR_FILL" "bar after a click in its middle"
   screenshot after-seek >/dev/null
 }
@@ -141,23 +139,18 @@ scenario_volume_panel_over_a_playing_song() {
   mouse_move $((WX + 760 + 150)) $((WY + 617 + 3))
   mouse_move $((WX + 896 + 15)) $((WY + 521 + 90))
   mouse_move $((WX + 896 + 15)) $((WY + 521 + 70))
-  sleep 0.4
+  # A new stream plays at full volume: the level fills the whole track.
+  expect_pixel $((WX + 896)) $((WY + 521 + 50)) "#E5E5E5" "volume panel frame"
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#EC4141" "volume level at full volume"
   local shot
   shot=$(screenshot volume-open)
-  # A new stream plays at full volume: the level fills the whole track.
-  expect_pixel $((WX + 896)) $((WY + 521 + 50)) "#E5E5E5" "volume panel frame" 0 "$shot"
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#EC4141" "volume level at full volume" 0 "$shot"
   cp "$shot" "$E2E_BUILD/player-bar-volume-open.png" 2>/dev/null || true   # for a person to look at
   # A click halfway up the slider sets half the volume.
   click $((WX + 896 + 15)) $((WY + 521 + 50))
-  sleep 0.3
-  shot=$(screenshot volume-half)
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#E5E5E5" "track above half volume" 0 "$shot"
-  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 80)) "#EC4141" "level below half volume" 0 "$shot"
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 20)) "#E5E5E5" "track above half volume"
+  expect_pixel $((WX + 896 + 15)) $((WY + 521 + 80)) "#EC4141" "level below half volume"
   # Leaving the slider anywhere but the speaker hides it.
   mouse_move $((WX + 600)) $((WY + 400))
-  sleep 0.4
-  colour_near "$(pixel_at $((WX + 896 + 15)) $((WY + 521 + 20)))" "#E5E5E5" 0 &&
-    fail "the volume panel stayed open after the cursor left it"
-  return 0
+  panel_gone() { ! colour_near "$(pixel_at $((WX + 896 + 15)) $((WY + 521 + 20)))" "#E5E5E5" 0; }
+  wait_until 5 panel_gone || fail "the volume panel stayed open after the cursor left it"
 }

@@ -17,7 +17,7 @@ start_queue() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
 }
 
 double_click_row() { double_click $((WX + 400)) $((WY + 60 + 152 + 34 * ($1 - 1) + 17)); }
@@ -80,7 +80,7 @@ scenario_an_ended_song_starts_the_next_and_the_last_stops_at_its_end() {
   start_queue
   double_click_row 2
   expect_started "${LOVE_IDS[1]}" "double click on row 2"
-  sleep 1
+  wait_until 10 strip_shows_pause_bars || fail "the song on row 2 does not show as playing"
   seek_to_the_end
   expect_started "${LOVE_IDS[2]}" "the end of the song on row 2"
   wait_until 5 strip_shows_pause_bars || fail "the next song does not show as playing"

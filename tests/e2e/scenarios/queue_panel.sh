@@ -47,7 +47,7 @@ scenario_plus_queues_the_list_without_playing() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
   local before
   before=$(screenshot before)
   click $((WX + 200 + 28 + 121)) $((WY + 60 + 68 + 17))

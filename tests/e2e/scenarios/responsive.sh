@@ -42,15 +42,11 @@ maximise_idle() {
   local ms
   ms=$(click_maximise)
   log "maximise with nothing in flight: $ms ms"
-  sleep 0.5
-  read_geometry
-  [ "$WW" -gt 1500 ] || fail "the window did not maximise (width $WW)"
+  wait_until 10 eval 'read_geometry; [ "$WW" -gt 1500 ]' || fail "the window did not maximise (width $WW)"
 }
 
 expect_restored() {
-  sleep 0.3
-  read_geometry
-  [ "$WW" -lt 1500 ] || fail "the window did not restore (width $WW)"
+  wait_until 10 eval 'read_geometry; [ "$WW" -lt 1500 ]' || fail "the window did not restore (width $WW)"
 }
 
 # Logs the figure; fails if the window did not respond at all or, given the

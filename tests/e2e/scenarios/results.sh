@@ -40,7 +40,7 @@ scenario_search_lists_rows_and_double_click_plays() {
   rows_shown() { colour_near "$(pixel_at "$(row_x)" "$(row_y 1)")" "$ODD_ROW"; }
   wait_until 10 rows_shown || fail "no result rows appeared after Enter"
   mouse_move $((WX + 600)) $((WY + 100))   # off the rows: no hover look
-  sleep 0.3
+  wait_until 10 rows_shown || fail "row 1 kept its hover look"
   local shot n
   shot=$(screenshot rows)
   for n in $(seq 1 "$count"); do

@@ -67,7 +67,7 @@ scenario_comes_back_paused_where_it_was() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
   double_click $((WX + 400)) $((WY + 60 + 152 + 34 + 17))
   wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second song did not start"
   expect_mpris Playing status
@@ -84,7 +84,8 @@ scenario_comes_back_paused_where_it_was() {
   expect_mpris 0.500000 volume
   # Seek to the middle of the bar, then pause there.
   click $((SX + 210)) $((SY + 38))
-  sleep 1
+  seek_landed() { [ "$(position_tenths)" -gt 80 ]; }
+  wait_until 10 seek_landed || fail "the click in the bar's middle left the song at $(position_tenths) tenths"
   strip_button 2
   expect_mpris Paused status
   local saved
@@ -110,16 +111,14 @@ scenario_comes_back_paused_where_it_was() {
   restored=$(position_tenths)
   [ $((restored - saved)) -ge -10 ] && [ $((restored - saved)) -le 10 ] ||
     fail "restored at $restored tenths, saved at $saved"
-  sleep 2   # the cover comes after the first frame
-  local shot fill_end length_tenths
+  local fill_end length_tenths
   length_tenths=$(( $(mpris metadata mpris:length) / 100000 ))
-  shot=$(screenshot restored)
-  log "restored player bar: $shot"
   # Paused: the play triangle. The fill reaches the saved share of the bar (32 + 356 * share).
-  colour_near "$(pixel_at $((SX + 195 + 15)) $((SY + 15)) "$shot")" "#2E2E2E" 40 || fail "the strip shows no play triangle"
+  expect_pixel $((SX + 195 + 15)) $((SY + 15)) "#2E2E2E" "the strip's play triangle" 40
   fill_end=$((32 + 356 * restored / length_tenths))
-  expect_pixel $((SX + fill_end - 6)) $((SY + 38)) "$BAR_FILL" "the fill before the saved position" 40 "$shot"
-  expect_pixel $((SX + fill_end + 10)) $((SY + 38)) "$BAR_TRACK" "the track after the saved position" 40 "$shot"
+  expect_pixel $((SX + fill_end - 6)) $((SY + 38)) "$BAR_FILL" "the fill before the saved position" 40
+  expect_pixel $((SX + fill_end + 10)) $((SY + 38)) "$BAR_TRACK" "the track after the saved position" 40
+  log "restored player bar: $(screenshot restored)"
   [ "$(started_songs | wc -l)" -eq 0 ] || fail "a song started before play: $(started_songs)"
   sleep 1
   [ "$(audio_peak_from 0)" -eq 0 ] || fail "the restored player sounded before play"

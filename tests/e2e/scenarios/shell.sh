@@ -56,13 +56,16 @@ scenario_grip_resizes_not_below_minimum() {
   [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "shrinking stopped at ${WW}x${WH}, expected 1022x670"
 }
 
+# True while the tooltip's dark frame shows at (x, y).
+close_tooltip_at() { colour_near "$(pixel_at "$1" "$2")" "$TOOLTIP_INK" 0; }
+
 scenario_close_button_tooltip() {
   start_shell
   # The close button is the rightmost of the group at x 832 + 140 in the header.
   local cx=$((WX + 832 + 140 + 18)) cy=$((WY + 15 + 18))
-  mouse_move $((cx - 2)) "$cy"; sleep 0.05; mouse_move "$cx" "$cy"
-  sleep 1.2
+  mouse_move $((cx - 2)) "$cy"; mouse_move "$cx" "$cy"
   local shot tx=$((cx + 11)) ty=$((cy + 16))
+  wait_until 10 close_tooltip_at "$tx" "$ty" || fail "no tooltip below the close button"
   shot=$(screenshot tooltip)
   # A 29 by 18 box with a dark frame, white inside, with dark text.
   expect_pixel "$tx" "$ty" "$TOOLTIP_INK" "tooltip frame, top-left" 0 "$shot"
@@ -75,10 +78,7 @@ scenario_close_button_tooltip() {
         grep -cv '#FFFFFF' || true)
   [ "$ink" -ge 15 ] || fail "tooltip shows no text ($ink dark pixels)"
   mouse_move $((WX + 600)) $((WY + 300))
-  sleep 0.4
-  shot=$(screenshot tooltip-gone)
-  colour_near "$(pixel_at "$tx" "$ty" "$shot")" "$TOOLTIP_INK" 0 && fail "tooltip still shown after leaving"
-  return 0
+  wait_until 10 eval '! close_tooltip_at "$tx" "$ty"' || fail "tooltip still shown after leaving"
 }
 
 scenario_close_button_exits_zero() {
@@ -124,12 +124,11 @@ grip_after_a_tooltip() {
   wait_for_window
   read_geometry
   local cx=$((WX + 832 + 140 + 18)) cy=$((WY + 15 + 18))
-  mouse_move $((cx - 2)) "$cy"; sleep 0.05; mouse_move "$cx" "$cy"
+  mouse_move $((cx - 2)) "$cy"; mouse_move "$cx" "$cy"
   local tx=$((cx + 11)) ty=$((cy + 16))
-  tooltip_shown() { colour_near "$(pixel_at "$tx" "$ty")" "$TOOLTIP_INK" 0; }
-  wait_until 5 tooltip_shown || fail "no tooltip over the close button"
+  wait_until 10 close_tooltip_at "$tx" "$ty" || fail "no tooltip over the close button"
   mouse_move $((WX + 600)) $((WY + 300))
-  sleep 0.4
+  wait_until 10 eval '! close_tooltip_at "$tx" "$ty"' || fail "the tooltip stayed after the pointer left"
   drag $((WX + WW - 3)) $((WY + WH - 3)) $((WX + WW - 3 + 150)) $((WY + WH - 3 + 100))
   read_geometry
   [ "$WW" -eq 1172 ] && [ "$WH" -eq 770 ] || fail "after a tooltip, enlarging by (150,100) gave ${WW}x${WH}"
@@ -161,12 +160,9 @@ scenario_double_click_header_maximises() {
   not_maximised() { ! maximised; }
   double_click $((WX + 700)) $((WY + 30))
   wait_until 5 maximised || fail "the window manager was not told: $(xprop -id "$APP_WIN" _NET_WM_STATE)"
-  sleep 0.5
-  read_geometry
-  [ "$WW" -gt 1022 ] || fail "maximised, the window is still ${WW}x${WH}"
+  wait_until 5 eval 'read_geometry; [ "$WW" -gt 1022 ]' || fail "maximised, the window is still ${WW}x${WH}"
   double_click $((WX + 700)) $((WY + 30))
   wait_until 5 not_maximised || fail "still maximised after the second double click"
-  sleep 0.5
-  read_geometry
-  [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ] || fail "restored to ${WW}x${WH}, expected 1022x670"
+  wait_until 5 eval 'read_geometry; [ "$WW" -eq 1022 ] && [ "$WH" -eq 670 ]' ||
+    fail "restored to ${WW}x${WH}, expected 1022x670"
 }
