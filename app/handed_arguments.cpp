@@ -1,5 +1,6 @@
 #include "app/handed_arguments.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "app/mini_routing.h"
@@ -10,7 +11,11 @@ std::vector<std::vector<std::string>> Kept;  // GUI thread
 
 void OpenHandedArguments(std::vector<std::string> words) {
   RaisePlayerWindow();
-  if (!words.empty()) Kept.push_back(std::move(words));
+  if (words.empty()) return;
+  std::string line;
+  for (const std::string& word : words) line += " " + word;
+  std::fprintf(stderr, "sonabri: handed over:%s\n", line.c_str());
+  Kept.push_back(std::move(words));
 }
 
 std::vector<std::vector<std::string>> TakeHandedArguments() { return std::exchange(Kept, {}); }
