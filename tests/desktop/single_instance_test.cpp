@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -54,9 +55,17 @@ HWND HandOverRecorder() {
                          nullptr);
 }
 
+std::vector<std::string> Made;  // the temporary folders, removed after each test
+
 std::string TempFolder() {
   char pattern[] = "/tmp/sonabri-instance-XXXXXX";
-  return mkdtemp(pattern);
+  Made.push_back(mkdtemp(pattern));
+  return Made.back();
+}
+
+void RemoveTempFolders() {
+  for (const std::string& folder : Made) std::filesystem::remove_all(folder);
+  Made.clear();
 }
 
 // Two starts at the same moment; the claims they came to.
@@ -144,6 +153,7 @@ class OnePlayerOnTheBus : public ::testing::Test {
     if (bus_) kill(bus_->DaemonPid(), SIGCONT);
     StopMediaControls();
     ReleasePlayerInstance();
+    RemoveTempFolders();
   }
   std::unique_ptr<test_fixture::SessionBus> bus_;
 };
@@ -222,7 +232,10 @@ class OnePlayerOnTheSocket : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     Handed.clear();
   }
-  void TearDown() override { ReleasePlayerInstance(); }
+  void TearDown() override {
+    ReleasePlayerInstance();
+    RemoveTempFolders();
+  }
   std::string Folder() const { return runtime_ + "/sonabri"; }
   std::string SocketPath() const { return Folder() + "/player.socket"; }
   // A socket bound and closed: what a player that crashed leaves behind.
