@@ -222,6 +222,29 @@ TEST_F(OnePlayerOnTheBus, AStartWithAStoppedBusGoesOnWithTheSocket) {
   EXPECT_TRUE(Within([] { return Handed.size() == 1; }));
 }
 
+TEST_F(OnePlayerOnTheBus, APeerIsHeardOnlyInTheListedForms) {
+  ASSERT_EQ(ClaimPlayerInstance({}), InstanceClaim::First);
+  ReceiveHandedArguments(HandOverRecorder());
+  const std::vector<const char*> refused[] = {
+      {"/etc/passwd", nullptr},
+      {"--subscribe", "/bin/sh", nullptr},
+      {"feed://example.org/a", "sh -c reboot", nullptr},
+  };
+  for (const std::vector<const char*>& words : refused) {
+    std::string error;
+    GVariant* reply =
+        bus_->Call("org.sonabri.Sonabri.Instance", "Open", g_variant_new("(^as)", words.data()), &error);
+    EXPECT_EQ(reply, nullptr) << words[0] << " was taken";
+    if (reply) g_variant_unref(reply);
+  }
+  const char* taken[] = {"feed://example.org/a", nullptr};
+  GVariant* reply = bus_->Call("org.sonabri.Sonabri.Instance", "Open", g_variant_new("(^as)", taken));
+  ASSERT_NE(reply, nullptr);
+  g_variant_unref(reply);
+  EXPECT_TRUE(Within([] { return !Handed.empty(); }));
+  EXPECT_EQ(Handed, std::vector<Words>{{"feed://example.org/a"}});
+}
+
 // --- on the socket, with no session bus ---
 
 class OnePlayerOnTheSocket : public ::testing::Test {
