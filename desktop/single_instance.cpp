@@ -1,9 +1,9 @@
 // The claim on the session and the hand-over of a later start's arguments. On
 // the bus the claim is the media-player name, asked for with RequestName on a
 // connection of the start-up's own; the media controls publish on it later
-// (desktop/instance_bus.h). Without a bus it is a socket bound in a private
-// folder of $XDG_RUNTIME_DIR, a lock file keeping two starts from both taking
-// a stale one away. Either way a thread of its own waits for later starts.
+// (desktop/instance_bus.h). Beside it, or alone without a bus, a socket bound
+// in a private folder of $XDG_RUNTIME_DIR, a lock file keeping two starts from
+// both taking a stale one away. A thread of its own waits on each for later starts.
 #include "desktop/single_instance.h"
 
 #include <fcntl.h>
@@ -440,21 +440,21 @@ void ReleaseSocket() {
 }  // namespace
 
 InstanceClaim ClaimPlayerInstance(const std::vector<std::string>& arguments) {
+  const BusAnswer onBus = ClaimOnBus(arguments);
+  if (onBus == BusAnswer::HandedOver) return InstanceClaim::HandedOver;
   InstanceClaim claim = InstanceClaim::Alone;
-  switch (ClaimOnBus(arguments)) {
-    case BusAnswer::Owned:
-      claim = InstanceClaim::First;
-      break;
-    case BusAnswer::HandedOver:
-      return InstanceClaim::HandedOver;
-    case BusAnswer::OwnerSilent:
-      break;
-    case BusAnswer::NoBus:
-      claim = ClaimBySocket(arguments);
-      break;
+  if (onBus != BusAnswer::OwnerSilent) {
+    // The socket as well: a start that cannot reach the bus (slow or stopped) finds the
+    // player there, and a player that took the socket while the bus was stopped keeps the session.
+    claim = ClaimBySocket(arguments);
+    if (claim == InstanceClaim::HandedOver) {
+      ReleaseBus();
+      return claim;
+    }
+    if (onBus == BusAnswer::Owned) claim = InstanceClaim::First;
   }
   // A player's own arguments take the road of a later start's.
-  if (claim != InstanceClaim::HandedOver && !arguments.empty()) HandOver(arguments);
+  if (!arguments.empty()) HandOver(arguments);
   return claim;
 }
 

@@ -187,9 +187,9 @@ TEST_P(RaisedOnTheBus, ASecondStartRaisesTheFirstAndHandsItsArgumentsOver) {
   EXPECT_EQ(FeedAddressesIn(words), (Words{"https://example.org/feed.xml", "podcast://example.org/show"}));
 
   // The media controls answer on the name the claim holds.
-  ASSERT_TRUE(Within([&] { return bus_->PlayerOnBus(); }));
-  GVariant* identity = bus_->Get("org.mpris.MediaPlayer2", "Identity");
-  ASSERT_NE(identity, nullptr) << "the media controls are not on the claimed name";
+  GVariant* identity = nullptr;
+  ASSERT_TRUE(Within([&] { return (identity = bus_->Get("org.mpris.MediaPlayer2", "Identity")) != nullptr; }))
+      << "the media controls are not on the claimed name";
   EXPECT_STREQ(g_variant_get_string(identity, nullptr), "Sonabri");
   g_variant_unref(identity);
 }
@@ -220,6 +220,21 @@ TEST_F(OnePlayerOnTheBus, AStartWithAStoppedBusGoesOnWithTheSocket) {
   ReceiveHandedArguments(HandOverRecorder());
   EXPECT_EQ(ClaimPlayerInstance({"feed://example.org/a"}), InstanceClaim::HandedOver);
   EXPECT_TRUE(Within([] { return Handed.size() == 1; }));
+  // The bus answers again: a start takes the name, finds the player on the socket and lets the name go.
+  ASSERT_EQ(kill(bus_->DaemonPid(), SIGCONT), 0);
+  EXPECT_EQ(ClaimPlayerInstance({"feed://example.org/b"}), InstanceClaim::HandedOver);
+  EXPECT_TRUE(Within([] { return Handed.size() == 2; }));
+  EXPECT_TRUE(Within([this] { return !bus_->PlayerOnBus(); })) << "the start that handed over kept the name";
+}
+
+TEST_F(OnePlayerOnTheBus, AStartThatCannotReachTheBusFindsThePlayerOnTheSocket) {
+  ASSERT_EQ(ClaimPlayerInstance({}), InstanceClaim::First);
+  ReceiveHandedArguments(HandOverRecorder());
+  const std::string address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  EXPECT_EQ(ClaimPlayerInstance({"feed://example.org/a"}), InstanceClaim::HandedOver);
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  EXPECT_TRUE(Within([] { return Handed.size() == 1; }));
 }
 
 TEST_F(OnePlayerOnTheBus, APeerIsHeardOnlyInTheListedForms) {
@@ -238,8 +253,9 @@ TEST_F(OnePlayerOnTheBus, APeerIsHeardOnlyInTheListedForms) {
     if (reply) g_variant_unref(reply);
   }
   const char* taken[] = {"feed://example.org/a", nullptr};
-  GVariant* reply = bus_->Call("org.sonabri.Sonabri.Instance", "Open", g_variant_new("(^as)", taken));
-  ASSERT_NE(reply, nullptr);
+  std::string error;
+  GVariant* reply = bus_->Call("org.sonabri.Sonabri.Instance", "Open", g_variant_new("(^as)", taken), &error);
+  ASSERT_NE(reply, nullptr) << error;
   g_variant_unref(reply);
   EXPECT_TRUE(Within([] { return !Handed.empty(); }));
   EXPECT_EQ(Handed, std::vector<Words>{{"feed://example.org/a"}});
