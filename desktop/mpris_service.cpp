@@ -323,20 +323,7 @@ struct Registration {
 };
 Registration Registered;
 
-void Publish(GDBusConnection* connection);
-
-void Connected(GObject*, GAsyncResult* result, gpointer data) {
-  auto* bus = static_cast<Bus*>(data);
-  g_source_destroy(bus->connectLimit);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, nullptr);
-  if (!connection) {  // refused, failed or given up
-    bus->running = false;
-    g_main_loop_quit(bus->loop);
-    return;
-  }
-  Publish(connection);
-}
-
+// The interfaces and the name; on the start-up's connection the name is already its own.
 void Publish(GDBusConnection* connection) {
   Shown.connection = connection;
   g_dbus_connection_set_exit_on_close(Shown.connection, FALSE);
@@ -348,6 +335,18 @@ void Publish(GDBusConnection* connection) {
                                                         &VTable, nullptr, nullptr, nullptr);
   Registered.owner = g_bus_own_name_on_connection(
       Shown.connection, BusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, NameLost, nullptr, nullptr);
+}
+
+void Connected(GObject*, GAsyncResult* result, gpointer data) {
+  auto* bus = static_cast<Bus*>(data);
+  g_source_destroy(bus->connectLimit);
+  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+  if (!connection) {  // refused, failed or given up
+    bus->running = false;
+    g_main_loop_quit(bus->loop);
+    return;
+  }
+  Publish(connection);
 }
 
 // The connection is closed before the name is let go, so no call waits on a
