@@ -1,11 +1,15 @@
 // Linux entry: hands over to WinMain as the Windows loader would.
 #include "app/win_main.h"
+#include "desktop/handed_arguments.h"
+#include "desktop/single_instance.h"
 #include "service/local_service.h"
 
 // The instance handle only has to be unique to this program: the address of a static will do.
 static char ProgramImage;
 
-int main() {
+int main(int argc, char** argv) {
+  // One player per session: a later start raises the running one, hands it its arguments and ends.
+  if (ClaimPlayerInstance(ParseHandedArguments(argc, argv)) == InstanceClaim::HandedOver) return 0;
   // Started from the desktop's menu, no music service may be running yet.
   StartLocalService();
   return WinMain(reinterpret_cast<HINSTANCE>(&ProgramImage), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);

@@ -1,8 +1,15 @@
 #include "app/main_window.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/display_scale.h"
 #include "base/window_table.h"
 #include "base/work_cursor.h"
 #include "app/desk_lyrics_routing.h"
+#include "app/handed_arguments.h"
 #include "app/media_commands.h"
 #include "app/mini_routing.h"
 #include "app/page_routing.h"
@@ -136,6 +143,11 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_MEDIA_COMMAND:
       RunMediaCommand(wParam, lParam);
       return 0;
+    case WM_HANDED_ARGUMENTS: {
+      std::unique_ptr<std::vector<std::string>> words(reinterpret_cast<std::vector<std::string>*>(lParam));
+      OpenHandedArguments(std::move(*words));
+      return 0;
+    }
     case WM_RUN_SEARCH:
       HideLyricsPage();  // the results are what the user asked for now
       RunSearch(reinterpret_cast<const char*>(lParam));

@@ -12,6 +12,7 @@
 #include "base/app_identity.h"
 #include "base/window_table.h"
 #include "desktop/media_controls.h"
+#include "desktop/single_instance.h"
 #include "player/downloads.h"
 #include "player/my_music.h"
 #include "player/player_commands.h"
@@ -101,9 +102,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   OpenDownloads();
   CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
+  ReceiveHandedArguments(WindowTable[MainWindowId]);
   SubscribePlayer(EventPlayback, NoteSessionChange);
   const int exitCode = RunMessageLoop();
   SaveSessionNow();
   StopMediaControls();
+  ReleasePlayerInstance();
   return exitCode;
 }

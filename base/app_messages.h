@@ -43,6 +43,9 @@ constexpr UINT WM_LYRICS_COVER = WM_APP + 12;
 
 // From the media controls to the main window.
 constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lParam its argument
+// From a later start of the player to the main window: lParam a std::vector<std::string> of
+// the arguments it handed over (desktop/handed_arguments.h), owned by the receiver.
+constexpr UINT WM_HANDED_ARGUMENTS = WM_APP + 0x41;
 
 enum MediaCommand : WPARAM {
   MediaPlay = 1,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/app_identity.h"
+#include "desktop/instance_bus.h"
 #include "desktop/media_controls.h"
 #include "desktop/media_snapshot.h"
 #include "player/player_events.h"
@@ -322,15 +323,9 @@ struct Registration {
 };
 Registration Registered;
 
-void Connected(GObject*, GAsyncResult* result, gpointer data) {
-  auto* bus = static_cast<Bus*>(data);
-  g_source_destroy(bus->connectLimit);
-  Shown.connection = g_dbus_connection_new_for_address_finish(result, nullptr);
-  if (!Shown.connection) {  // refused, failed or given up
-    bus->running = false;
-    g_main_loop_quit(bus->loop);
-    return;
-  }
+// The interfaces and the name; on the start-up's connection the name is already its own.
+void Publish(GDBusConnection* connection) {
+  Shown.connection = connection;
   g_dbus_connection_set_exit_on_close(Shown.connection, FALSE);
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(Introspection, nullptr);
   Registered.node = node;
@@ -340,6 +335,18 @@ void Connected(GObject*, GAsyncResult* result, gpointer data) {
                                                         &VTable, nullptr, nullptr, nullptr);
   Registered.owner = g_bus_own_name_on_connection(
       Shown.connection, BusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, NameLost, nullptr, nullptr);
+}
+
+void Connected(GObject*, GAsyncResult* result, gpointer data) {
+  auto* bus = static_cast<Bus*>(data);
+  g_source_destroy(bus->connectLimit);
+  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+  if (!connection) {  // refused, failed or given up
+    bus->running = false;
+    g_main_loop_quit(bus->loop);
+    return;
+  }
+  Publish(connection);
 }
 
 // The connection is closed before the name is let go, so no call waits on a
@@ -363,7 +370,13 @@ void RunBus(Bus* bus) {
   bus->connectLimit = g_timeout_source_new_seconds(ConnectLimitSeconds);
   g_source_set_callback(bus->connectLimit, GiveUpConnecting, bus, nullptr);
   g_source_attach(bus->connectLimit, bus->context);
-  g_dbus_connection_new_for_address(bus->address.c_str(), flags, nullptr, bus->connecting, Connected, bus);
+  // The start-up's claim holds the name on a connection of its own: the name can only be published there.
+  if (GDBusConnection* claimed = ClaimedSessionBus()) {
+    g_source_destroy(bus->connectLimit);
+    Publish(claimed);
+  } else {
+    g_dbus_connection_new_for_address(bus->address.c_str(), flags, nullptr, bus->connecting, Connected, bus);
+  }
   g_main_loop_run(bus->loop);
   g_source_destroy(bus->connectLimit);
   g_source_unref(bus->connectLimit);

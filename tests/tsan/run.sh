@@ -3,8 +3,9 @@
 # own and runs them: posting from work items, MCI's notify and a next stream
 # joined to the playing one, song starts and searches superseding each other, the queue on ends of songs,
 # personal FM's refills, downloads two at a time with a cancel, files tagged at once, the media
-# controls' bus thread (also on a frozen bus), the real player closed by a
-# signal or losing its display, and the music service's rescans under requests.
+# controls' bus thread (also on a frozen bus), the one-player claim's bus and socket threads,
+# the real player closed by a signal or losing its display, and the music service's rescans
+# under requests.
 #   run.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +22,9 @@ export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 export HOME=$build/home XDG_DATA_HOME=$build/home/data XDG_STATE_HOME=$build/home/state \
   XDG_CONFIG_HOME=$build/home/config XDG_CACHE_HOME=$build/home/cache
 mkdir -p "$HOME"
+# The players started below claim the session here, never in the user's runtime folder.
+export XDG_RUNTIME_DIR=$build/home/runtime
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 cd "$root"
 status=0
 # Each test in a process of its own, as CTest runs them: the player's state is global.
@@ -48,7 +52,7 @@ run mci_tests 'Notify.*:Follower.*-Follower.NeedsAnMp3Leader'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
-run desktop_tests 'Mpris*'
+run desktop_tests 'Mpris*:OnePlayer*:*RaisedOnTheBus*'
 run mymusic_tests 'PersonalFmTest.*'
 run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*:DownloadTagsTest.*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
