@@ -183,9 +183,17 @@ wait_for_window() {
   find_window() { APP_WIN=$(xdotool search --onlyvisible --name "^$name\$" | head -n1); [ -n "$APP_WIN" ]; }
   if ! wait_until "$timeout" find_window; then
     app_running || { wait "$APP_PID"; fail "the player ended (exit code $?) before a window \"$name\" appeared"; }
-    fail "no window \"$name\" appeared (see app.log)"
+    record_stuck_player
+    fail "no window \"$name\" appeared (see app.log, windows.log and stacks.log)"
   fi
   sleep 0.5   # let the first frame reach the screen
+}
+
+# What a player that shows nothing is doing: the display's windows and its threads' stacks.
+record_stuck_player() {
+  xwininfo -root -tree >"$E2E_WORK/windows.log" 2>&1
+  command -v gdb >/dev/null &&
+    timeout 60 gdb -batch -p "$APP_PID" -ex "thread apply all bt" >"$E2E_WORK/stacks.log" 2>&1
 }
 
 # Prints "x y width height" of APP_WIN (or of the window given).
