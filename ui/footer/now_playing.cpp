@@ -8,6 +8,7 @@
 #include "player/player_events.h"
 #include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
+#include "ui/shell/failure_line.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
@@ -63,7 +64,10 @@ void PaintSong(HDC hdc, int width, int height) {
   DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight), true);
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
-  DrawLine(hdc, Player.artist, artistRect, ScaleInt(ArtistFontHeight));
+  // A song that could not be played says why in the artist's place, for a while.
+  const std::string failure = FailureLine();
+  if (!failure.empty()) SetTextColor(hdc, FailureLineColor);
+  DrawLine(hdc, failure.empty() ? Player.artist : failure, artistRect, ScaleInt(ArtistFontHeight));
 }
 
 void PaintNowPlaying(HWND hwnd) {
@@ -74,7 +78,7 @@ void PaintNowPlaying(HWND hwnd) {
   ScopedPen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
   ScopedSelect selectPen(hdc, whitePen);
   // Before the first song the panel draws nothing at all.
-  if (!Player.title.empty()) {
+  if (!Player.title.empty() || Player.failure != FailReason::None) {
     PaintSong(hdc, client.right, client.bottom);
   }
 }
