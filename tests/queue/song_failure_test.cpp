@@ -112,6 +112,9 @@ class StoriesTest : public SongFailureTest {
     const Song& song = Player.song;
     const std::string title = FromUtf8(song.title.c_str());
     EXPECT_EQ(Player.title, title) << when << ": the player bar";
+    const int ink = InkIn(LookupWindow(NowPlayingId), RECT{49, 3, 180, 21});
+    EXPECT_EQ(ink > 0, !title.empty())
+        << when << ": the player bar's title row has " << ink << " pixels of ink";
     const MediaSnapshot media = TakeMediaSnapshot();
     EXPECT_EQ(media.songId, song.id) << when << ": MPRIS";
     EXPECT_EQ(media.title, song.id != 0 ? song.title : "") << when << ": MPRIS";

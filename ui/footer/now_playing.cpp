@@ -45,12 +45,8 @@ void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool 
 }
 
 // Cover square with its frame, then the title above the artist.
-void PaintSong(HDC hdc, int width, int height) {
+void PaintSong(HDC hdc, int width) {
   SetTextColor(hdc, NowPlayingTextColor);
-  ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
-  ScopedSelect selectBrush(hdc, background);
-  Rectangle(hdc, 0, 0, width, height);
-
   ScopedPen framePen(CreatePen(PS_SOLID, 1, CoverFrameColor));
   ScopedSelect selectPen(hdc, framePen);
   RoundRect(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), ScaleInt(CoverCorner),
@@ -77,10 +73,12 @@ void PaintNowPlaying(HWND hwnd) {
   GetClientRect(hwnd, &client);
   ScopedPen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
   ScopedSelect selectPen(hdc, whitePen);
-  // Before the first song the panel draws nothing at all.
-  if (!Player.title.empty() || Player.failure != FailReason::None) {
-    PaintSong(hdc, client.right, client.bottom);
-  }
+  // The panel is wiped first: a bar emptied (a restored song the service lost)
+  // must not keep showing the song painted before.
+  ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
+  ScopedSelect selectBrush(hdc, background);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  if (!Player.title.empty() || Player.failure != FailReason::None) PaintSong(hdc, client.right);
 }
 
 // The cover opens the lyrics page, which the main window keeps.
