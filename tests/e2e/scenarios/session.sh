@@ -215,8 +215,8 @@ count_grey() {
 }
 
 # A queue kept from another folder: the service no longer has its songs. The
-# restored song empties the bar; play moves on to the next, which cannot play
-# either: the bar shows its title as the media controls do, says why in a grey
+# restored song empties the bar, and MPRIS names no song; play moves on to the
+# next, which cannot play either: the bar shows its title as the media controls do, says why in a grey
 # line in the artist's place, and the line goes after a few seconds.
 scenario_a_queue_from_another_folder_tells_one_story() {
   command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
@@ -249,9 +249,13 @@ PY
 
   start_run second
   sleep 2   # the restored song's detail says it is gone
+  local shot title_ink line_ink
+  shot=$(screenshot restored)
+  [ "$(count_grey "$shot" $((WX + 61)) $((WY + 618)) 152 18 0 100)" -eq 0 ] ||
+    fail "the bar still shows the restored song the service lost"
+  mpris metadata title >/dev/null 2>&1 && fail "MPRIS names a song while the bar is empty: $(mpris metadata title)"
   key space
   expect_mpris "夏夜的风 2" metadata title
-  local shot title_ink line_ink
   shot=$(screenshot failed)
   log "failed song: $shot"
   # The now-playing panel at (12, 615): the title row at y 3..21, the artist's at 23..38, x 49..201.
