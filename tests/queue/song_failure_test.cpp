@@ -67,10 +67,12 @@ TEST_F(SongFailureTest, TheBarSaysWhyWhileTheQueueMovesOnAndTheLineGoes) {
     std::string bytes;  // what its stream sends
     const char* line;
     bool mini;
+    bool unreachable = false;  // the service does not answer while the song starts
   } cases[] = {
       {"gone from the service, player bar", false, "", "无法播放：文件不存在", false},
       {"gone from the service, mini player", false, "", "无法播放：文件不存在", true},
       {"not audio at all, player bar", true, std::string(64 * 1024, 'x'), "无法播放：格式不支持", false},
+      {"the service does not answer, mini player", true, "", "无法播放：无法连接", true, true},
   };
   for (const Case& c : cases) {
     ListSongs(3, 7000);
@@ -81,8 +83,11 @@ TEST_F(SongFailureTest, TheBarSaysWhyWhileTheQueueMovesOnAndTheLineGoes) {
     if (c.mini) SendMessageA(LookupWindow(MainWindowId), WM_TOGGLE_MINI_MODE, 0, 0);
     ASSERT_EQ(MiniModeOn(), c.mini) << c.what;
     EXPECT_EQ(LineInk(c.mini), 0) << c.what << ": a line before anything failed";
+    const std::string service = ApiBase;
+    if (c.unreachable) ApiBase = "127.0.0.1:1";  // nothing listens there
     PlayNextSong();
     WaitForTheStart();
+    ApiBase = service;
     ASSERT_EQ(Player.songId, 7001) << c.what;
     EXPECT_EQ(Player.playing, 0) << c.what;
     EXPECT_EQ(FailureLine(), c.line) << c.what;
