@@ -9,7 +9,6 @@
 #include "player/song_lyrics.h"
 #include "player/song_opener.h"
 #include "player/volume.h"
-#include "service/encoding.h"
 
 namespace {
 
