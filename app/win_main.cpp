@@ -43,7 +43,7 @@ static HWND CreateMainWindow(HINSTANCE instance) {
 static void SubscribeRoutedWindows() {
   SubscribePlayer(EventSong | EventPlayState | EventQueue | EventMode | EventHearts | EventDownloads,
                   QueueChanged);
-  SubscribePlayer(EventSong | EventPlayState | EventHearts, MiniPlayerChanged);
+  SubscribePlayer(EventSong | EventPlayState | EventHearts | EventSongFailed, MiniPlayerChanged);
   SubscribePlayer(EventHearts | EventDownloads, MyMusicChanged);
   SubscribePlayer(EventStoreRefused, SayStoreRefused);
 }

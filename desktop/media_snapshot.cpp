@@ -9,12 +9,15 @@
 #include "player/song_lyrics.h"
 #include "player/song_opener.h"
 #include "player/volume.h"
-#include "service/encoding.h"
 
 namespace {
 
+// The song shown is the player's record, as on the player bar and the desktop
+// lyrics: a bar emptied (a restored song the service lost) has no track.
+int64_t ShownSongId() { return Player.song.id; }
+
 const char* PlaybackStatus() {
-  if (Player.songId == 0 || Player.stopped) return "Stopped";
+  if (ShownSongId() == 0 || Player.stopped) return "Stopped";
   return Player.playing == 1 ? "Playing" : "Paused";
 }
 
@@ -45,22 +48,17 @@ int64_t DevicePositionMs() {
 MediaSnapshot TakeMediaSnapshot() {
   MediaSnapshot s;
   s.status = PlaybackStatus();
-  s.songId = Player.songId;
+  s.songId = ShownSongId();
   s.volume = std::clamp(HeardVolume(), 0, FullVolume) / 1000.0;
   s.loopStatus = LoopStatus(CurrentPlayMode());
   s.shuffle = CurrentPlayMode() == PlayMode::Shuffle;
-  if (Player.songId == 0) return s;
-  s.title = ToUtf8(Player.title.c_str());
-  s.artist = ToUtf8(Player.artist.c_str());
-  // The queued song keeps the service's own UTF-8 texts, which GBK may have lost.
-  const Song* queued = CurrentQueuedSong();
-  if (queued && queued->id == Player.songId) {
-    if (!queued->title.empty()) s.title = queued->title;
-    if (!queued->artists.empty()) s.artist = FirstArtist(*queued);
-    s.album = queued->album;
-  }
+  if (s.songId == 0) return s;
+  // The record keeps the service's own UTF-8 texts, which GBK may have lost.
+  s.title = Player.song.title;
+  s.artist = FirstArtist(Player.song);
+  s.album = Player.song.album;
   s.artUrl = Player.coverUrl;
-  if (Lyrics.songId == Player.songId) s.lyrics = Lyrics.text;
+  if (Lyrics.songId == s.songId) s.lyrics = Lyrics.text;
   s.lengthUs = Player.lengthMs * 1000;
   s.positionUs = DevicePositionMs() * 1000;
   s.sampledAtUs = g_get_monotonic_time();

@@ -70,6 +70,7 @@ void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == ProgressTimer) Tick();
       if (wParam == SkipFailedTimer) SkipFailedSong();
       if (wParam == FmRetryTimer) RetryFm();
+      if (wParam == FailureNoticeTimer) EndFailureNotice();
       return;
     case WM_DOWNLOAD_PROGRESS:
     case WM_DOWNLOAD_DONE:

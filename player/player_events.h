@@ -21,6 +21,8 @@ constexpr PlayerEvents EventDownloads = 1u << 9;  // a download's entry
 constexpr PlayerEvents EventStartChoice = 1u << 10;
 // The store refused a change (a full disk, a read-only file): StoreRefusal() says which.
 constexpr PlayerEvents EventStoreRefused = 1u << 11;
+// A song could not be played (Player.failure says why), or that notice ended.
+constexpr PlayerEvents EventSongFailed = 1u << 12;
 
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |

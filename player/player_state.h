@@ -8,6 +8,14 @@
 #include "player/cover_image.h"
 #include "service/song.h"
 
+// Why a song could not be played, as far as the opener can tell.
+enum class FailReason : int32_t {
+  None,
+  Missing,      // the service (or the folder) no longer has it
+  Unreachable,  // the service did not answer, or the stream gave nothing
+  Unsupported,  // it came but the sound device cannot play it
+};
+
 struct PlayerState {
   int64_t songId = 0;       // 0 before the first song
   Song song;                // the song's record as the queue, the store and the media controls know it
@@ -25,6 +33,10 @@ struct PlayerState {
   int32_t starting = 0;
   int32_t unplayable = 0;  // 1 when the song's stream could not be opened: play does nothing
   std::string coverUrl;    // the cover's address, as the detail reply gave it
+  // While the notice of a song that could not be played lasts (EventSongFailed
+  // tells its start and its end): why, and which song.
+  FailReason failure = FailReason::None;
+  int64_t failedSongId = 0;
 };
 
 extern const PlayerState& Player;

@@ -52,14 +52,16 @@ struct OpeningSong {
   int row = 0;
   int32_t index = -1;
   int64_t resumeAtMs = 0;
-  std::string address{};                      // what the sound device opens: the stream, or a downloaded file
-  std::string title{}, artist{}, coverUrl{};  // ANSI texts, the cover's address
+  std::string address{};   // what the sound device opens: the stream, or a downloaded file
+  std::string coverUrl{};  // the cover's address
   PixelImage cover{};
   bool lyricsCame = false;
   LyricsReply lyrics{};
   MCIDEVICEID device = 0;
   bool idTraced = false;
   bool gone = false;  // restored: the service no longer has it
+  // Said if the open fails: what the detail request learnt of the service.
+  FailReason why = FailReason::Unsupported;
 };
 
 WPARAM LastTicket = 0;
@@ -102,13 +104,22 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
+// Texts someone knows better than the queue replace the song's own; a text
+// they do not know leaves the song's as it was.
+void TakeTexts(Song& song, const std::string& title, const std::string& artist) {
+  if (!title.empty()) song.title = title;
+  if (artist.empty()) return;
+  if (song.artists.empty())
+    song.artists.push_back(artist);
+  else
+    song.artists.front() = artist;
+}
+
 // A downloaded song opens its file with the texts the store keeps and the
 // cover the file carries: no request comes first. Any other asks the detail.
 void Begin(OpeningSong& s) {
   s.ticket = ++LastTicket;
   s.address = SongStreamUrl(s.song.id);
-  s.title = FromUtf8(s.song.title.c_str());
-  s.artist = FromUtf8(FirstArtist(s.song).c_str());
   s.coverUrl = s.song.coverUrl;
   const DownloadEntry* entry = FindDownload(s.song);
   const bool downloaded = entry && !DownloadedFile(s.song).empty();
@@ -120,8 +131,7 @@ void Begin(OpeningSong& s) {
   if (s.purpose != Purpose::Restore)
     StartApiGet(PlayerMailbox(), WM_SONG_LYRICS, s.ticket, LyricPath(s.song.id));
   if (!downloaded) return;
-  s.title = FromUtf8(entry->song.title.c_str());
-  s.artist = FromUtf8(FirstArtist(entry->song).c_str());
+  TakeTexts(s.song, entry->song.title, FirstArtist(entry->song));
   s.coverUrl = entry->song.coverUrl;
   s.address = FileUri(entry->path);
   s.stage = Stage::Cover;
@@ -135,15 +145,24 @@ OpeningSong* Waiting(WPARAM ticket, Stage stage) {
   return nullptr;
 }
 
-// What the player bar shows of the song, once it is heard.
+// What the player bar shows of the song, once it is heard: every text shown
+// comes from the song's one record, so no view can tell another story.
 void Adopt(OpeningSong& s) {
   R.songId = s.song.id;
   R.song = s.song;
   if (!s.coverUrl.empty()) R.song.coverUrl = s.coverUrl;
-  R.title = s.title;
-  R.artist = s.artist;
+  R.title = FromUtf8(R.song.title.c_str());
+  R.artist = FromUtf8(FirstArtist(R.song).c_str());
   R.coverUrl = s.coverUrl;
   R.cover = std::move(s.cover);
+}
+
+// The song could not be played: the views say why for a while, then the notice ends.
+void TellFailure(FailReason why) {
+  R.failure = why;
+  R.failedSongId = R.songId;
+  SetTimer(PlayerMailbox(), FailureNoticeTimer, FailureNoticeMs, nullptr);
+  AnnouncePlayer(EventSongFailed);
 }
 
 // --- now ---
@@ -183,6 +202,7 @@ void FinishStart(bool opened) {
   EndStart();
   HoldPlaybackEvents(false);
   AnnouncePlayer(EventPlayback);
+  if (!opened) TellFailure(Current.why);
   Outcome.end = opened ? OpenEnd::Opened : OpenEnd::Failed;
 }
 
@@ -316,15 +336,17 @@ void OnDetail(WPARAM ticket, LPARAM reply) {
   std::unique_ptr<HttpReply> owned = TakeReply(reply);
   OpeningSong* s = Waiting(ticket, Stage::Detail);
   if (!s) return;
-  if (s->purpose == Purpose::Restore && DetailSaysGone(*owned)) {
+  const bool gone = DetailSaysGone(*owned);
+  if (owned->error != 0) s->why = FailReason::Unreachable;
+  if (gone) s->why = FailReason::Missing;
+  if (s->purpose == Purpose::Restore && gone) {
     s->stage = Stage::Shown;
     return ForgetRestoredSong();
   }
   const SongDetail detail = ParseSongDetail(owned->text);
   // A restored song keeps the session's texts and cover when the service cannot say.
   if (s->purpose != Purpose::Restore) {
-    s->title = FromUtf8(detail.title.c_str());
-    s->artist = FromUtf8(detail.artist.c_str());
+    TakeTexts(s->song, detail.title, detail.artist);
     s->coverUrl = detail.coverUrl;
   }
   if (detail.coverUrl.empty()) return ContinueToOpen(*s);
@@ -439,6 +461,7 @@ int32_t FailStalledNext() {
   Current =
       OpeningSong{.purpose = Purpose::Now, .ticket = failed.ticket, .song = failed.song, .idTraced = true};
   AnnouncePlayer(EventPlayback);
+  TellFailure(FailReason::Unreachable);  // its stream gave nothing in all those seconds
   return failed.index;
 }
 
@@ -459,6 +482,14 @@ void SeekSong(int64_t toMs) {
   PlayerPlayFrom(toMs);
   PlayerQueryPosition();
   AnnouncePlayer(EventPosition);
+}
+
+void EndFailureNotice() {
+  KillTimer(PlayerMailbox(), FailureNoticeTimer);
+  if (R.failure == FailReason::None) return;
+  R.failure = FailReason::None;
+  R.failedSongId = 0;
+  AnnouncePlayer(EventSongFailed);
 }
 
 OpenOutcome HandleOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

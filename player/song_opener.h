@@ -58,5 +58,10 @@ struct OpenOutcome {
 // of a song's play).
 OpenOutcome HandleOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
+// A song that could not be played is told for this long (timer on the player's mailbox).
+constexpr unsigned FailureNoticeTimer = 167;
+constexpr UINT FailureNoticeMs = 4000;
+void EndFailureNotice();
+
 // A trace line of the song start on standard output.
 void TraceSongLine(const std::string& line);

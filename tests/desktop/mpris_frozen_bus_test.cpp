@@ -71,8 +71,8 @@ TEST_F(MprisFrozenBusTest, FrozenWhileOnTheBusWithChangesToSend) {
   ASSERT_TRUE(PumpUntil([this] { return bus_->PlayerOnBus(); })) << "the player never took its bus name";
   Freeze();
   for (int i = 0; i < 50; ++i) {
-    PlayerRecord.songId = 1000 + i;
-    PlayerRecord.title = "song " + std::to_string(i);
+    PlayerRecord.songId = PlayerRecord.song.id = 1000 + i;
+    PlayerRecord.song.title = PlayerRecord.title = "song " + std::to_string(i);
     PublishPlayerState(i % 2 == 0);
   }
   ExpectStopWithin(std::chrono::seconds(3), bus_->DaemonPid());

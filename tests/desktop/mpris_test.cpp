@@ -52,14 +52,18 @@ class MprisTest : public ::testing::Test {
 
   // A song as a double click on the second of three rows leaves it.
   static void PublishPlayingSong(int32_t playing) {
+    Song song = SongOn(3000000042, Utf8(u8"叶惠美"));
+    song.title = Utf8(u8"晴天");
+    song.artists = {Utf8(u8"周杰伦"), "other"};
     PlayerRecord = PlayerState{};
-    PlayerRecord.songId = 3000000042;
+    PlayerRecord.songId = song.id;
+    PlayerRecord.song = song;
     PlayerRecord.title = "晴天";
     PlayerRecord.artist = "周杰伦";
     PlayerRecord.lengthMs = 269000;
     PlayerRecord.coverUrl = "http://127.0.0.1:9/cover/42.jpg";
     PlayerRecord.playing = playing;
-    QueueRecord.songs = {SongOn(1, "a"), SongOn(3000000042, Utf8(u8"叶惠美")), SongOn(3, "c")};
+    QueueRecord.songs = {SongOn(1, "a"), song, SongOn(3, "c")};
     QueueRecord.current = 1;
     RestoreVolume(250, false);
     ApplyLyricsReply(PlayerRecord.songId,

@@ -8,6 +8,7 @@
 #include "player/player_events.h"
 #include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
+#include "ui/shell/failure_line.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
@@ -44,12 +45,8 @@ void DrawLine(HDC hdc, const std::string& text, RECT rect, int fontHeight, bool 
 }
 
 // Cover square with its frame, then the title above the artist.
-void PaintSong(HDC hdc, int width, int height) {
+void PaintSong(HDC hdc, int width) {
   SetTextColor(hdc, NowPlayingTextColor);
-  ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
-  ScopedSelect selectBrush(hdc, background);
-  Rectangle(hdc, 0, 0, width, height);
-
   ScopedPen framePen(CreatePen(PS_SOLID, 1, CoverFrameColor));
   ScopedSelect selectPen(hdc, framePen);
   RoundRect(hdc, 0, 0, ScaleInt(CoverSide), ScaleInt(CoverSide), ScaleInt(CoverCorner),
@@ -63,7 +60,10 @@ void PaintSong(HDC hdc, int width, int height) {
   DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight), true);
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
-  DrawLine(hdc, Player.artist, artistRect, ScaleInt(ArtistFontHeight));
+  // A song that could not be played says why in the artist's place, for a while.
+  const std::string failure = FailureLine();
+  if (!failure.empty()) SetTextColor(hdc, FailureLineColor);
+  DrawLine(hdc, failure.empty() ? Player.artist : failure, artistRect, ScaleInt(ArtistFontHeight));
 }
 
 void PaintNowPlaying(HWND hwnd) {
@@ -73,10 +73,12 @@ void PaintNowPlaying(HWND hwnd) {
   GetClientRect(hwnd, &client);
   ScopedPen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
   ScopedSelect selectPen(hdc, whitePen);
-  // Before the first song the panel draws nothing at all.
-  if (!Player.title.empty()) {
-    PaintSong(hdc, client.right, client.bottom);
-  }
+  // The panel is wiped first: a bar emptied (a restored song the service lost)
+  // must not keep showing the song painted before.
+  ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
+  ScopedSelect selectBrush(hdc, background);
+  Rectangle(hdc, 0, 0, client.right, client.bottom);
+  if (!Player.title.empty() || Player.failure != FailReason::None) PaintSong(hdc, client.right);
 }
 
 // The cover opens the lyrics page, which the main window keeps.

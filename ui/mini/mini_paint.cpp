@@ -10,6 +10,7 @@
 #include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
+#include "ui/shell/failure_line.h"
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/theme.h"
 
@@ -43,6 +44,12 @@ constexpr Cell Cells[] = {{178, 24}, {204, 28}, {234, 24}, {262, 24}, {288, 24},
 
 // Before the first song the window shows the program's name.
 std::string ShownTitle() { return Player.title.empty() ? std::string(AppTitle) : Player.title; }
+
+// A song that could not be played says why in the artist's place, for a while.
+std::string ShownArtist() {
+  std::string failure = FailureLine();
+  return failure.empty() ? Player.artist : failure;
+}
 
 HFONT MiniFont(int height) {
   return CreateFontA(ScaleInt(height), 0, 0, 0, FontWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, UiFontFace);
@@ -206,7 +213,7 @@ int MiniScrollGap() { return ScaleInt(ScrollGap); }
 SIZE MeasureMiniTexts(HWND hwnd) {
   HDC hdc = GetDC(hwnd);
   const SIZE widths = {TextWidth(hdc, TitleFontHeight, ShownTitle()),
-                       TextWidth(hdc, ArtistFontHeight, Player.artist)};
+                       TextWidth(hdc, ArtistFontHeight, ShownArtist())};
   ReleaseDC(hwnd, hdc);
   return widths;
 }
@@ -233,6 +240,7 @@ void PaintMiniPlayer(HWND hwnd, const MiniLook& look) {
   if (MiniHasHeart()) DrawHeart(hdc);
   DrawCover(hdc);
   DrawLine(hdc, ShownTitle(), MiniTitleRect(), TitleFontHeight, TitleColor, look.titleOffset, look.scrolling);
-  DrawLine(hdc, Player.artist, MiniArtistRect(), ArtistFontHeight, ArtistColor, look.artistOffset,
+  const COLORREF artistColor = Player.failure != FailReason::None ? FailureLineColor : ArtistColor;
+  DrawLine(hdc, ShownArtist(), MiniArtistRect(), ArtistFontHeight, artistColor, look.artistOffset,
            look.scrolling);
 }

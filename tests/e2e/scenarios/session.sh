@@ -205,3 +205,69 @@ scenario_playerctl_sets_the_mode_and_the_window_comes_back() {
   [ "$WX" -eq "$moved_x" ] && [ "$WY" -eq "$moved_y" ] ||
     fail "restored at ($WX,$WY), it was left at ($moved_x,$moved_y)"
 }
+
+# Pixels of a shade of grey between `low` and `high` (text's edges blend into the white).
+count_grey() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5 low=$6 high=$7
+  convert "$image" -crop "${w}x${h}+$x+$y" -depth 8 txt:- |
+    awk -v lo="$low" -v hi="$high" -F'[(),]+' 'NR > 1 && $3 == $4 && $4 == $5 && $3 >= lo && $3 <= hi { n++ } END { print n + 0 }'
+}
+
+# A queue kept from another folder: the service no longer has its songs. The
+# restored song empties the bar, and MPRIS names no song; play moves on to the
+# next, which cannot play either: the bar shows its title as the media controls do, says why in a grey
+# line in the artist's place, and the line goes after a few seconds.
+scenario_a_queue_from_another_folder_tells_one_story() {
+  command -v playerctl >/dev/null || skip "playerctl is not installed (tools/install-deps)"
+  start_display
+  start_service
+  start_session_bus
+  start_run first
+  click $((WX + 370)) $((WY + 28))
+  type_text love
+  key Return
+  sleep 0.5
+  double_click $((WX + 400)) $((WY + 60 + 152 + 34 + 17))
+  wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second song did not start"
+  strip_button 2
+  expect_mpris Paused status
+  click $((WX + 832 + 140 + 18)) $((WY + 15 + 18))   # the close button
+  wait_for_exit 10
+  local file="$XDG_STATE_HOME/sonabri/session.json"
+  python3 - "$file" <<'PY' || fail "the session file could not be rewritten"
+import json, sys
+path = sys.argv[1]
+s = json.load(open(path))
+for k, (song, title) in enumerate(zip(s["queue"], ["夏夜的风", "夜曲", "夏夜的风 2"])):
+    song["id"] += 1000  # ids the service never had
+    song["title"] = title
+s["songId"] = s["queue"][s["current"]]["id"]
+s["deskLyrics"]["on"] = True
+json.dump(s, open(path, "w"), ensure_ascii=False)
+PY
+
+  start_run second
+  sleep 2   # the restored song's detail says it is gone
+  local shot title_ink line_ink
+  shot=$(screenshot restored)
+  [ "$(count_grey "$shot" $((WX + 61)) $((WY + 618)) 152 18 0 100)" -eq 0 ] ||
+    fail "the bar still shows the restored song the service lost"
+  mpris metadata title >/dev/null 2>&1 && fail "MPRIS names a song while the bar is empty: $(mpris metadata title)"
+  key space
+  expect_mpris "夏夜的风 2" metadata title
+  shot=$(screenshot failed)
+  log "failed song: $shot"
+  # The now-playing panel at (12, 615): the title row at y 3..21, the artist's at 23..38, x 49..201.
+  title_ink=$(count_grey "$shot" $((WX + 61)) $((WY + 618)) 152 18 0 100)
+  line_ink=$(count_grey "$shot" $((WX + 61)) $((WY + 638)) 152 15 140 170)
+  log "title pixels $title_ink, line pixels $line_ink"
+  [ "$title_ink" -gt 20 ] || fail "the bar shows no title while MPRIS names the song"
+  [ "$line_ink" -gt 20 ] || fail "no grey line says why the song cannot play"
+  [ "$(count_grey "$shot" $((WX + 61)) $((WY + 638)) 152 15 0 100)" -eq 0 ] ||
+    fail "the artist's dark text shares the grey line's place"
+  sleep 5
+  shot=$(screenshot after)
+  # The artist, in dark text, is back in its place.
+  [ "$(count_grey "$shot" $((WX + 61)) $((WY + 638)) 152 15 0 100)" -gt 20 ] ||
+    fail "the grey line is still there after its time"
+}
