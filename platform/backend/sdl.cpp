@@ -138,11 +138,16 @@ NativeWindow CreateWindow(const WindowSpec& spec) {
   // _NET_WM_STATE_ABOVE; _NET_WM_WINDOW_TYPE_UTILITY and the skip-taskbar state.
   if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   if (spec.toolWindow && !spec.tooltip) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
-  return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height),
-                          flags);
+  SDL_Window* window = SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width),
+                                        std::max(1, spec.height), flags);
+  if (window) NoteX11Window(window);
+  return window;
 }
 
-void DestroyWindow(NativeWindow window) { SDL_DestroyWindow(Win(window)); }
+void DestroyWindow(NativeWindow window) {
+  ForgetX11Window(Win(window));
+  SDL_DestroyWindow(Win(window));
+}
 
 void ShowWindow(NativeWindow window, bool show, bool activate) {
   SDL_Window* w = Win(window);
@@ -372,6 +377,9 @@ bool Convert(const SDL_Event& ev, Event* out) {
     case SDL_QUIT:
       *out = Event{EventType::Quit};
       return true;
+    case SDL_SYSWMEVENT:
+      if (ev.syswm.msg) SeeX11Event(*ev.syswm.msg);
+      return false;
     default:
       return false;
   }
@@ -399,7 +407,9 @@ void TakeWakeUps(std::deque<Event>& out) {
 // x11: sleeps in poll on the connection and on the wake-ups. The connection's
 // events come first: when the server is gone, the next read ends the program
 // (EndProgramWhenDisplayIsLost) before a quit asked meanwhile is acted on.
+// A window of ours destroyed by another program ends the loop as a lost display would.
 bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
+  if (X11WindowLost()) return false;
   TakeSdlEvents(out);
   TakeWakeUps(out);
   // SDL may read events into Xlib's queue after its last look (awaiting a reply as it pumps).
@@ -411,7 +421,7 @@ bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
   }
   TakeSdlEvents(out);
   TakeWakeUps(out);
-  return true;
+  return !X11WindowLost();
 }
 
 // Other drivers sleep in SDL until an event or the deadline; only a failed
