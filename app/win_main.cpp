@@ -29,13 +29,26 @@ static const char CreateFailedText[] = "窗口创建失败!";
 static constexpr DWORD MainWindowExStyle = WS_EX_OVERLAPPEDWINDOW;
 static constexpr DWORD MainWindowStyle = WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
-// Where the last session left it, else the default place and size; hidden
-// while the session brings the mini player back in its place.
+// Where the last session left it, else the default place and size. Hidden
+// until its parts are built and laid out at that size.
 static HWND CreateMainWindow(HINSTANCE instance) {
   const RECT place = SavedWindowRect(ScaleInt(1022), ScaleInt(670));
-  const DWORD style = MainWindowStyle | (RestoredSession.mini.on ? 0 : WS_VISIBLE);
-  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, style, place.left, place.top, place.right,
-                         place.bottom, nullptr, nullptr, instance, nullptr);
+  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, place.left, place.top,
+                         place.right, place.bottom, nullptr, nullptr, instance, nullptr);
+}
+
+// The parts were built at the smallest size; the first WM_SIZE came before them.
+static void LayOutBuiltWindow(HWND mainWindow) {
+  RECT rect = {};
+  GetWindowRect(mainWindow, &rect);
+  SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED,
+               MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+}
+
+// Shown whole once laid out, unless the session brought the mini player back instead.
+static void ShowBuiltWindow(HWND mainWindow) {
+  if (!MiniModeOn() && !IsWindowVisible(mainWindow)) ShowWindow(mainWindow, SW_SHOW);
+  UpdateWindow(mainWindow);
 }
 
 // The windows app/ makes on first use follow the player through their routing.
@@ -75,8 +88,9 @@ bool StartUp(HINSTANCE instance) {
   BuildFooter(instance, mainWindow);
   BuildLeftMenu(instance, mainWindow);
   SubscribeRoutedWindows();
+  LayOutBuiltWindow(mainWindow);
   RestoreSession(mainWindow);
-  UpdateWindow(mainWindow);
+  ShowBuiltWindow(mainWindow);
   return true;
 }
 
