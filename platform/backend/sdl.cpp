@@ -312,6 +312,19 @@ Event MouseEvent(EventType type, Uint32 windowId, int x, int y, int button) {
   return e;
 }
 
+// SDL reads a move under a reparenting window manager from the event, relative
+// to the parent the window has when SDL looks: an event from before the window
+// manager framed it comes out offset by the frame's place (twice the place).
+// The server says where the window stands; SDL is told too, as mouse events and
+// PlaceWindow go by what it believes.
+void TakeTruePlace(SDL_Window* window, int* x, int* y) {
+  int trueX = 0, trueY = 0;
+  if (!X11WindowOrigin(window, &trueX, &trueY) || (trueX == *x && trueY == *y)) return;
+  *x = trueX;
+  *y = trueY;
+  SDL_SetWindowPosition(window, trueX, trueY);
+}
+
 bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
   static const std::pair<Uint8, EventType> kTypes[] = {
       {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},
@@ -330,6 +343,7 @@ bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
     out->window = SDL_GetWindowFromID(we.windowID);
     out->x = we.data1;
     out->y = we.data2;
+    if (type == EventType::WindowMoved && out->window) TakeTruePlace(Win(out->window), &out->x, &out->y);
     return true;
   }
   return false;

@@ -91,6 +91,12 @@ void SeeX11Event(const SDL_SysWMmsg& message) {
     MarkLost(event.xdestroywindow.window);
 }
 
+bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
+  const ::Window id = Connection && !Lost ? XWindowOf(window) : 0;
+  ::Window child = 0;
+  return id && XTranslateCoordinates(Connection, id, DefaultRootWindow(Connection), 0, 0, x, y, &child);
+}
+
 bool X11WindowLost() { return Lost; }
 
 }  // namespace backend

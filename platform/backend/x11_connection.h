@@ -25,6 +25,10 @@ void ForgetX11Window(SDL_Window* window);
 // Looks at an X event SDL handed over (SDL_SYSWMEVENT) for the destruction of a window of ours.
 void SeeX11Event(const SDL_SysWMmsg& message);
 
+// Where the window's top-left pixel stands on the screen, asked of the server;
+// false off X11 or when the server cannot say.
+bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+
 // True once a window of ours was destroyed by someone else; said once on stderr.
 bool X11WindowLost();
 
