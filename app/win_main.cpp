@@ -21,6 +21,7 @@
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/tooltip.h"
 #include "ui/shell/window_ids.h"
 
@@ -37,12 +38,13 @@ static HWND CreateMainWindow(HINSTANCE instance) {
                          place.right, place.bottom, nullptr, nullptr, instance, nullptr);
 }
 
-// The parts were built at the smallest size; the first WM_SIZE came before them.
+// The parts were built at the smallest size and the first WM_SIZE came before
+// them: a larger kept size lays them out as a resize would. At the smallest the
+// parts stay where they were built (the play settings 2 px lower until a resize).
 static void LayOutBuiltWindow(HWND mainWindow) {
-  RECT rect = {};
-  GetWindowRect(mainWindow, &rect);
-  SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED,
-               MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+  const SIZE size = MainWindowSize(mainWindow);
+  if (size.cx == ScaleInt(MainMinimumWidth) && size.cy == ScaleInt(MainMinimumHeight)) return;
+  SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
 }
 
 // Shown whole once laid out, unless the session brought the mini player back instead.
