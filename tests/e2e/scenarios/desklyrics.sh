@@ -166,8 +166,8 @@ kept_desk_place() {
     sed -n 's/.*"deskLyrics":{[^}]*"x":\(-*[0-9]*\),"y":\(-*[0-9]*\).*/\1 \2/p'
 }
 
-# Moved by the window manager and then by the band, the place kept is where the window
-# stood, and the next start puts it back there.
+# Moved by the window manager, by the band and while framed anew, the place kept
+# is where the window stood, and the next start puts it back there.
 scenario_the_place_comes_back_with_the_session() {
   start_display
   start_app
@@ -201,6 +201,18 @@ scenario_the_place_comes_back_with_the_session() {
   sleep 0.5
   read_desk
   [ "$DX $DY" = "$stood" ] || fail "shown again, the desktop lyrics stand at $DX $DY, not at $stood"
+  # While the player is busy the window manager lets go of the window, it is moved
+  # unframed and framed again: the player reads the move only after the new frame.
+  kill -STOP "$APP_PID"
+  xdotool windowunmap "$DESK_WIN"; sleep 0.3
+  xdotool windowmove "$DESK_WIN" 300 600; sleep 0.3
+  xdotool windowmap "$DESK_WIN"; sleep 0.5
+  kill -CONT "$APP_PID"
+  wait_until 3 sh -c "xdotool getwindowgeometry $DESK_WIN | grep -q 'Position: 300,600'" ||
+    fail "the desktop lyrics were not framed again at 300,600: $(window_geometry "$DESK_WIN")"
+  sleep 1
+  read_desk
+  stood="$DX $DY"
   stop_app
   [ "$(kept_desk_place)" = "$stood" ] ||
     fail "the session kept the desktop lyrics at '$(kept_desk_place)', they stood at $stood"
