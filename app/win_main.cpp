@@ -22,6 +22,7 @@
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/shell/header.h"
+#include "ui/shell/main_layout.h"
 #include "ui/shell/tooltip.h"
 #include "ui/shell/window_ids.h"
 
@@ -30,13 +31,27 @@ static const char CreateFailedText[] = "窗口创建失败!";
 static constexpr DWORD MainWindowExStyle = WS_EX_OVERLAPPEDWINDOW;
 static constexpr DWORD MainWindowStyle = WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
-// Where the last session left it, else the default place and size; hidden
-// while the session brings the mini player back in its place.
+// Where the last session left it, else the default place and size. Hidden
+// until its parts are built and laid out at that size.
 static HWND CreateMainWindow(HINSTANCE instance) {
   const RECT place = SavedWindowRect(ScaleInt(1022), ScaleInt(670));
-  const DWORD style = MainWindowStyle | (RestoredSession.mini.on ? 0 : WS_VISIBLE);
-  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, style, place.left, place.top, place.right,
-                         place.bottom, nullptr, nullptr, instance, nullptr);
+  return CreateWindowExA(MainWindowExStyle, "Mainwin", AppTitle, MainWindowStyle, place.left, place.top,
+                         place.right, place.bottom, nullptr, nullptr, instance, nullptr);
+}
+
+// The parts were built at the smallest size and the first WM_SIZE came before
+// them: a larger kept size lays them out as a resize would. At the smallest the
+// parts stay where they were built (the play settings 2 px lower until a resize).
+static void LayOutBuiltWindow(HWND mainWindow) {
+  const SIZE size = MainWindowSize(mainWindow);
+  if (size.cx == ScaleInt(MainMinimumWidth) && size.cy == ScaleInt(MainMinimumHeight)) return;
+  SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
+}
+
+// Shown whole once laid out, unless the session brought the mini player back instead.
+static void ShowBuiltWindow(HWND mainWindow) {
+  if (!MiniModeOn() && !IsWindowVisible(mainWindow)) ShowWindow(mainWindow, SW_SHOW);
+  UpdateWindow(mainWindow);
 }
 
 // The windows app/ makes on first use follow the player through their routing.
@@ -76,8 +91,9 @@ bool StartUp(HINSTANCE instance) {
   BuildFooter(instance, mainWindow);
   BuildLeftMenu(instance, mainWindow);
   SubscribeRoutedWindows();
+  LayOutBuiltWindow(mainWindow);
   RestoreSession(mainWindow);
-  UpdateWindow(mainWindow);
+  ShowBuiltWindow(mainWindow);
   return true;
 }
 

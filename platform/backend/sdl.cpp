@@ -138,11 +138,16 @@ NativeWindow CreateWindow(const WindowSpec& spec) {
   // _NET_WM_STATE_ABOVE; _NET_WM_WINDOW_TYPE_UTILITY and the skip-taskbar state.
   if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   if (spec.toolWindow && !spec.tooltip) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
-  return SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width), std::max(1, spec.height),
-                          flags);
+  SDL_Window* window = SDL_CreateWindow(spec.titleUtf8, spec.x, spec.y, std::max(1, spec.width),
+                                        std::max(1, spec.height), flags);
+  if (window) NoteX11Window(window);
+  return window;
 }
 
-void DestroyWindow(NativeWindow window) { SDL_DestroyWindow(Win(window)); }
+void DestroyWindow(NativeWindow window) {
+  ForgetX11Window(Win(window));
+  SDL_DestroyWindow(Win(window));
+}
 
 void ShowWindow(NativeWindow window, bool show, bool activate) {
   SDL_Window* w = Win(window);
@@ -307,6 +312,19 @@ Event MouseEvent(EventType type, Uint32 windowId, int x, int y, int button) {
   return e;
 }
 
+// SDL reads a move under a reparenting window manager from the event, relative
+// to the parent the window has when SDL looks: an event from before the window
+// manager framed it comes out offset by the frame's place (twice the place).
+// The server says where the window stands; SDL is told too, as mouse events and
+// PlaceWindow go by what it believes.
+void TakeTruePlace(SDL_Window* window, int* x, int* y) {
+  int trueX = 0, trueY = 0;
+  if (!X11WindowOrigin(window, &trueX, &trueY) || (trueX == *x && trueY == *y)) return;
+  *x = trueX;
+  *y = trueY;
+  SDL_SetWindowPosition(window, trueX, trueY);
+}
+
 bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
   static const std::pair<Uint8, EventType> kTypes[] = {
       {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},
@@ -325,6 +343,7 @@ bool WindowEvent(const SDL_WindowEvent& we, Event* out) {
     out->window = SDL_GetWindowFromID(we.windowID);
     out->x = we.data1;
     out->y = we.data2;
+    if (type == EventType::WindowMoved && out->window) TakeTruePlace(Win(out->window), &out->x, &out->y);
     return true;
   }
   return false;
@@ -372,6 +391,9 @@ bool Convert(const SDL_Event& ev, Event* out) {
     case SDL_QUIT:
       *out = Event{EventType::Quit};
       return true;
+    case SDL_SYSWMEVENT:
+      if (ev.syswm.msg) SeeX11Event(*ev.syswm.msg);
+      return false;
     default:
       return false;
   }
@@ -399,7 +421,9 @@ void TakeWakeUps(std::deque<Event>& out) {
 // x11: sleeps in poll on the connection and on the wake-ups. The connection's
 // events come first: when the server is gone, the next read ends the program
 // (EndProgramWhenDisplayIsLost) before a quit asked meanwhile is acted on.
+// A window of ours destroyed by another program ends the loop as a lost display would.
 bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
+  if (X11WindowLost()) return false;
   TakeSdlEvents(out);
   TakeWakeUps(out);
   // SDL may read events into Xlib's queue after its last look (awaiting a reply as it pumps).
@@ -411,7 +435,7 @@ bool WaitOnX11(int timeoutMs, std::deque<Event>& out) {
   }
   TakeSdlEvents(out);
   TakeWakeUps(out);
-  return true;
+  return !X11WindowLost();
 }
 
 // Other drivers sleep in SDL until an event or the deadline; only a failed

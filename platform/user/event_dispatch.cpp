@@ -8,6 +8,7 @@
 #include "platform/user/keyboard.h"
 #include "platform/user/messages_internal.h"
 #include "platform/user/mouse_internal.h"
+#include "platform/user/paint_internal.h"
 #include "platform/user/user.h"
 
 namespace user {
@@ -32,12 +33,12 @@ void OnWindowEvent(const backend::Event& e) {
       if (!top->iconic && (top->width() != e.x || top->height() != e.y)) {
         SetWindowPos(hwnd, nullptr, 0, 0, e.x, e.y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      // The display starts a resized window afresh, our own resizes too: all of it is shown again.
+      PresentWhole(Find(hwnd));
       break;
-    case backend::EventType::WindowExposed: {
-      Region all = RectRegion(0, 0, top->width(), top->height());
-      cairo_region_union(top->top->dirty.get(), all.get());
+    case backend::EventType::WindowExposed:
+      PresentWhole(top);
       break;
-    }
     case backend::EventType::WindowClose:
       SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
@@ -46,6 +47,7 @@ void OnWindowEvent(const backend::Event& e) {
       break;
     case backend::EventType::WindowRestored:
       if (top->iconic) ShowWindow(hwnd, SW_RESTORE);
+      PresentWhole(Find(hwnd));
       break;
     case backend::EventType::FocusGained:
       Activate(hwnd);

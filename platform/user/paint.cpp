@@ -108,6 +108,20 @@ void InvalidateSurfaceArea(Window* top, const cairo_region_t* area) {
   }
 }
 
+void InvalidateWhole(Window* window) {
+  if (!window || !IsShown(window)) return;
+  Invalidate(window, nullptr, true);
+  for (HWND child : window->children) InvalidateWhole(Find(child));
+}
+
+void PresentWhole(Window* top) {
+  if (!top || !top->top) return;
+  TopLevelParts& parts = *top->top;
+  if (!parts.dirty) parts.dirty = EmptyRegion();
+  Region all = RectRegion(0, 0, top->width(), top->height());
+  cairo_region_union(parts.dirty.get(), all.get());
+}
+
 // A parent that does not clip its children paints over them: every child
 // under the painted pixels is repainted after it.
 void InvalidateChildrenUnder(Window* parent, const cairo_region_t* painted) {

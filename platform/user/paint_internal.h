@@ -10,6 +10,11 @@ void Invalidate(Window* window, const cairo_region_t* area, bool erase);
 // Everything of a top-level surface under `area` (surface pixels) is repainted:
 // each shown window overlapping it gets its share.
 void InvalidateSurfaceArea(Window* top, const cairo_region_t* area);
+// The window and every shown window inside it are repainted whole, clipping
+// children or not: what it showed is gone (shown again, restored).
+void InvalidateWhole(Window* window);
+// The whole of a top-level surface goes to the display at the next present.
+void PresentWhole(Window* top);
 void InvalidateChildrenUnder(Window* parent, const cairo_region_t* painted);
 void ClearUpdate(Window* window);
 // The part of the window that may be drawn, in surface pixels.

@@ -39,14 +39,13 @@ void InvalidateGrownStrips(Window* w, const RECT& old) {
   bool wider = w->width() != old.right - old.left;
   bool taller = w->height() != old.bottom - old.top;
   UINT classStyle = w->windowClass->style;
-  if ((wider && (classStyle & CS_HREDRAW)) || (taller && (classStyle & CS_VREDRAW))) {
+  if ((wider && (classStyle & CS_HREDRAW)) || (taller && (classStyle & CS_VREDRAW)))
     Invalidate(w, nullptr, true);
-    return;
-  }
+  // The new pixels are blank under the children too, clipped or not.
   Region grown = RectRegion(0, 0, w->width(), w->height());
   Region kept = RectRegion(0, 0, old.right - old.left, old.bottom - old.top);
   cairo_region_subtract(grown.get(), kept.get());
-  Invalidate(w, grown.get(), true);
+  InvalidateSurfaceArea(w, grown.get());
 }
 
 void ApplyToBackend(Window* w, const RECT& old, bool wasVisible) {
@@ -126,9 +125,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   if (changed && !(wp.flags & SWP_NOREDRAW)) {
     if (w->parent) {
       user::InvalidateSurfaceArea(top, before.get());
-      if (visible) user::Invalidate(w, nullptr, true);
+      if (visible && !wasVisible)
+        user::InvalidateWhole(w);
+      else if (visible)
+        user::Invalidate(w, nullptr, true);
     } else if (visible && !wasVisible) {
-      user::Invalidate(w, nullptr, true);
+      user::InvalidateWhole(w);  // nothing painted while hidden
     } else if (sized) {
       user::InvalidateGrownStrips(w, old);
     }

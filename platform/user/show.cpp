@@ -81,7 +81,8 @@ void Restore(Window* w) {
     w->iconic = false;
     w->style &= ~WS_MINIMIZE;
     Place(hwnd, w->restoreRect);
-    if (Window* again = Find(hwnd)) Invalidate(again, nullptr, true);
+    // The surface shrank to the icon's size: every window in it is painted again.
+    if (Window* again = Find(hwnd)) InvalidateWhole(again);
     ShowOwnedWindows(hwnd, true);
   } else if (w->zoomed) {
     EndMoveOf(hwnd);

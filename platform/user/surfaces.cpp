@@ -34,10 +34,13 @@ void ResizeSurface(Window* top) {
   }
   Surface fresh = NewSurface(top);
   if (parts.surface) {
+    // Only the old pixels: a paint with SOURCE would clear the rest to transparent black.
     cairo_t* cr = cairo_create(fresh.get());
     cairo_set_source_surface(cr, parts.surface.get(), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(parts.surface.get()),
+                    cairo_image_surface_get_height(parts.surface.get()));
+    cairo_fill(cr);
     cairo_destroy(cr);
   }
   parts.surface = std::move(fresh);

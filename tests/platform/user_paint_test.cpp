@@ -175,6 +175,53 @@ TEST_F(PaintTest, PaintStructCoversTheUpdateAndFillRectUsesClientCoordinates) {
   EXPECT_EQ(WindowPixel(top, 50 + 15, 60 + 15), kBlue);
 }
 
+// Nothing is painted while a window is hidden, so showing it paints all of it,
+// its children too when it clips them (a main window back from the mini player).
+TEST_F(PaintTest, ShowingAWindowPaintsItsChildrenWhetherItClipsThemOrNot) {
+  for (DWORD clip : {DWORD{0}, DWORD{WS_CLIPCHILDREN}}) {
+    SCOPED_TRACE(clip ? "WS_CLIPCHILDREN" : "no WS_CLIPCHILDREN");
+    HWND top = TopLevel("white", 0, 0, 200, 200, WS_POPUP | clip);
+    HWND child = Child("red", top, 10, 10, 50, 50);
+    HWND grandchild = Child("blue", child, 5, 5, 20, 20);
+    PumpMessages();
+    InvalidateRect(child, nullptr, TRUE);  // lost: the window is hidden
+    ShowWindow(top, SW_SHOW);
+    PumpMessages();
+    EXPECT_EQ(WindowPixel(child, 40, 40), kRed) << "the child was left unpainted when its parent was shown";
+    EXPECT_EQ(WindowPixel(grandchild, 10, 10), kBlue);
+    DestroyWindow(top);
+  }
+}
+
+// Minimised, the surface shrinks to the icon's size; restored, every child is painted again.
+TEST_F(PaintTest, RestoredFromMinimisedEveryChildIsPaintedAgain) {
+  HWND top = TopLevel("white", 0, 0, 300, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND child = Child("red", top, 10, 100, 280, 80);
+  PumpMessages();
+  ShowWindow(top, SW_MINIMIZE);
+  PumpMessages();
+  ShowWindow(top, SW_RESTORE);
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(child, 140, 40), kRed) << "restored, the child shows what the minimised surface kept";
+  EXPECT_EQ(WindowPixel(top, 150, 50), kWhite);
+}
+
+// Grown, the new pixels start in the class colour (white without one), as a new
+// window does, never black where no paint reaches.
+TEST_F(PaintTest, GrowingAWindowStartsItsNewPixelsInItsClassColour) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "unbrushed";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND top = TopLevel("unbrushed", 0, 0, 100, 100);
+  SetWindowPos(top, nullptr, 0, 0, 220, 160, SWP_NOMOVE | SWP_NOZORDER);
+  PumpMessages();
+  EXPECT_EQ(WindowPixel(top, 50, 50), kWhite);
+  EXPECT_EQ(WindowPixel(top, 180, 50), kWhite) << "the grown strip to the right";
+  EXPECT_EQ(WindowPixel(top, 50, 130), kWhite) << "the grown strip below";
+}
+
 TEST_F(PaintTest, ScreenDcAnswersTheDisplayDpi) {
   for (int dpi : {96, 120, 144}) {
     SetDisplayDpi(dpi);

@@ -116,3 +116,32 @@ scenario_losing_the_display_ends_it_once() {
       fail "try $try: $messages messages of the player about the display, expected 1: $(cat "$E2E_WORK/app.log")"
   done
 }
+
+# A window destroyed by another program (xkill, xdotool windowclose, a crashed
+# window manager) ends the player as a lost display does: one message, the
+# session saved, exit code 1, and no abort from threads left running.
+scenario_a_destroyed_window_ends_it_once() {
+  local kept="$XDG_STATE_HOME/sonabri" messages
+  start_service
+  start_display
+  start_session_bus
+  start_app
+  wait_for_window
+  read_geometry
+  play_a_song
+  sleep 1
+  touch "$E2E_WORK/before-close"
+  sleep 1
+  xdotool windowclose "$APP_WIN"
+  wait_for_exit 10
+  log "exit code $APP_EXIT"
+  ! grep -E "terminate called|AddressSanitizer|Segmentation|Aborted" "$E2E_WORK/app.log" ||
+    fail "the player aborted as its window was destroyed: $(cat "$E2E_WORK/app.log")"
+  [ "$APP_EXIT" -eq 1 ] || fail "exit code $APP_EXIT when its window was destroyed, expected 1"
+  messages=$(grep -c "^sonabri: " "$E2E_WORK/app.log")
+  [ "$messages" -eq 1 ] ||
+    fail "$messages messages of the player as its window was destroyed, expected 1: $(cat "$E2E_WORK/app.log")"
+  # The song's place at least is written (beside the session when only it moved).
+  [ -n "$(find "$kept" -name 'session*' -newer "$E2E_WORK/before-close")" ] ||
+    fail "the session was not saved as the window was destroyed: $(ls -l --full-time "$kept")"
+}

@@ -172,3 +172,67 @@ scenario_locked_it_lets_a_click_through() {
   band_comes_under $((DX + ${at% *})) $((DY + ${at#* })) ||
     fail "no band over the lyrics after a right-click on 词 unlocked them"
 }
+
+# "x y" of the desktop lyrics kept in the session file.
+kept_desk_place() {
+  tr -d ' \n' <"$XDG_STATE_HOME/sonabri/session.json" |
+    sed -n 's/.*"deskLyrics":{[^}]*"x":\(-*[0-9]*\),"y":\(-*[0-9]*\).*/\1 \2/p'
+}
+
+# Moved by the window manager, by the band and while framed anew, the place kept
+# is where the window stood, and the next start puts it back there.
+scenario_the_place_comes_back_with_the_session() {
+  start_display
+  start_app
+  wait_for_window
+  read_geometry
+  click $((WX + LYRICS_X)) $((WY + LYRICS_Y))
+  wait_until 5 desk_window || fail "词 showed no desktop lyrics window"
+  sleep 0.3
+  xdotool windowmove "$DESK_WIN" 250 531
+  wait_until 3 sh -c "xdotool getwindowgeometry $DESK_WIN | grep -q 'Position: 250,531'" ||
+    fail "the window manager did not move the desktop lyrics: $(window_geometry "$DESK_WIN")"
+  sleep 0.5
+  read_desk
+  mouse_move $((DX + DW / 2)) $((DY + 30 + 22))   # onto the text: the band shows
+  sleep 0.3
+  drag $((DX + 60)) $((DY + 10)) $((DX + 60 + 90)) $((DY + 10 + 70))
+  sleep 0.5
+  read_desk
+  local stood="$DX $DY" turn
+  log "the desktop lyrics stand at $stood"
+  # Hidden and shown again: the window manager lets go of the window and frames it anew each time.
+  # Clicks apart by more than the double-click time.
+  for turn in 1 2 3 4 5 6; do
+    click $((WX + LYRICS_X)) $((WY + LYRICS_Y))
+    wait_until 5 eval '! desk_window' || fail "词 did not hide the desktop lyrics"
+    sleep 0.6
+    click $((WX + LYRICS_X)) $((WY + LYRICS_Y))
+    wait_until 5 desk_window || fail "词 did not show the desktop lyrics again"
+    sleep 0.6
+  done
+  sleep 0.5
+  read_desk
+  [ "$DX $DY" = "$stood" ] || fail "shown again, the desktop lyrics stand at $DX $DY, not at $stood"
+  # While the player is busy the window manager lets go of the window, it is moved
+  # unframed and framed again: the player reads the move only after the new frame.
+  kill -STOP "$APP_PID"
+  xdotool windowunmap "$DESK_WIN"; sleep 0.3
+  xdotool windowmove "$DESK_WIN" 300 600; sleep 0.3
+  xdotool windowmap "$DESK_WIN"; sleep 0.5
+  kill -CONT "$APP_PID"
+  wait_until 3 sh -c "xdotool getwindowgeometry $DESK_WIN | grep -q 'Position: 300,600'" ||
+    fail "the desktop lyrics were not framed again at 300,600: $(window_geometry "$DESK_WIN")"
+  sleep 1
+  read_desk
+  stood="$DX $DY"
+  stop_app
+  [ "$(kept_desk_place)" = "$stood" ] ||
+    fail "the session kept the desktop lyrics at '$(kept_desk_place)', they stood at $stood"
+  start_app
+  wait_for_window
+  wait_until 10 desk_window || fail "the next start showed no desktop lyrics"
+  sleep 0.5
+  read_desk
+  [ "$DX $DY" = "$stood" ] || fail "the next start put the desktop lyrics at $DX $DY, they stood at $stood"
+}
