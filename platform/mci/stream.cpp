@@ -1,6 +1,7 @@
 #include "platform/mci/stream.h"
 
 #include <gst/base/gstbasesrc.h>
+#include <gst/base/gsttypefindhelper.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -88,14 +89,10 @@ GstElementRef MakeOutput(GstElementRef& volume) {
 
 bool IsSourceError(GstMessage* message);
 
-// The player's streams are MP3: they get a chain made for MP3. Anything else,
-// or an MP3 address that holds something else, gets the generic one.
-std::vector<Chain> ChainsFor(const std::string& uri) {
-  std::string tail = uri.substr(uri.size() - std::min<size_t>(uri.size(), 4));
-  for (char& c : tail) c = char(g_ascii_tolower(c));
-  if (tail == ".mp3") return {Chain::Mp3, Chain::Generic};
-  return {Chain::Generic};
-}
+// Every stream tries the chain made for MP3 first, whatever its address says:
+// the service's addresses end in ".mp3" for every format. What is not MP3
+// fails there before it plays and gets the generic one.
+std::vector<Chain> ChainsFor() { return {Chain::Mp3, Chain::Generic}; }
 
 GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
   GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
@@ -103,6 +100,45 @@ GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
   g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output, nullptr);
   gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
   return playbin;
+}
+
+// The service's addresses all end in ".mp3", and the parser finds false frames
+// in other formats: the stream's first bytes say what it is. An ID3 tag may
+// hide anything and short data says nothing: the parser decides those.
+bool MayBeMp3(GstObject* parent, GstBuffer* buffer) {
+  GstCaps* caps = gst_type_find_helper_for_buffer(parent, buffer, nullptr);
+  if (!caps) return true;
+  const GstStructure* found = gst_caps_get_structure(caps, 0);
+  int version = 0;
+  const bool mp3 = gst_structure_has_name(found, "application/x-id3") ||
+                   (gst_structure_has_name(found, "audio/mpeg") &&
+                    gst_structure_get_int(found, "mpegversion", &version) && version == 1);
+  gst_caps_unref(caps);
+  return mp3;
+}
+
+// On the source's thread: a stream that is not MP3 fails the branch at once, as
+// the parser would fail on a stream it cannot read, so its open tries the
+// generic chain and a follower gives up. Nothing of it reaches the parser.
+struct TypeCheck {
+  GstElement* parser;  // the branch's, which outlives the probe
+  bool refused = false;
+};
+
+GstPadProbeReturn RefuseWhatIsNotMp3(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  TypeCheck& check = *static_cast<TypeCheck*>(data);
+  if (check.refused) return GST_PAD_PROBE_DROP;
+  if (MayBeMp3(GST_OBJECT(pad), GST_PAD_PROBE_INFO_BUFFER(info))) return GST_PAD_PROBE_REMOVE;
+  check.refused = true;
+  GST_ELEMENT_ERROR(check.parser, STREAM, WRONG_TYPE, ("not an MP3 stream"), (nullptr));
+  return GST_PAD_PROBE_DROP;
+}
+
+void CheckTheStreamIsMp3(GstElement* source, GstElement* parser) {
+  GstPad* output = gst_element_get_static_pad(source, "src");
+  gst_pad_add_probe(output, GST_PAD_PROBE_TYPE_BUFFER, RefuseWhatIsNotMp3, new TypeCheck{parser},
+                    [](gpointer check) { delete static_cast<TypeCheck*>(check); });
+  gst_object_unref(output);
 }
 
 // One MP3 stream: source, parser (which also reads the LAME header's delay
@@ -121,6 +157,7 @@ GstElementRef MakeMp3Branch(const std::string& uri) {
     if (!element) return nullptr;
     gst_bin_add(GST_BIN(branch.get()), element);
     if (!gst_element_link(previous, element)) return nullptr;
+    if (previous == source) CheckTheStreamIsMp3(source, element);
     previous = element;
   }
   GstPad* target = gst_element_get_static_pad(previous, "src");
@@ -368,7 +405,7 @@ MCIERROR MciStream::Open(const std::string& address, std::shared_ptr<MciNotice> 
   std::string uri;
   if (!AddressToUri(address, uri)) return MCIERR_FILE_NOT_FOUND;
   MCIERROR err = MCIERR_CANNOT_LOAD_DRIVER;
-  for (Chain chain : ChainsFor(uri)) {
+  for (Chain chain : ChainsFor()) {
     std::unique_ptr<MciStream> stream = Build(chain, uri, notice);
     if (!stream) return MCIERR_CANNOT_LOAD_DRIVER;
     err = stream->Preroll();
