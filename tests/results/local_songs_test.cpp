@@ -78,6 +78,19 @@ class LocalSongsTest : public ResultsTest {
     return TooltipVisible() ? TooltipText : u"(no tooltip)";
   }
 
+  // Pixels of row `number`'s download icon in the local mark's blue.
+  static int BluePixels(int number) {
+    const int iconX = ColumnWidths[0] + ColumnWidths[1] + ColumnWidths[2];
+    int blue = 0;
+    for (int x = iconX; x < iconX + 18; ++x) {
+      for (int y = 6; y < 28; ++y) {
+        const COLORREF c = Pixel(Row(number), x, y);
+        blue += GetBValue(c) > 150 && GetBValue(c) > GetRValue(c) + 50 && GetBValue(c) > GetGValue(c) + 20;
+      }
+    }
+    return blue;
+  }
+
   std::string dir, localFile;
 };
 
@@ -102,6 +115,9 @@ TEST_F(LocalSongsTest, DownloadAllPassesOverTheLocalServicesOwnSongAndItsRowSays
 
   EXPECT_EQ(IconTip(1), u"本地歌曲");
   EXPECT_EQ(IconTip(2), u"已下载");
+  ParkMouse();
+  EXPECT_GT(BluePixels(1), 5) << "the local song's icon is not the drive";
+  EXPECT_EQ(BluePixels(2), 0);
   ParkMouse();
   HideTooltipIfVisible();
 }
