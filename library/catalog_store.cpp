@@ -112,11 +112,11 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
     Statement words(lease.db(), "SELECT value FROM meta WHERE key = 'words'");
     if (words.ok() && sqlite3_step(words.get()) == SQLITE_ROW)
       index->wordsIndexed = sqlite3_column_int64(words.get(), 0) == 1;
-    Statement rows(lease.db(), "SELECT id, folded, artists_at, album_at FROM songs ORDER BY id");
+    Statement rows(lease.db(), "SELECT id, folded, artists_at, album_at, relpath FROM songs ORDER BY id");
     while (rows.ok() && sqlite3_step(rows.get()) == SQLITE_ROW) {
       index->Add(uint64_t(sqlite3_column_int64(rows.get(), 0)), TextView(rows.get(), 1),
-                 uint32_t(sqlite3_column_int64(rows.get(), 2)),
-                 uint32_t(sqlite3_column_int64(rows.get(), 3)));
+                 uint32_t(sqlite3_column_int64(rows.get(), 2)), uint32_t(sqlite3_column_int64(rows.get(), 3)),
+                 InDownloadFolder(TextView(rows.get(), 4)));
     }
   }
   Exec(lease.db(), "COMMIT");

@@ -26,6 +26,12 @@ bool IsLoopbackHost(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
+bool IsLoopbackPeer(const std::string& address) {
+  if (address == "::1") return true;
+  if (address.rfind("127.", 0) != 0) return false;
+  return address.find_first_not_of("0123456789.") == std::string::npos;
+}
+
 std::string HostAndPort(const std::string& host, int port) {
   bool ipv6 = host.find(':') != std::string::npos;
   return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/replies.h"
+#include "library/service.h"
 
 namespace library {
 
@@ -51,12 +52,14 @@ std::vector<uint64_t> PickSongs(FmHistory& history, const std::vector<uint64_t>&
 
 void InstallFmRoute(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
   auto history = std::make_shared<FmHistory>();
-  server.Get("/personal_fm", [live, history](const httplib::Request&, httplib::Response& res) {
+  server.Get("/personal_fm", [live, history](const httplib::Request& req, httplib::Response& res) {
     std::vector<uint64_t> all;
-    for (const auto& entry : live->Index()->songs) all.push_back(entry.id);
+    for (const auto& entry : live->Index()->songs) {
+      if (!entry.twin) all.push_back(entry.id);
+    }
     const std::vector<uint64_t> picked = PickSongs(*history, all);
     std::vector<Song> songs = live->store().FindAll(picked);
-    res.set_content(FmReply(songs), "application/json; charset=utf-8");
+    res.set_content(FmReply(songs, PathsFor(req)), "application/json; charset=utf-8");
   });
 }
 

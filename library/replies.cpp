@@ -3,6 +3,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "library/text.h"
+
 namespace library {
 
 namespace {
@@ -28,7 +30,16 @@ void WriteArtists(JsonWriter& json, const Song& song) {
   json.EndArray();
 }
 
-void WriteSearchSong(JsonWriter& json, const Song& song) {
+// A path that is not UTF-8 cannot go into the reply whole: the song is then
+// not named as a file, and a player downloads it as any other.
+void WriteLocalPath(JsonWriter& json, const Song& song, FilePaths paths) {
+  const std::string& path = song.path.native();
+  if (paths != FilePaths::kShown || path.empty() || path.front() != '/' || !IsValidUtf8(path)) return;
+  json.Key("localPath");
+  WriteString(json, path);
+}
+
+void WriteSearchSong(JsonWriter& json, const Song& song, FilePaths paths) {
   json.StartObject();
   json.Key("id");
   json.Uint64(song.id);
@@ -40,10 +51,11 @@ void WriteSearchSong(JsonWriter& json, const Song& song) {
   WriteNamed(json, NameId("album", song.album), song.album);
   json.Key("duration");
   json.Int64(song.durationMs);
+  WriteLocalPath(json, song, paths);
   json.EndObject();
 }
 
-void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& linkBase) {
+void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& linkBase, FilePaths paths) {
   json.StartObject();
   json.Key("id");
   json.Uint64(song.id);
@@ -62,6 +74,7 @@ void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& link
   json.EndObject();
   json.Key("dt");
   json.Int64(song.durationMs);
+  WriteLocalPath(json, song, paths);
   json.EndObject();
 }
 
@@ -71,7 +84,7 @@ std::string CoverPath(const Song& song) {
   return "/cover/" + std::to_string(song.id) + "." + (song.coverExt.empty() ? "png" : song.coverExt);
 }
 
-std::string SearchReply(const SearchResult& result) {
+std::string SearchReply(const SearchResult& result, FilePaths paths) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);
   json.StartObject();
@@ -79,7 +92,7 @@ std::string SearchReply(const SearchResult& result) {
   json.StartObject();
   json.Key("songs");
   json.StartArray();
-  for (const Song& song : result.songs) WriteSearchSong(json, song);
+  for (const Song& song : result.songs) WriteSearchSong(json, song, paths);
   json.EndArray();
   json.Key("songCount");
   json.Uint64(result.matchCount);
@@ -90,13 +103,13 @@ std::string SearchReply(const SearchResult& result) {
   return buffer.GetString();
 }
 
-std::string FmReply(const std::vector<Song>& songs) {
+std::string FmReply(const std::vector<Song>& songs, FilePaths paths) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);
   json.StartObject();
   json.Key("data");
   json.StartArray();
-  for (const Song& song : songs) WriteSearchSong(json, song);
+  for (const Song& song : songs) WriteSearchSong(json, song, paths);
   json.EndArray();
   json.Key("code");
   json.Int(200);
@@ -104,13 +117,13 @@ std::string FmReply(const std::vector<Song>& songs) {
   return buffer.GetString();
 }
 
-std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase) {
+std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase, FilePaths paths) {
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);
   json.StartObject();
   json.Key("songs");
   json.StartArray();
-  for (const Song& song : songs) WriteDetailSong(json, song, linkBase);
+  for (const Song& song : songs) WriteDetailSong(json, song, linkBase, paths);
   json.EndArray();
   json.Key("code");
   json.Int(200);

@@ -48,6 +48,7 @@ int Score(const SearchIndex& index, const SearchIndex::Entry& song, const std::v
 void Consider(const SearchIndex& index, size_t song, const std::vector<std::string>& words,
               std::vector<Match>& matches, const std::string* known = nullptr,
               FieldRank knownRank = kNowhere) {
+  if (index.songs[song].twin) return;
   int score = Score(index, index.songs[song], words, known, knownRank);
   if (score >= 0) matches.push_back(MakeMatch(score, index.songs[song]));
 }

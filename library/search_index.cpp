@@ -1,6 +1,7 @@
 #include "library/search_index.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "library/text.h"
 
@@ -21,7 +22,10 @@ FoldedSong FoldSong(const Song& song) {
   return folded;
 }
 
-void SearchIndex::Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt) {
+bool InDownloadFolder(std::string_view relativePath) { return relativePath.starts_with(kDownloadFolder); }
+
+void SearchIndex::Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt,
+                      bool downloaded) {
   uint32_t at = uint32_t(text.size());
   text.append(folded);
   // A row whose fields do not fit its text is searched as a title alone.
@@ -31,7 +35,7 @@ void SearchIndex::Add(uint64_t id, std::string_view folded, uint32_t artistsAt, 
     text += '\n';
     albumAt = artistsAt + 1;
   }
-  songs.push_back({id, at, at + artistsAt, at + albumAt, uint32_t(text.size()), 0});
+  songs.push_back({id, at, at + artistsAt, at + albumAt, uint32_t(text.size()), 0, downloaded, false});
   text += '\0';
 }
 
@@ -43,6 +47,17 @@ void SearchIndex::OrderTitles() {
     return titleA != titleB ? titleA < titleB : songs[a].id < songs[b].id;
   });
   for (uint32_t place = 0; place < byTitle.size(); ++place) songs[byTitle[place]].titleOrder = place;
+  // A player that downloaded a song of this service saved a copy here, tagged
+  // with the song's texts: found twice, it would be listed twice.
+  if (std::none_of(songs.begin(), songs.end(), [](const Entry& song) { return song.downloaded; })) return;
+  auto whole = [this](const Entry& song) {
+    return std::string_view(text).substr(song.titleAt, song.end - song.titleAt);
+  };
+  std::unordered_set<std::string_view> elsewhere;
+  for (const Entry& song : songs) {
+    if (!song.downloaded) elsewhere.insert(whole(song));
+  }
+  for (Entry& song : songs) song.twin = song.downloaded && elsewhere.count(whole(song)) > 0;
 }
 
 std::string_view SearchIndex::Title(const Entry& song) const {

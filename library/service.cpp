@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/cover_cache.h"
+#include "library/listen_address.h"
 #include "library/lyric_files.h"
 #include "library/media.h"
 #include "library/personal_fm.h"
@@ -32,6 +33,14 @@ std::optional<std::string> Param(const httplib::Request& req, const char* name) 
   return req.get_param_value(name);
 }
 
+}  // namespace
+
+FilePaths PathsFor(const httplib::Request& req) {
+  return IsLoopbackPeer(req.remote_addr) ? FilePaths::kShown : FilePaths::kHidden;
+}
+
+namespace {
+
 void HandleSearch(const LiveCatalog& catalog, const httplib::Request& req, httplib::Response& res) {
   std::optional<std::string> keywords = Param(req, "keywords");
   if (!keywords) return Fail(res, 400, "missing parameter keywords");
@@ -43,7 +52,7 @@ void HandleSearch(const LiveCatalog& catalog, const httplib::Request& req, httpl
     if (!parsed) return Fail(res, 400, "limit must be a positive whole number");
     limit = *parsed;
   }
-  res.set_content(SearchReply(SearchSongs(catalog, *keywords, limit)), kJsonType);
+  res.set_content(SearchReply(SearchSongs(catalog, *keywords, limit), PathsFor(req)), kJsonType);
 }
 
 void HandleDetail(CatalogStore& catalog, const httplib::Request& req, httplib::Response& res) {
@@ -58,7 +67,7 @@ void HandleDetail(CatalogStore& catalog, const httplib::Request& req, httplib::R
   }
   std::string host;
   CheckHost(req.get_header_value("Host"), req.local_addr, req.local_port, host);  // checked before routing
-  res.set_content(DetailReply(songs, "http://" + host), kJsonType);
+  res.set_content(DetailReply(songs, "http://" + host, PathsFor(req)), kJsonType);
 }
 
 void HandleCover(CatalogStore& catalog, CoverCache& covers, const httplib::Request& req,

@@ -5,16 +5,21 @@
 
 #include "library/catalog.h"
 #include "library/live_catalog.h"
+#include "library/replies.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace library {
 
 // Installs the routes on `server`, answering from the catalog as `live` holds
 // it at each request.
 void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live);
+// Songs' files are named only to a client on this machine's loopback.
+FilePaths PathsFor(const httplib::Request& req);
+
 // The same over a fixed catalog, copied into a catalog kept in memory.
 void InstallRoutes(httplib::Server& server, const Catalog& catalog);
 

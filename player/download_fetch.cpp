@@ -17,6 +17,7 @@
 #include "player/download_tags.h"
 #include "service/http.h"
 #include "service/http_stream.h"
+#include "service/local_song.h"
 #include "service/lyrics.h"
 #include "service/song_detail.h"
 
@@ -257,6 +258,13 @@ DownloadOutcome RunDownload(DownloadJob& job, const std::function<void(const Dow
   const SongDetail detail = ParseSongDetail(detailReply.text);
   if (detailReply.error != 0) {
     outcome.fault = DownloadFault::Network;
+    return outcome;
+  }
+  // A song listed before its service named its file (a heart, a recent play)
+  // is found out here, before anything is written.
+  if (job.apiOnLoopback && IsReadableRegularFile(detail.localPath)) {
+    outcome.fault = DownloadFault::LocalFile;
+    outcome.path = detail.localPath;
     return outcome;
   }
   if (!detail.title.empty()) outcome.song.title = detail.title;

@@ -24,6 +24,7 @@ enum class DownloadFault {
   Canceled = 7,
   PartBusy = 8,       // another download (another player's) is writing this song's partial file
   FolderRefused = 9,  // the folder is "/", a system folder or outside the home folder
+  LocalFile = 10,     // the service on this machine plays it from a file here: nothing is fetched
 };
 
 struct DownloadJob {
@@ -31,7 +32,8 @@ struct DownloadJob {
   Song song;           // the listed texts; the detail's title and cover win
   std::string folder;  // "" when the download folder was refused
   std::string detailUrl, lyricsUrl, streamUrl;
-  std::string etag;  // a partial file of this stream may be resumed
+  std::string etag;            // a partial file of this stream may be resumed
+  bool apiOnLoopback = false;  // a file the detail names is then believed
   int stallSeconds = 20;
   int64_t minFreeBytes = 100LL << 20;
   int64_t maxBytes = 500LL << 20;
@@ -49,7 +51,7 @@ struct DownloadProgress {
 struct DownloadOutcome {
   uint64_t key = 0;
   DownloadFault fault = DownloadFault::None;
-  std::string path;  // the final file
+  std::string path;  // the final file; with LocalFile, the service's own
   int64_t size = 0;
   Song song;  // the texts the file was named and tagged with
 };

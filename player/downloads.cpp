@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 
 #include "base/app_messages.h"
 #include "player/download_names.h"
@@ -14,6 +15,7 @@
 #include "player/player_events.h"
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/local_song.h"
 #include "service/settings.h"
 
 std::vector<DownloadEntry> Downloads;
@@ -23,6 +25,9 @@ namespace {
 uint64_t NextKey = 1;
 // Cancelled transfers still ending: they count as running, and their song waits for them.
 std::vector<std::shared_ptr<DownloadJob>> Stopping;
+// Songs a download found the local service already plays from a file here,
+// by service and id: their rows show it though the store's songs carry no path.
+std::map<std::pair<std::string, int64_t>, std::string> FoundLocal;
 constexpr int64_t DefaultMinFreeMb = 100;
 
 void Changed() { AnnouncePlayer(EventDownloads); }
@@ -78,6 +83,7 @@ void Launch(DownloadEntry& entry) {
   job->lyricsUrl = ApiUrl(LyricPath(entry.song.id));
   job->streamUrl = SongStreamUrl(entry.song.id);
   job->etag = entry.etag;
+  job->apiOnLoopback = IsLoopbackApiHost(ApiBase);
   job->minFreeBytes = MinFreeBytes();
   entry.state = DownloadState::Running;
   entry.fault = DownloadFault::None;
@@ -138,6 +144,14 @@ void OnDone(LPARAM lParam) {
   }
   DownloadEntry* entry = ByKey(outcome->key);
   if (!entry) return;
+  if (outcome->fault == DownloadFault::LocalFile) {
+    FoundLocal[{ServiceOf(entry->song), entry->song.id}] = outcome->path;
+    RemoveDownload(MyMusicStore, ServiceOf(entry->song), entry->song.id);
+    Downloads.erase(Downloads.begin() + (entry - Downloads.data()));
+    StartWaiting();
+    Changed();
+    return;
+  }
   entry->job.reset();
   entry->fault = outcome->fault;
   entry->etag.clear();
@@ -162,7 +176,7 @@ void OpenDownloads() {
   for (const StoredDownload& stored : StoredDownloads(MyMusicStore, ApiHostSetting())) {
     const StoredSong& s = stored.song;
     DownloadEntry entry;
-    entry.song = Song{s.id, s.service, s.title, s.artists, s.album, s.durationMs, s.coverUrl};
+    entry.song = Song{s.id, s.service, s.title, s.artists, s.album, s.durationMs, s.coverUrl, ""};
     entry.at = s.at;
     entry.state = stored.state == StoredDownloadState::Done     ? DownloadState::Done
                   : stored.state == StoredDownloadState::Failed ? DownloadState::Failed
@@ -179,9 +193,10 @@ void OpenDownloads() {
 
 void QueueDownload(const Song& song) { QueueDownloads({song}); }
 
-void QueueDownloads(const std::vector<Song>& songs) {
+int QueueDownloads(const std::vector<Song>& songs) {
+  int queued = 0;
   for (const Song& song : songs) {
-    if (song.id == 0) continue;
+    if (song.id == 0 || !SongLocalFile(song).empty()) continue;
     DownloadEntry* entry = Find(song);
     // Asking again for a failed one retries it.
     if (entry && entry->state != DownloadState::Failed &&
@@ -198,9 +213,11 @@ void QueueDownloads(const std::vector<Song>& songs) {
     entry->path.clear();
     entry->at = StoreNow();
     Store(*entry);
+    ++queued;
   }
   StartWaiting();
   Changed();
+  return queued;
 }
 
 void RetryDownload(const Song& song) {
@@ -246,6 +263,15 @@ std::string DownloadedFile(const Song& song) {
 
 const DownloadEntry* FindDownload(const Song& song) { return Find(song); }
 
+std::string SongLocalFile(const Song& song) {
+  if (std::string named = LocalSongFile(song); !named.empty()) return named;
+  const auto found = FoundLocal.find({ServiceOf(song), song.id});
+  if (found == FoundLocal.end()) return "";
+  Song known = song;
+  known.localPath = found->second;
+  return LocalSongFile(known);
+}
+
 const char* DownloadFaultText(DownloadFault fault) {
   switch (fault) {
     case DownloadFault::None:
@@ -268,6 +294,8 @@ const char* DownloadFaultText(DownloadFault fault) {
       return "另一个播放器正在下载此歌曲";
     case DownloadFault::FolderRefused:
       return "下载文件夹不可用";
+    case DownloadFault::LocalFile:
+      return "本地歌曲";
   }
   return "";
 }

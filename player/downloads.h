@@ -34,9 +34,11 @@ extern std::vector<DownloadEntry> Downloads;
 // Reads the store (MyMusicStore, opened first) and starts the pending ones; their
 // messages go to the player's mailbox, which hands them to HandleDownloadMessage.
 void OpenDownloads();
-// A song already downloaded (its file still there) or on its way is not asked again; a failed one is retried.
+// A song already downloaded (its file still there) or on its way is not asked again; a failed one is
+// retried. A song the local service plays from a file here (SongLocalFile) is passed over, and one found
+// so only by its download's detail is forgotten at once. Returns how many were queued.
 void QueueDownload(const Song& song);
-void QueueDownloads(const std::vector<Song>& songs);
+int QueueDownloads(const std::vector<Song>& songs);
 void RetryDownload(const Song& song);
 // Stops it if it runs (its partial file is removed) and forgets it; a finished file stays.
 void RemoveDownloadEntry(const Song& song);
@@ -44,6 +46,9 @@ bool HandleDownloadMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The finished download's file when it is still a regular file (not a link), else "".
 std::string DownloadedFile(const Song& song);
+// The file a music service on this machine plays the song from (service/local_song.h), named by
+// the song's reply or found by a download of it; "" for a song to download.
+std::string SongLocalFile(const Song& song);
 // The entry of a song, or null.
 const DownloadEntry* FindDownload(const Song& song);
 // "网络错误", "磁盘已满", ...

@@ -23,8 +23,8 @@ StoredSong ToStored(const Song& song, int64_t at) {
 }
 
 ListedSong FromStored(const StoredSong& stored) {
-  Song song{stored.id,    stored.service,    stored.title,   stored.artists,
-            stored.album, stored.durationMs, stored.coverUrl};
+  Song song{stored.id,    stored.service,    stored.title,    stored.artists,
+            stored.album, stored.durationMs, stored.coverUrl, ""};
   return {song, stored.at};
 }
 

@@ -16,6 +16,9 @@ constexpr char name[] = "name";
 constexpr char artists[] = "artists";
 constexpr char album[] = "album";
 constexpr char duration[] = "duration";  // milliseconds
+// The song's file, from a service on this machine answering over loopback
+// (sonabri-library); detail songs carry it too.
+constexpr char localPath[] = "localPath";
 }  // namespace search_reply
 
 // Personal FM: ApiGet(PersonalFmPath). Reply: {"data": [songs in the search reply's shape]}
@@ -34,6 +37,7 @@ constexpr char name[] = "name";
 constexpr char al[] = "al";
 constexpr char picUrl[] = "picUrl";  // absolute URL of the cover: HttpGet it exactly as received
 constexpr char ar[] = "ar";
+constexpr char localPath[] = "localPath";
 }  // namespace detail_reply
 
 // Lyrics: ApiGet(LyricPath(id)).

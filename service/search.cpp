@@ -4,6 +4,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/json.h"
+#include "service/local_song.h"
 #include "service/settings.h"
 
 std::map<int32_t, ResultRow> SearchResults;
@@ -42,6 +43,9 @@ Song ReadSong(const JsonValue& song) {
   read.artists = ArtistNames(&song);
   read.album = Utf8Text(JsonMember(JsonObject(JsonMember(&song, search_reply::album)), search_reply::name));
   read.durationMs = JsonInteger(JsonMember(&song, search_reply::duration));
+  const JsonValue* localPath = JsonMember(&song, search_reply::localPath);
+  if (const char* path = JsonString(localPath); path && IsLoopbackApiHost(ApiBase))
+    read.localPath = LocalPathFromReply(path, localPath->GetStringLength());
   return read;
 }
 

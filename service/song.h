@@ -15,6 +15,10 @@ struct Song {
   std::string album;                 // UTF-8
   int64_t durationMs = 0;
   std::string coverUrl;  // the search reply has none: filled from the detail when the song starts
+  // The file a music service on this machine plays it from, as its reply
+  // named it: kept only from a service on loopback, and only ever looked at
+  // (LocalSongFile), never opened.
+  std::string localPath;
   bool operator==(const Song&) const = default;
 };
 

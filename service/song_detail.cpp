@@ -3,6 +3,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/json.h"
+#include "service/local_song.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ SongDetail ParseSongDetail(const std::string& replyText) {
   detail.artist =
       JsonText(JsonMember(JsonFirstElement(JsonMember(song, detail_reply::ar)), detail_reply::name),
                MaxSongTextCharacters);
+  const JsonValue* localPath = JsonMember(song, detail_reply::localPath);
+  if (const char* path = JsonString(localPath))
+    detail.localPath = LocalPathFromReply(path, localPath->GetStringLength());
   return detail;
 }
 

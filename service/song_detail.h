@@ -3,9 +3,10 @@
 #include <string>
 
 struct SongDetail {
-  std::string title;     // UTF-8, as received up to MaxSongTextCharacters
-  std::string coverUrl;  // as received
-  std::string artist;    // UTF-8, the first artist, up to MaxSongTextCharacters
+  std::string title;      // UTF-8, as received up to MaxSongTextCharacters
+  std::string coverUrl;   // as received
+  std::string artist;     // UTF-8, the first artist, up to MaxSongTextCharacters
+  std::string localPath;  // LocalPathFromReply of its "localPath", whoever sent it
 };
 
 // Empty fields for anything missing, mistyped or unreadable.

@@ -40,7 +40,7 @@ class DownloadFetchTest : public ::testing::Test {
   std::unique_ptr<DownloadJob> Job(int64_t id) {
     auto job = std::make_unique<DownloadJob>();
     job->key = 7;
-    job->song = Song{id, server.Host(), "Listed", {"Artist", "Second"}, "Album", 10000, ""};
+    job->song = Song{id, server.Host(), "Listed", {"Artist", "Second"}, "Album", 10000, "", ""};
     job->folder = folder;
     job->detailUrl = server.Url("/song/detail?ids=" + std::to_string(id));
     job->lyricsUrl = server.Url("/lyric?id=" + std::to_string(id));

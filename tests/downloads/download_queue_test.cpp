@@ -22,6 +22,7 @@
 #include "player/song_opener.h"
 #include "service/http.h"
 #include "tests/downloads/download_server.h"
+#include "ui/shell/download_glyph.h"
 #include "ui/shell/song_list.h"
 #include "player/player_record.h"
 
@@ -369,6 +370,34 @@ TEST_F(DownloadQueueTest, TheListsDownloadIconQueuesItsSongAndThenShowsItDownloa
   InvalidateRect(list, nullptr, TRUE);
   platform_testing::PumpMessages();
   EXPECT_GT(redPixels(), 5);
+}
+
+// A song listed without its file (a heart, a recent play) whose detail, from the
+// service on loopback, names a regular file here is not fetched: its entry goes
+// and its rows say 本地歌曲. A named file that is not there downloads as any other.
+TEST_F(DownloadQueueTest, ASongWhoseDetailNamesAFileHereIsNotFetched) {
+  const std::string own = dir + "/own.mp3";
+  std::ofstream(own, std::ios::binary) << Tone();
+  Server().SetLocalPath(own);
+  const int requests = Server().Requests();
+  EXPECT_EQ(QueueDownloads({Listed(OnThisMachine), Listed(Whole)}), 2);
+  ASSERT_TRUE(platform_testing::PumpUntil(
+      [] { return FindDownload(Listed(OnThisMachine)) == nullptr && StateOf(Whole) == DownloadState::Done; },
+      20000));
+  EXPECT_EQ(Server().Requests(), requests + 1) << "a stream other than the remote song's was fetched";
+  EXPECT_EQ(SongLocalFile(Listed(OnThisMachine)), own);
+  ASSERT_EQ(Downloads.size(), 1u);
+  EXPECT_EQ(StoredDownloads(MyMusicStore, Downloads[0].song.service).size(), 1u);
+  EXPECT_EQ(std::u16string(DownloadGlyphTip(Listed(OnThisMachine))), u"本地歌曲");
+  EXPECT_EQ(QueueDownloads({Listed(OnThisMachine)}), 0);
+  EXPECT_EQ(FindDownload(Listed(OnThisMachine)), nullptr);
+
+  fs::remove(own);
+  EXPECT_EQ(SongLocalFile(Listed(OnThisMachine)), "");
+  EXPECT_EQ(QueueDownloads({Listed(OnThisMachine)}), 1);
+  ASSERT_TRUE(platform_testing::PumpUntil(AllSettled, 20000));
+  EXPECT_EQ(StateOf(OnThisMachine), DownloadState::Done);
+  EXPECT_EQ(Server().Requests(), requests + 2);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 
 namespace download_test {
 
-enum SongId : int64_t { Whole = 1, Stalled, Cut, Lying, NotAudio, TooLarge, Slow = 20 };
+// OnThisMachine's detail names a file, as the local service's does over loopback.
+enum SongId : int64_t { Whole = 1, Stalled, Cut, Lying, NotAudio, TooLarge, OnThisMachine, Slow = 20 };
 
 constexpr char Etag[] = "\"v1\"";
 
@@ -51,14 +52,24 @@ class DownloadServer {
   int MostAtOnce() const { return mostAtOnce_; }
   int Requests() const { return requests_; }
   int Details() const { return details_; }
+  // The file OnThisMachine's detail names.
+  void SetLocalPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    localPath_ = path;
+  }
 
  private:
   void Routes() {
     server_.Get("/song/detail", [this](const httplib::Request& req, httplib::Response& res) {
       ++details_;
       const std::string id = req.get_param_value("ids");
+      std::string local;
+      if (id == std::to_string(OnThisMachine)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        local = R"(,"localPath":")" + localPath_ + "\"";
+      }
       res.set_content(R"({"songs":[{"name":"Title )" + id + R"(","al":{"picUrl":")" + Url("/cover.png") +
-                          R"("},"ar":[{"name":"Artist"}]}]})",
+                          R"("},"ar":[{"name":"Artist"}])" + local + "}]}",
                       "application/json");
     });
     server_.Get("/lyric", [](const httplib::Request&, httplib::Response& res) {
@@ -152,7 +163,7 @@ class DownloadServer {
   std::atomic<bool> stopping_{false};
   std::atomic<int> atOnce_{0}, mostAtOnce_{0}, requests_{0}, details_{0};
   std::mutex mutex_;
-  std::string lastRange_, lastIfRange_;
+  std::string lastRange_, lastIfRange_, localPath_;
 };
 
 }  // namespace download_test

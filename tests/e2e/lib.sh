@@ -85,15 +85,15 @@ service_answers() {
 }
 
 # Starts a music service (the command given, which takes --listen HOST:PORT)
-# on a free loopback port and points the player at it.
+# on a free port of SERVICE_HOST (loopback unless set) and points the player at it.
 start_service_command() {
-  local port attempt
+  local port attempt host=${SERVICE_HOST:-127.0.0.1}
   for attempt in 1 2 3 4 5; do
     port=$(( 20000 + RANDOM % 40000 ))
     port_in_use "$port" && continue
-    "$@" --listen "127.0.0.1:$port" >"$E2E_WORK/service.log" 2>&1 &
+    "$@" --listen "$host:$port" >"$E2E_WORK/service.log" 2>&1 &
     SERVICE_PID=$!
-    export SONABRI_API_HOST="127.0.0.1:$port" SONABRI_MEDIA_BASE="http://127.0.0.1:$port"
+    export SONABRI_API_HOST="$host:$port" SONABRI_MEDIA_BASE="http://$host:$port"
     if wait_until 10 service_answers; then log "service on $SONABRI_API_HOST"; return 0; fi
     kill "$SERVICE_PID" 2>/dev/null; wait "$SERVICE_PID" 2>/dev/null; SERVICE_PID=
   done

@@ -14,7 +14,6 @@
 #include "ui/shell/delayed_tooltip.h"
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/download_glyph.h"
-#include "player/downloads.h"
 #include "ui/shell/theme.h"
 
 namespace {
@@ -56,7 +55,7 @@ void DrawColumns(HDC hdc, const ResultRow& row, int height) {
         DrawHeart(hdc, text, height, row.song);
         break;
       case 3:
-        DrawDownloadGlyph(hdc, x, 0, !DownloadedFile(row.song).empty());
+        DrawDownloadGlyph(hdc, x, 0, DownloadMarkOf(row.song));
         break;
       case 4:
         DrawCell(hdc, row.title, text, SongTextFlags);

@@ -243,13 +243,17 @@ void AddResultsToQueue(HWND page) {
   if (AppendToQueue(songs) > 0) ShowPageNote(page, "已添加到播放列表");
 }
 
-// "下载全部": every listed song not yet downloaded joins the downloads.
+// "下载全部": every listed song not yet downloaded, nor on this machine already, joins the downloads.
 void DownloadResults(HWND page) {
   std::vector<Song> songs;
-  for (int32_t k = 0; k < ResultCount; ++k) songs.push_back(SearchResults[k].song);
+  bool allLocal = true;
+  for (int32_t k = 0; k < ResultCount; ++k) {
+    songs.push_back(SearchResults[k].song);
+    allLocal = allLocal && !SongLocalFile(songs.back()).empty();
+  }
   if (songs.empty()) return;
-  QueueDownloads(songs);
-  ShowPageNote(page, "已加入下载列表");
+  const int queued = QueueDownloads(songs);
+  ShowPageNote(page, queued == 0 && allLocal ? "本地歌曲，无需下载" : "已加入下载列表");
 }
 
 // The play half of the red pill, left of its separator; the "+" half queues the list.

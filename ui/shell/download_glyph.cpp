@@ -9,6 +9,7 @@ namespace {
 
 constexpr COLORREF TrayGrey = RGB(179, 179, 179);
 constexpr COLORREF DownloadedRed = AccentRed;
+constexpr COLORREF LocalBlue = RGB(96, 140, 190);
 
 void Line(HDC hdc, int x0, int y0, int x1, int y1) {
   MoveToEx(hdc, x0, y0, nullptr);
@@ -17,11 +18,24 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-void DrawDownloadGlyph(HDC hdc, int x, int top, bool downloaded) {
-  ScopedPen pen(
-      CreatePen(PS_SOLID, ScaleStroke(downloaded ? 2.0 : 1.0), downloaded ? DownloadedRed : TrayGrey));
+DownloadMark DownloadMarkOf(const Song& song) {
+  if (!SongLocalFile(song).empty()) return DownloadMark::Local;
+  return DownloadedFile(song).empty() ? DownloadMark::ToDownload : DownloadMark::Downloaded;
+}
+
+void DrawDownloadGlyph(HDC hdc, int x, int top, DownloadMark mark) {
+  const bool downloaded = mark == DownloadMark::Downloaded;
+  const COLORREF color = downloaded ? DownloadedRed : mark == DownloadMark::Local ? LocalBlue : TrayGrey;
+  ScopedPen pen(CreatePen(PS_SOLID, ScaleStroke(mark == DownloadMark::ToDownload ? 1.0 : 2.0), color));
   ScopedSelect selectPen(hdc, pen);
   auto at = [&](int dx, int dy) { return POINT{x + ScaleInt(dx), top + ScaleInt(dy)}; };
+  if (mark == DownloadMark::Local) {  // a drive with its light
+    const POINT corners[] = {at(1, 14), at(14, 14), at(14, 22), at(1, 22), at(1, 14)};
+    MoveToEx(hdc, corners[0].x, corners[0].y, nullptr);
+    for (const POINT& corner : corners) LineTo(hdc, corner.x, corner.y);
+    Line(hdc, at(9, 18).x, at(9, 18).y, at(12, 18).x, at(12, 18).y);
+    return;
+  }
   if (downloaded) {
     const POINT a = at(2, 17), b = at(6, 21), c = at(14, 12);
     Line(hdc, a.x, a.y, b.x, b.y);
@@ -38,9 +52,17 @@ void DrawDownloadGlyph(HDC hdc, int x, int top, bool downloaded) {
 }
 
 void DownloadFromRow(const Song& song) {
-  if (DownloadedFile(song).empty()) QueueDownload(song);
+  if (DownloadMarkOf(song) == DownloadMark::ToDownload) QueueDownload(song);
 }
 
 const char16_t* DownloadGlyphTip(const Song& song) {
-  return DownloadedFile(song).empty() ? u"下载" : u"已下载";
+  switch (DownloadMarkOf(song)) {
+    case DownloadMark::Local:
+      return u"本地歌曲";
+    case DownloadMark::Downloaded:
+      return u"已下载";
+    case DownloadMark::ToDownload:
+      break;
+  }
+  return u"下载";
 }

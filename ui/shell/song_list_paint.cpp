@@ -8,7 +8,6 @@
 #include "ui/shell/song_list.h"
 #include "ui/shell/heart_glyph.h"
 #include "ui/shell/download_glyph.h"
-#include "player/downloads.h"
 #include "ui/shell/theme.h"
 
 namespace {
@@ -130,7 +129,7 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
   const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
                       top + SongListRowHeight() - ScaleInt(7)};
   DrawHeartGlyph(hdc, heart, SongHearted(row.song));
-  DrawDownloadGlyph(hdc, c.left[3], top, !DownloadedFile(row.song).empty());
+  DrawDownloadGlyph(hdc, c.left[3], top, DownloadMarkOf(row.song));
   DrawCell(hdc, row.title, c.left[4], c.width[4], top, index == list.marked ? MarkedColor : TextColor);
   DrawCell(hdc, row.artist, c.left[5], c.width[5], top, TextColor);
   DrawCell(hdc, row.album, c.left[6], c.width[6], top, TextColor);

@@ -20,9 +20,16 @@ no_part_files() { [ -z "$(find "$HOME/Music/Sonabri" -name '*.part' 2>/dev/null)
 wav_bytes() { stat -c %s "$E2E_WORK/out.wav" 2>/dev/null || echo 0; }
 sound_written() { [ "$(wav_bytes)" -gt 200000 ]; }
 
+# An IPv4 address of this machine other than loopback.
+other_address() { hostname -I 2>/dev/null | tr ' ' '\n' | grep -m1 -E '^[0-9]+(\.[0-9]+){3}$'; }
+
 scenario_downloaded_songs_play_offline_with_their_tags() {
+  # A service on loopback plays its songs from files here, which are never
+  # downloaded: this one answers on another address, as one elsewhere would.
+  local other
+  other=$(other_address) || skip "this machine has no address but loopback"
   start_display
-  start_service
+  SERVICE_HOST=$other start_service
   local sink="audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=$E2E_WORK/out.wav"
   start_downloads_app SONABRI_AUDIO_SINK="$sink"
   search_and_wait_for_rows love
