@@ -2,6 +2,7 @@
 
 #include <gst/base/gstbasesrc.h>
 #include <gst/gst.h>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,11 +11,13 @@
 namespace {
 
 constexpr guint kBlockSize = 16 * 1024;
+constexpr char kPullPrefix[] = "sonabri+";
 
 struct SourceState {
   std::string uri;
   std::unique_ptr<HttpReader> reader;  // from start to stop
   bool sizeAnnounced = false;
+  bool randomAccess = false;  // downstream may pull at any offset
 };
 
 struct HttpSource {
@@ -50,9 +53,18 @@ gboolean Stop(GstBaseSrc* base) {
 
 gboolean IsSeekable(GstBaseSrc*) { return TRUE; }
 
+// A demuxer that pulls needs the length before it reads: the first answer tells it.
+void LearnSize(SourceState& state) {
+  uint8_t none = 0;
+  size_t got = 0;
+  if (state.randomAccess && state.reader->Size() == 0) state.reader->Read(0, &none, 0, got);
+}
+
 gboolean GetSize(GstBaseSrc* base, guint64* size) {
   SourceState& state = AsSource(base)->state;
-  if (!state.reader || state.reader->Size() == 0) return FALSE;
+  if (!state.reader) return FALSE;
+  LearnSize(state);
+  if (state.reader->Size() == 0) return FALSE;
   *size = state.reader->Size();
   return TRUE;
 }
@@ -67,12 +79,14 @@ gboolean UnlockStop(GstBaseSrc* base) {
   return TRUE;
 }
 
-// Data arrives in order: downstream is pushed to, never allowed to pull at random.
+// Data arrives in order: downstream is pushed to. At a random-access address
+// it may also pull at any offset, each jump a Range request.
 gboolean Query(GstBaseSrc* base, GstQuery* query) {
   if (GST_QUERY_TYPE(query) != GST_QUERY_SCHEDULING) {
     return ParentClass->query(base, query);
   }
   gst_query_set_scheduling(query, GST_SCHEDULING_FLAG_SEEKABLE, 1, -1, 0);
+  if (AsSource(base)->state.randomAccess) gst_query_add_scheduling_mode(query, GST_PAD_MODE_PULL);
   gst_query_add_scheduling_mode(query, GST_PAD_MODE_PUSH);
   return TRUE;
 }
@@ -105,13 +119,25 @@ void PostFailure(GstBaseSrc* base, const HttpReader& reader) {
   }
 }
 
+// Pushed, whatever has arrived goes on at once; pulled, a demuxer expects the
+// whole range it asked for unless the stream ends first.
+HttpReader::Status ReadRange(SourceState& state, guint64 offset, uint8_t* out, guint length, size_t& got) {
+  HttpReader::Status status = state.reader->Read(offset, out, length, got);
+  while (state.randomAccess && status == HttpReader::Status::Data && got < length) {
+    size_t more = 0;
+    status = state.reader->Read(offset + got, out + got, length - got, more);
+    got += more;
+  }
+  return got > 0 && status == HttpReader::Status::End ? HttpReader::Status::Data : status;
+}
+
 GstFlowReturn Create(GstBaseSrc* base, guint64 offset, guint length, GstBuffer** out) {
   SourceState& state = AsSource(base)->state;
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, length, nullptr);
   GstMapInfo map;
   gst_buffer_map(buffer, &map, GST_MAP_WRITE);
   size_t got = 0;
-  HttpReader::Status status = state.reader->Read(offset, map.data, length, got);
+  HttpReader::Status status = ReadRange(state, offset, map.data, length, got);
   gst_buffer_unmap(buffer, &map);
   if (status != HttpReader::Status::Data) {
     gst_buffer_unref(buffer);
@@ -160,7 +186,7 @@ void InstanceInit(GTypeInstance* instance, gpointer) {
 GstURIType UriType(GType) { return GST_URI_SRC; }
 
 const gchar* const* UriProtocols(GType) {
-  static const gchar* const protocols[] = {"http", "https", nullptr};
+  static const gchar* const protocols[] = {"http", "https", "sonabri+http", "sonabri+https", nullptr};
   return protocols;
 }
 
@@ -171,7 +197,9 @@ gboolean SetUri(GstURIHandler* handler, const gchar* uri, GError** error) {
     g_set_error(error, GST_URI_ERROR, GST_URI_ERROR_BAD_STATE, "the stream is already open");
     return FALSE;
   }
-  AsSource(handler)->state.uri = uri;
+  SourceState& state = AsSource(handler)->state;
+  state.randomAccess = std::strncmp(uri, kPullPrefix, sizeof kPullPrefix - 1) == 0;
+  state.uri = uri + (state.randomAccess ? sizeof kPullPrefix - 1 : 0);
   return TRUE;
 }
 
@@ -199,6 +227,11 @@ GType HttpSourceType() {
 }
 
 }  // namespace
+
+std::string RandomAccessUri(const std::string& uri) {
+  const bool http = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+  return http ? kPullPrefix + uri : uri;
+}
 
 bool RegisterHttpSource() {
   static bool registered =

@@ -94,10 +94,12 @@ bool IsSourceError(GstMessage* message);
 // fails there before it plays and gets the generic one.
 std::vector<Chain> ChainsFor() { return {Chain::Mp3, Chain::Generic}; }
 
+// Read as a file: pushed in order, oggdemux only estimates an Ogg's length and
+// wavparse misses seeks.
 GstElementRef MakeGenericPipeline(const std::string& uri, GstElement* output) {
   GstElementRef playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
   if (!playbin) return nullptr;
-  g_object_set(playbin.get(), "uri", uri.c_str(), "audio-sink", output, nullptr);
+  g_object_set(playbin.get(), "uri", RandomAccessUri(uri).c_str(), "audio-sink", output, nullptr);
   gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
   return playbin;
 }

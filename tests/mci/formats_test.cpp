@@ -1,6 +1,5 @@
 // The music service's formats, played through the sound device at an address
-// ending in ".mp3" as the service's are, with the service's type. (Opus's
-// length and a WAV seek over HTTP are not right yet: not in the table.)
+// ending in ".mp3" as the service's are, with the service's type.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <cstdlib>
@@ -27,6 +26,8 @@ const Format kFormats[] = {
     {"flac", "flacenc", "audio/flac"},
     {"vorbis", "vorbisenc ! oggmux", "audio/ogg"},
     {"aac", "avenc_aac ! mp4mux", "audio/mp4"},
+    {"opus", "opusenc ! oggmux", "audio/ogg; codecs=opus"},
+    {"wav", "wavenc", "audio/wav"},
 };
 
 constexpr int kToneMs = 4000;
