@@ -43,6 +43,13 @@ gboolean Start(GstBaseSrc* base) {
   SourceState& state = AsSource(base)->state;
   state.reader = std::make_unique<HttpReader>(state.uri);
   state.sizeAnnounced = false;
+  // A demuxer that pulls needs the length before it reads: the first answer
+  // tells it. Here, before any read of the streaming thread.
+  if (state.randomAccess) {
+    uint8_t none = 0;
+    size_t got = 0;
+    state.reader->Read(0, &none, 0, got);
+  }
   return TRUE;
 }
 
@@ -53,18 +60,9 @@ gboolean Stop(GstBaseSrc* base) {
 
 gboolean IsSeekable(GstBaseSrc*) { return TRUE; }
 
-// A demuxer that pulls needs the length before it reads: the first answer tells it.
-void LearnSize(SourceState& state) {
-  uint8_t none = 0;
-  size_t got = 0;
-  if (state.randomAccess && state.reader->Size() == 0) state.reader->Read(0, &none, 0, got);
-}
-
 gboolean GetSize(GstBaseSrc* base, guint64* size) {
   SourceState& state = AsSource(base)->state;
-  if (!state.reader) return FALSE;
-  LearnSize(state);
-  if (state.reader->Size() == 0) return FALSE;
+  if (!state.reader || state.reader->Size() == 0) return FALSE;
   *size = state.reader->Size();
   return TRUE;
 }
