@@ -49,6 +49,8 @@ run() {
 run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
 # (playbin, the generic chain, orders its own locks in a way ThreadSanitizer reports)
 run mci_tests 'Notify.*:Follower.*-Follower.NeedsAnMp3Leader'
+# The HTTP source under playbin, interrupted from other threads: races only.
+TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run mci_tests 'Service/Formats.*'
 run player_tests 'StartSongTest.*'
 run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
