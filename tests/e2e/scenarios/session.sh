@@ -226,7 +226,7 @@ scenario_a_queue_from_another_folder_tells_one_story() {
   click $((WX + 370)) $((WY + 28))
   type_text love
   key Return
-  sleep 0.5
+  wait_for_rows
   double_click $((WX + 400)) $((WY + 60 + 152 + 34 + 17))
   wait_until 10 last_started_is "${LOVE_IDS[1]}" || fail "the second song did not start"
   strip_button 2
