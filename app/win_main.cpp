@@ -15,6 +15,7 @@
 #include "desktop/single_instance.h"
 #include "player/downloads.h"
 #include "player/my_music.h"
+#include "player/scrobble.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
 #include "store/settings_file.h"
@@ -118,6 +119,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   OpenDownloads();
+  StartListens();
   CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
   ReceiveHandedArguments(WindowTable[MainWindowId]);

@@ -94,3 +94,9 @@ constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;
 // Sent to the main window by the close buttons (its own and the mini player's) and the
 // mini player's close from the desktop: the program ends, its windows left as they are.
 constexpr UINT WM_END_PROGRAM = WM_APP + 24;
+
+// To the player's mailbox from the listens' work items (player/scrobble.cpp): a reply each,
+// the lParam a heap object the mailbox takes over.
+constexpr UINT WM_LISTENS_REPLY = WM_APP + 40;
+constexpr UINT WM_LISTENS_TOKEN_CHECK = WM_APP + 41;
+constexpr UINT WM_LISTENS_TOKEN_STORED = WM_APP + 42;

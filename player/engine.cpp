@@ -73,6 +73,7 @@ void PlayerPlayFrom(int64_t fromMs) {
   if (PlayerRecord.starting) return ChooseHowTheStartEnds(1);
   if (PlayerRecord.unplayable) return;
   PlayerRecord.stopped = 0;
+  NoteListeningSeeked();
   SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
            std::to_string(PlayerRecord.lengthMs));
   StartProgressTimer();

@@ -6,6 +6,7 @@
 #include "player/listen_tally.h"
 #include "player/player_events.h"
 #include "player/player_record.h"
+#include "player/scrobble.h"
 #include "service/settings.h"
 
 UserStore MyMusicStore;
@@ -92,12 +93,28 @@ void ClearHeard() {
 std::vector<ListedSong> HeartedList() { return FromStored(HeartedSongs(MyMusicStore, ApiHostSetting())); }
 std::vector<ListedSong> RecentList() { return FromStored(RecentPlays(MyMusicStore, ApiHostSetting())); }
 
-void NoteListeningResumed() { TallyResumed(Tally, PlayerRecord.songId, GetTickCount()); }
+// When this play began to be heard: the listen's time.
+int64_t PlayHeardFrom = 0;
+
+void NoteListeningResumed() {
+  TallyResumed(Tally, PlayerRecord.songId, GetTickCount());
+  const Song* song = PlayingSong();
+  if (!song || !TallyNowPlaying(Tally)) return;
+  PlayHeardFrom = StoreNow();
+  ListenPlayingNow(*song);
+}
 
 void NoteListeningTick() {
-  if (!TallyPlaying(Tally, PlayerRecord.songId, GetTickCount())) return;
-  if (const Song* song = PlayingSong()) RecordHeard(*song);
+  const DWORD now = GetTickCount();
+  const bool heard = TallyPlaying(Tally, PlayerRecord.songId, now);
+  const Song* song = PlayingSong();
+  if (heard && song) RecordHeard(*song);
+  if (TallyHeardAt(Tally, PlayerRecord.positionMs, PlayerRecord.lengthMs, now) && song)
+    RecordListen(*song, PlayHeardFrom);
 }
+
+void NoteListeningSeeked() { TallySeeked(Tally); }
+void NoteSongStartsOver() { TallyStartOver(Tally); }
 
 void NoteSongPlayedOut() {
   if (!TallyEnded(Tally, PlayerRecord.songId)) return;

@@ -37,4 +37,7 @@ int64_t StoreNow();
 void NoteListeningResumed();
 void NoteListeningTick();
 void NoteSongPlayedOut();
+// The position jumped; a song starts (again): the next play is a new one for the listening server.
+void NoteListeningSeeked();
+void NoteSongStartsOver();
 // A heart or a recent play that changed is announced as EventHearts.

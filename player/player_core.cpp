@@ -9,6 +9,7 @@
 #include "player/play_queue.h"
 #include "player/player_commands.h"
 #include "player/player_record.h"
+#include "player/scrobble.h"
 #include "player/song_opener.h"
 
 namespace {
@@ -24,8 +25,9 @@ void Tick() {
   const PlayerState& p = PlayerRecord;
   if (p.playing == 0 || p.starting) StopProgressTimer();
   if (p.starting) return;
-  if (p.playing == 1) NoteListeningTick();
+  // The listens count positions heard: asked first.
   PlayerQueryPosition();
+  if (p.playing == 1) NoteListeningTick();
   PrepareNextWhenNear();
   AnnouncePlayer(EventPosition);
 }
@@ -65,6 +67,7 @@ void OnOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HandleListensMessage(msg, wParam, lParam)) return;
   switch (msg) {
     case WM_TIMER:
       if (wParam == ProgressTimer) Tick();

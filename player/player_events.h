@@ -23,6 +23,12 @@ constexpr PlayerEvents EventStartChoice = 1u << 10;
 constexpr PlayerEvents EventStoreRefused = 1u << 11;
 // A song could not be played (Player.failure says why), or that notice ended.
 constexpr PlayerEvents EventSongFailed = 1u << 12;
+// Listens kept or sent, or the sending's state (ReadListenStatus).
+constexpr PlayerEvents EventListens = 1u << 20;
+// The answer of "验证" came (LastListenTokenCheck).
+constexpr PlayerEvents EventListenToken = 1u << 21;
+// The listening server refused the token: told once, until a new token or server.
+constexpr PlayerEvents EventListenTokenRefused = 1u << 22;
 
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |

@@ -237,6 +237,7 @@ void StartNow(const Song& song, int row, int64_t resumeAtMs) {
   CancelNextSong();
   AbandonStart();
   SilencePreviousSong();
+  NoteSongStartsOver();
   HoldPlaybackEvents(true);
   R.songId = song.id;
   R.starting = 1;
@@ -292,6 +293,7 @@ void OpenNextStream() {
 // late replies (its lyrics) are the current song's.
 void AdoptHeardSong() {
   NoteSongPlayedOut();
+  NoteSongStartsOver();
   Adopt(Next);
   R.stopped = 0;
   R.unplayable = 0;

@@ -1,5 +1,6 @@
 #include "service/http.h"
 
+#include <cctype>
 #include <memory>
 #include "service/curl_library.h"
 #include "service/settings.h"
@@ -68,4 +69,80 @@ HttpReply HttpGet(std::string url) {
   if (code != CURLE_OK) std::string().swap(reply.text);  // clear() would keep the memory
   reply.error = static_cast<int32_t>(code);
   return reply;
+}
+
+namespace {
+
+struct HeaderSink {
+  const std::vector<std::string>* wanted;
+  std::vector<std::pair<std::string, std::string>>* found;
+};
+
+// Each header line of each answer; a redirect's headers are replaced by the next answer's.
+size_t KeepHeader(char* data, size_t size, size_t count, void* context) {
+  auto* sink = static_cast<HeaderSink*>(context);
+  std::string line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) sink->found->clear();
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos) return size * count;
+  std::string name = line.substr(0, colon);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& wanted : *sink->wanted) {
+    if (wanted != name) continue;
+    size_t start = colon + 1;
+    size_t end = line.size();
+    while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+    sink->found->emplace_back(name, line.substr(start, end - start));
+  }
+  return size * count;
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { CurlLibrary().slistFreeAll(list); }
+};
+
+}  // namespace
+
+HttpAnswer HttpSend(const HttpCall& call) {
+  HttpAnswer answer;
+  const Curl& curl = CurlLibrary();
+  EasyHandle easy(curl.easyInit ? curl.easyInit() : nullptr);
+  if (!easy) {
+    answer.error = CURLE_FAILED_INIT;
+    return answer;
+  }
+  CURL* h = easy.get();
+  curl_slist* list = nullptr;
+  for (const std::string& header : call.headers) list = curl.slistAppend(list, header.c_str());
+  std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+  HeaderSink sink{&call.wantedHeaders, &answer.headers};
+  curl.easySetopt(h, CURLOPT_URL, call.url.c_str());
+  curl.easySetopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
+  curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl.easySetopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
+  curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl.easySetopt(h, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &answer.text);
+  curl.easySetopt(h, CURLOPT_HEADERFUNCTION, KeepHeader);
+  curl.easySetopt(h, CURLOPT_HEADERDATA, &sink);
+  if (list) curl.easySetopt(h, CURLOPT_HTTPHEADER, list);
+  if (call.method == "POST") {
+    curl.easySetopt(h, CURLOPT_POSTFIELDS, call.body.c_str());
+    curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+  } else if (call.method != "GET") {
+    curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, call.method.c_str());
+  }
+  const CURLcode code = curl.easyPerform(h);
+  answer.error = static_cast<int32_t>(code);
+  if (code == CURLE_OK) {
+    curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  } else {
+    std::string().swap(answer.text);
+  }
+  return answer;
 }

@@ -35,6 +35,10 @@ constexpr const char* SchemaSteps[] = {
     "TEXT,"
     " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, state INTEGER NOT NULL, path TEXT,"
     " size INTEGER, fault INTEGER, etag TEXT, PRIMARY KEY(service, id))",
+    // Listens waiting for the listening server, and how many it has taken.
+    "CREATE TABLE IF NOT EXISTS listens(seq INTEGER PRIMARY KEY AUTOINCREMENT, listened_at INTEGER NOT NULL,"
+    " track TEXT NOT NULL, rejected INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS listen_totals(name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
 };
 static_assert(StoreApplicationId == 1399734898);
 
