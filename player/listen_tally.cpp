@@ -13,6 +13,7 @@ void FollowSong(ListenTally& tally, int64_t songId, DWORD now) {
   tally.songId = songId;
   tally.lastMs = now;
   tally.lastSampleMs = now;
+  tally.lastPositionMs = 0;  // a play starts at the song's start; a resume elsewhere is a jump
 }
 
 bool CountOnce(ListenTally& tally) {

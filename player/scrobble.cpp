@@ -20,6 +20,7 @@
 #include "store/stored_listens.h"
 
 const char ListenTokenRefusedText[] = "令牌无效";
+const char NoTokenText[] = "未设置令牌";
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Job {
   std::vector<int64_t> seqs;
   SubmitResult submit;
   TokenCheck check;
+  bool noToken = false;  // none in the environment or the secret store
   bool stored = false;
 };
 
@@ -172,8 +174,16 @@ void Refused(const std::string& why) {
   }
 }
 
-void Failed(const SubmitResult& result) {
-  S.lastError = FromUtf8(result.error.c_str());
+// The last error as the status line says it (ANSI).
+std::string ErrorText(const Job& job) {
+  if (job.noToken) return NoTokenText;
+  if (job.submit.outcome == SubmitOutcome::Offline) return "无法连接";
+  if (job.submit.status == 401) return ListenTokenRefusedText;
+  return FromUtf8(job.submit.error.c_str());
+}
+
+void Failed(const Job& job) {
+  S.lastError = ErrorText(job);
   S.backoffMs = S.backoffMs == 0 ? ListensFirstBackoffMs : std::min(S.backoffMs * 2, ListensLongestBackoffMs);
   Wait(S.backoffMs);
 }
@@ -194,7 +204,7 @@ void ApplyListensReply(const Job& job) {
       Drain();
       break;
     case SubmitOutcome::Rejected:
-      S.lastError = FromUtf8(result.error.c_str());
+      S.lastError = ErrorText(job);
       if (job.seqs.size() > 1 && S.alone.empty()) {
         for (StoredListen& listen : UnsentListens(MyMusicStore, ListensPerBatch)) {
           for (const int64_t seq : job.seqs)
@@ -207,21 +217,21 @@ void ApplyListensReply(const Job& job) {
       Drain();
       break;
     case SubmitOutcome::BadToken:
-      Refused(result.status == 401 ? ListenTokenRefusedText : FromUtf8(result.error.c_str()));
+      Refused(ErrorText(job));
       break;
     case SubmitOutcome::RateLimited:
-      S.lastError = FromUtf8(result.error.c_str());
+      S.lastError = ErrorText(job);
       Wait(static_cast<DWORD>(std::max<int64_t>(result.resetInSeconds, 1) * 1000));
       break;
     default:
-      Failed(result);
+      Failed(job);
   }
   Announce();
 }
 
 void ApplyPlayingNowReply(const Job& job) {
   if (job.submit.outcome == SubmitOutcome::BadToken && job.submit.status == 401) {
-    Refused(ListenTokenRefusedText);
+    Refused(ErrorText(job));
     Announce();
   }
 }
@@ -231,7 +241,9 @@ void ApplyCheckReply(const Job& job) {
   Check.reached = job.check.reached;
   Check.valid = job.check.valid;
   Check.userName = FromUtf8(job.check.userName.c_str());
-  Check.message = FromUtf8(job.check.message.c_str());
+  Check.message = job.noToken          ? std::string(NoTokenText)
+                  : !job.check.reached ? std::string("无法连接")
+                                       : FromUtf8(job.check.message.c_str());
   AnnouncePlayer(EventListenToken);
 }
 
@@ -284,7 +296,10 @@ void OnSettingChanged(const char* key, void*) {
 }  // namespace
 
 void StartListens() {
+  // A request still in flight stays so: its reply still removes what it sent, and nothing goes twice.
+  const bool inFlight = S.inFlight;
   S = Sending{};
+  S.inFlight = inFlight;
   UnsubscribeSettings(OnSettingChanged, nullptr);
   SubscribeSettings(OnSettingChanged, nullptr);
   Drain();

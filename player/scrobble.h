@@ -35,6 +35,8 @@ ListenStatus ReadListenStatus();
 std::string ListenStatusLine(const ListenStatus& status);
 // "令牌无效": what the status line says once when the server refused the token.
 extern const char ListenTokenRefusedText[];
+// "未设置令牌": neither the environment nor the secret store holds one.
+extern const char NoTokenText[];
 
 // The answer of "验证". Texts ANSI.
 struct ListenTokenCheck {

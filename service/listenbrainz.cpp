@@ -121,7 +121,6 @@ SubmitResult ReadSubmitAnswer(int32_t error, long status, const std::string& tex
   result.status = status;
   if (error != 0) {
     result.outcome = SubmitOutcome::Offline;
-    result.error = "无法连接";
     return result;
   }
   result.error = ErrorText(text);
@@ -161,10 +160,7 @@ SubmitResult SubmitListens(const std::string& root, const std::string& token, co
 
 TokenCheck ReadTokenAnswer(int32_t error, long status, const std::string& text) {
   TokenCheck check;
-  if (error != 0) {
-    check.message = "无法连接";
-    return check;
-  }
+  if (error != 0) return check;
   check.reached = true;
   rapidjson::Document document;
   if (!ParseJson(text, document)) {

@@ -43,7 +43,7 @@ struct SubmitResult {
   SubmitOutcome outcome = SubmitOutcome::Other;
   long status = 0;
   int64_t resetInSeconds = 0;  // X-RateLimit-Reset-In, when the answer carried it
-  std::string error;           // the server's "error" text, else what went wrong
+  std::string error;           // the server's "error" text, "HTTP <status>" without one, "" offline
 };
 // POST <root>/1/submit-listens with "Authorization: Token <token>".
 SubmitResult SubmitListens(const std::string& root, const std::string& token, const std::string& body);
@@ -55,7 +55,7 @@ struct TokenCheck {
   bool reached = false;  // an answer came
   bool valid = false;
   std::string userName;
-  std::string message;  // the server's, or why no answer came
+  std::string message;  // the server's; "" when no answer came
 };
 // GET <root>/1/validate-token.
 TokenCheck ValidateListenBrainzToken(const std::string& root, const std::string& token);
