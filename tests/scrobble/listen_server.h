@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -93,6 +94,11 @@ class ListenServer {
     std::lock_guard<std::mutex> lock(mutex_);
     refused_ = std::move(track);
   }
+  // Called with each submit-listens' number (from 1) before it is answered.
+  void OnSubmit(std::function<void(size_t)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onSubmit_ = std::move(hook);
+  }
   // Each request's body is kept in this folder as <listen_type>.json, for a person to read.
   void KeepPayloadsIn(std::filesystem::path folder) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -170,6 +176,7 @@ class ListenServer {
 
   void Submit(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (onSubmit_) onSubmit_(++submits_);
     Request request{"POST", req.path, TokenOf(req), req.body, "", {}, 0};
     rapidjson::Document doc;
     doc.Parse(req.body.c_str(), req.body.size());
@@ -230,6 +237,8 @@ class ListenServer {
   std::set<std::string> tokens_;
   std::string refused_;
   std::filesystem::path keepIn_;
+  std::function<void(size_t)> onSubmit_;
+  size_t submits_ = 0;
 };
 
 // An address where nothing listens: a port bound, never listened on, and let go.
