@@ -54,22 +54,25 @@ TEST_F(ListensTest, AKilledDrainLosesNothingAndRepeatsOnlyWithTheSameTime) {
     }
     ListenServer server({"good"});
     setenv("SONABRI_LISTENBRAINZ_URL", server.Url().c_str(), 1);
-    // The moment: the k-th request, before its answer or a moment after it.
+    // The moment: the k-th request, before the server took it, after it took it but before the
+    // answer came, or a moment after the answer.
+    enum Moment { BeforeTaken, BeforeAnswer, AfterAnswer };
     const size_t killAt = std::uniform_int_distribution<size_t>(1, 3)(random);
-    const bool afterAnswer = random() % 2;
+    const auto moment = static_cast<Moment>(random() % 3);
     const int delayUs = std::uniform_int_distribution<int>(0, 20000)(random);
     std::thread killer;
     pid_t child = -1;
     server.OnSubmit([&](size_t n) {
-      if (n != killAt) return;
-      if (!afterAnswer) {
+      if (n != killAt) return 0;
+      if (moment != AfterAnswer) {
         kill(child, SIGKILL);
-        return;
+        return moment == BeforeTaken ? 503 : 0;
       }
       killer = std::thread([&, delayUs] {
         usleep(static_cast<useconds_t>(delayUs));  // the random moment, not a wait
         kill(child, SIGKILL);
       });
+      return 0;
     });
     child = StartChild(store);
     ASSERT_GT(child, 0);

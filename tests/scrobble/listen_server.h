@@ -94,8 +94,9 @@ class ListenServer {
     std::lock_guard<std::mutex> lock(mutex_);
     refused_ = std::move(track);
   }
-  // Called with each submit-listens' number (from 1) before it is answered.
-  void OnSubmit(std::function<void(size_t)> hook) {
+  // Called with each submit-listens' number (from 1) before it is answered; a status it
+  // returns is the answer (the listens not taken), 0 leaves the answer to the server.
+  void OnSubmit(std::function<int(size_t)> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     onSubmit_ = std::move(hook);
   }
@@ -176,7 +177,9 @@ class ListenServer {
 
   void Submit(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (onSubmit_) onSubmit_(++submits_);
+    if (onSubmit_) {
+      if (const int status = onSubmit_(++submits_)) forced_.push_front({status, 0});
+    }
     Request request{"POST", req.path, TokenOf(req), req.body, "", {}, 0};
     rapidjson::Document doc;
     doc.Parse(req.body.c_str(), req.body.size());
@@ -237,7 +240,7 @@ class ListenServer {
   std::set<std::string> tokens_;
   std::string refused_;
   std::filesystem::path keepIn_;
-  std::function<void(size_t)> onSubmit_;
+  std::function<int(size_t)> onSubmit_;
   size_t submits_ = 0;
 };
 

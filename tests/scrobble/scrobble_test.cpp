@@ -3,6 +3,7 @@
 // refused token said once, a refused listen set aside while the rest go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -188,6 +189,7 @@ TEST_F(ListensTest, ThePayloadNamesThePlayerTheSourceAndKeepsUtf8) {
   }
   std::vector<std::string> types;
   for (const Request& r : server.Requests()) types.push_back(r.listenType);
+  std::sort(types.begin(), types.end());  // two work items: either may arrive first
   EXPECT_EQ(types, (std::vector<std::string>{"playing_now", "single"}));
 }
 
