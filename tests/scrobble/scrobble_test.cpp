@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "listens_fixture.h"
+#include "player/player_record.h"
 
 namespace test_listens {
 namespace {
@@ -250,6 +251,57 @@ TEST_F(ListensTest, NothingIsKeptWhileListensAreOff) {
   EXPECT_EQ(server.Count(), 0u);
   EXPECT_EQ(ReadListenStatus().unsent, 0);
   EXPECT_FALSE(ReadListenStatus().on);
+}
+
+}  // namespace
+}  // namespace test_listens
+
+namespace test_listens {
+namespace {
+
+// The player's own samples (resume, the progress timer's ticks, a seek, a new start) reach the
+// server: playing_now at the start, the listen at half the song with the time the play began.
+TEST_F(ListensTest, ThePlayersSamplesBecomePlayingNowAndAListen) {
+  ListenServer server({"good"});
+  ASSERT_TRUE(StoreSecret(ListenTokenSecret, "good"));
+  Start(server.Url());
+  const Song song = ASong(9, "Played", 100000);
+  PlayerRecord.songId = song.id;
+  PlayerRecord.song = song;
+  PlayerRecord.lengthMs = song.durationMs;
+  PlayerRecord.playing = 1;
+  auto playTo = [](int64_t toMs) {
+    while (PlayerRecord.positionMs < toMs) {
+      platform_testing::AdvanceTime(1000);
+      PlayerRecord.positionMs += 1000;
+      NoteListeningTick();
+    }
+  };
+  for (int play = 1; play <= 2; ++play) {
+    SCOPED_TRACE(play);
+    const int64_t startedAt = StoreNow();
+    NoteSongStartsOver();
+    PlayerRecord.positionMs = 0;
+    NoteListeningResumed();
+    playTo(20000);
+    NoteListeningSeeked();  // back to the start: heard again, not counted again
+    PlayerRecord.positionMs = 0;
+    playTo(49000);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(server.Taken().size(), static_cast<size_t>(play - 1))
+        << "a listen before half the song was heard";
+    playTo(50000);
+    ASSERT_TRUE(PumpUntil([&] { return server.Taken().size() == static_cast<size_t>(play); }));
+    EXPECT_GE(server.Taken().back().listenedAt, startedAt);
+    EXPECT_LE(server.Taken().back().listenedAt, StoreNow());
+    playTo(100000);
+    ASSERT_TRUE(Settled());
+  }
+  int nowPlaying = 0;
+  for (const Request& r : server.Requests()) nowPlaying += r.listenType == "playing_now";
+  EXPECT_EQ(nowPlaying, 2);
+  EXPECT_EQ(server.Taken().size(), 2u);
+  PlayerRecord = PlayerState{};
 }
 
 }  // namespace
