@@ -101,7 +101,9 @@ void NoteListeningResumed() {
   const Song* song = PlayingSong();
   if (!song || !TallyNowPlaying(Tally)) return;
   PlayHeardFrom = StoreNow();
-  ListenPlayingNow(*song);
+  // A song too short to be a listen is not announced either.
+  const int64_t length = PlayerRecord.lengthMs > 0 ? PlayerRecord.lengthMs : song->durationMs;
+  if (ListenThresholdMs(length) > 0) ListenPlayingNow(*song);
 }
 
 void NoteListeningTick() {

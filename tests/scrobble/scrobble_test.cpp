@@ -304,5 +304,30 @@ TEST_F(ListensTest, ThePlayersSamplesBecomePlayingNowAndAListen) {
   PlayerRecord = PlayerState{};
 }
 
+TEST_F(ListensTest, ASongUnderThirtySecondsIsNeverSent) {
+  ListenServer server({"good"});
+  ASSERT_TRUE(StoreSecret(ListenTokenSecret, "good"));
+  Start(server.Url());
+  const Song song = ASong(10, "Short", 29000);
+  PlayerRecord.songId = song.id;
+  PlayerRecord.song = song;
+  PlayerRecord.lengthMs = song.durationMs;
+  PlayerRecord.playing = 1;
+  NoteSongStartsOver();
+  PlayerRecord.positionMs = 0;
+  NoteListeningResumed();
+  while (PlayerRecord.positionMs < song.durationMs) {
+    platform_testing::AdvanceTime(1000);
+    PlayerRecord.positionMs += 1000;
+    NoteListeningTick();
+  }
+  NoteSongPlayedOut();
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(server.Count(), 0u) << "neither playing_now nor a listen for a song under 30 s";
+  EXPECT_EQ(ReadListenStatus().unsent, 0);
+  EXPECT_EQ(RecentList().size(), 1u) << "最近播放 still counts it";
+  PlayerRecord = PlayerState{};
+}
+
 }  // namespace
 }  // namespace test_listens
