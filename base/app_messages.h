@@ -33,6 +33,7 @@ enum PageId : WPARAM {
   CloudPage,
   PodcastPage,
   CollectPage,
+  SettingsPage = 30,  // the gear and Ctrl+,: no entry of the menu
 };
 // To the player's mailbox: an HttpReply of the lyrics request, with the open's ticket.
 constexpr UINT WM_SONG_LYRICS = WM_APP + 10;
