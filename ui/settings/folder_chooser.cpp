@@ -196,6 +196,8 @@ HWND OpenFolderChooser(HWND page, const char* key, const std::string& start) {
   return chooser;
 }
 
+HWND OpenedFolderChooser() { return OpenChooser && IsWindow(OpenChooser) ? OpenChooser : nullptr; }
+
 std::string ChooserFolder(HWND chooser) {
   const Chooser* c = chooser ? ChooserOf(chooser) : nullptr;
   return c ? c->folder : "";

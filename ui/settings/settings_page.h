@@ -38,6 +38,8 @@ void PaintSettingsPage(HWND page);
 // The folder chooser over the page: starts at `start` (UTF-8) and tells the page
 // FolderChosen for `key` when the listener picks one. Null when it is already open.
 HWND OpenFolderChooser(HWND page, const char* key, const std::string& start);
+// The chooser open now, or null.
+HWND OpenedFolderChooser();
 // The folder the chooser shows now (UTF-8), for tests; empty without one.
 std::string ChooserFolder(HWND chooser);
 
