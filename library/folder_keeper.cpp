@@ -1,5 +1,7 @@
 #include "library/folder_keeper.h"
 
+#include "library/served_folders.h"
+
 #include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -81,7 +83,10 @@ void FolderKeeper::Run() {
 
 void FolderKeeper::WatchFolders(const fs::path& folder) {
   if (inotify_ < 0 || stopping_) return;
-  int watch = inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
+  // A link of a folder of links (served_folders.h) is watched where it points.
+  const bool linked = folder.parent_path() == folder_ && IsFolderOfLinks(folder_);
+  int watch =
+      inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | (linked ? 0 : IN_DONT_FOLLOW));
   if (watch < 0) {
     if (errno == ENOSPC && !warnedLimit_) {
       warnedLimit_ = true;
@@ -95,7 +100,8 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_directory(typeError) && !it->is_symlink(typeError)) WatchFolders(it->path());
+    const bool followed = folder == folder_ && IsFolderOfLinks(folder_);  // served_folders.h
+    if (it->is_directory(typeError) && (followed || !it->is_symlink(typeError))) WatchFolders(it->path());
   }
 }
 
