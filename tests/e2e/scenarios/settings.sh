@@ -57,3 +57,30 @@ scenario_damaged_file_set_aside() {
   expect_pixel "$(restore_box_x)" "$(restore_box_y)" "$RED" "the restore-session box, its default after a damaged file"
   close_player
 }
+
+songs_found() { curl -s "http://$1/search?limit=12&keywords=$2" | grep -o '"duration"' | wc -l; }
+
+# Started as from the menu, the player starts the service on the folders the
+# settings name, not on the music folder of user-dirs.dirs.
+scenario_menu_launch_serves_the_settings_folders() {
+  local address=127.0.0.1:4917 home=$E2E_WORK/home
+  port_in_use 4917 && skip "something already listens on $address"
+  mkdir -p "$home/.config/sonabri" "$home/first" "$home/second" "$home/Music"
+  cp "$E2E_ROOT/demo/music/09-love-in-the-rain.mp3" "$home/first/"
+  cp "$E2E_ROOT/demo/music/10-endless-love-song.mp3" "$E2E_ROOT/demo/music/11-love-letters.mp3" "$home/second/"
+  cp "$E2E_ROOT/demo/music/12-morning-coffee.mp3" "$home/Music/"
+  echo 'XDG_MUSIC_DIR="$HOME/Music"' >"$home/.config/user-dirs.dirs"
+  printf '{"library.folders": ["%s", "%s"]}\n' "$home/first" "$home/second" >"$home/.config/sonabri/settings.json"
+  start_display
+  (cd "$E2E_ROOT" && exec env -u SONABRI_API_HOST -u SONABRI_MEDIA_BASE -u SONABRI_MUSIC HOME="$home" \
+      XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$E2E_WORK/cache" SONABRI_AUDIO_SINK="fakesink sync=true" \
+      "$E2E_BUILD/sonabri" >"$E2E_WORK/app.log" 2>&1) &
+  APP_PID=$!
+  wait_for_window
+  read_geometry
+  SONABRI_API_HOST=$address
+  wait_until 20 service_answers || fail "no music service answers on $address (see app.log)"
+  [ "$(songs_found "$address" love)" -eq 3 ] || fail "the songs of both settings folders are not all served"
+  [ "$(songs_found "$address" coffee)" -eq 0 ] || fail "the music folder was served although the settings name others"
+  stop_app
+}
