@@ -95,3 +95,5 @@ constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;
 // Sent to the main window by the close buttons (its own and the mini player's) and the
 // mini player's close from the desktop: the program ends, its windows left as they are.
 constexpr UINT WM_END_PROGRAM = WM_APP + 24;
+// To the settings page: an HttpReply of /library/status or /library/rescan, with the page's ticket.
+constexpr UINT WM_LIBRARY_STATUS = WM_APP + 0x50;

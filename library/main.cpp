@@ -186,6 +186,18 @@ int main(int argc, char** argv) {
 
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
+  // The settings page's 重新扫描 and its progress. A GET, as every request the player makes.
+  auto status = [&keeper, live](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"code\":200,\"scanning\":" + std::string(keeper.scanning() ? "true" : "false") +
+                        ",\"rescans\":" + std::to_string(keeper.rescans()) +
+                        ",\"songCount\":" + std::to_string(live->Index()->songs.size()) + "}",
+                    "application/json");
+  };
+  server.Get("/library/status", status);
+  server.Get("/library/rescan", [&keeper, status](const httplib::Request& req, httplib::Response& res) {
+    keeper.RequestRescan();
+    status(req, res);
+  });
   keeper.Start();
 
   std::cout << "sonabri-library: " << songCount << " songs from " << named << ", listening on http://"

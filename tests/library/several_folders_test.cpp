@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -73,6 +74,48 @@ TEST(SeveralFoldersTest, TheSettingsFilesFoldersReplaceTheGivenOne) {
     for (const auto& [word, expected] : c.found)
       EXPECT_EQ(Finds(port, word), expected) << c.what << ": " << word;
   }
+}
+
+// The number a status answer gives for `name`, or -1.
+long StatusNumber(const std::string& body, const std::string& name) {
+  const size_t at = body.find("\"" + name + "\":");
+  return at == std::string::npos ? -1 : std::atol(body.c_str() + at + name.size() + 3);
+}
+
+bool Settled(int port, long rescansAbove, std::string& body) {
+  httplib::Client client("127.0.0.1", port);
+  httplib::Result res = client.Get("/library/status");
+  body = res ? res->body : "";
+  return res && res->status == 200 && body.find("\"scanning\":false") != std::string::npos &&
+         StatusNumber(body, "rescans") > rescansAbove;
+}
+
+// 重新扫描 on the settings page: asked for, a rescan runs and the status tells it and the song count.
+TEST(SeveralFoldersTest, ARescanAskedForRunsAndItsStatusIsTold) {
+  TempDir first, second;
+  MakeSong(first.path() / "alpha.mp3", {"Alphasong", {"Artist"}, "Album"});
+  MakeSong(second.path() / "bravo.mp3", {"Bravosong", {"Artist"}, "Album"});
+  Program program(
+      {"--music", first.path().string(), "--music", second.path().string(), "--listen", "127.0.0.1:0"});
+  const int port = PortFromBanner(program.FirstLine());
+  ASSERT_GT(port, 0);
+  std::string body;
+  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(30); };
+  for (auto until = deadline(); !Settled(port, 0, body) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(Settled(port, 0, body)) << "the start's rescan never ended: " << body;
+  EXPECT_EQ(StatusNumber(body, "songCount"), 2) << body;
+  const long before = StatusNumber(body, "rescans");
+  httplib::Client client("127.0.0.1", port);
+  httplib::Result asked = client.Get("/library/rescan");
+  ASSERT_TRUE(asked);
+  EXPECT_NE(asked->body.find("\"scanning\":true"), std::string::npos)
+      << "the answer did not say it scans: " << asked->body;
+  for (auto until = deadline(); !Settled(port, before, body) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(Settled(port, before, body)) << "no rescan ran after it was asked for: " << body;
 }
 
 TEST(SeveralFoldersTest, AnUnreadableFolderAmongThemIsRefused) {

@@ -2,14 +2,19 @@
 // value survives a fresh read of the file, an environment-set row refuses edits,
 // and the gear and Ctrl+, open the page.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "../shell/shell_fixture.h"
 #include "base/app_messages.h"
+#include "service/http.h"
 #include "store/settings_file.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shell/theme.h"
@@ -42,12 +47,14 @@ class SettingsPageTest : public Started {
   }
 
   // The row of `key` (the `nth` of them), scrolled into view with the page's own keys.
-  const SettingsRow& RowOf(HWND page, const char* key, RowKind kind, int nth = 0) {
+  // Without a key, the row at `top`.
+  const SettingsRow& RowOf(HWND page, const char* key, RowKind kind, int nth = 0, int top = -1) {
     SettingsPageState* state = PageState(page);
     int index = -1;
     for (size_t i = 0; i < state->rows.size(); ++i) {
       const SettingsRow& row = state->rows[i];
-      if (row.key && std::string(row.key) == key && row.kind == kind && nth-- == 0) {
+      const bool named = key ? row.key && std::string(row.key) == key : row.top == top;
+      if (named && row.kind == kind && nth-- == 0) {
         index = static_cast<int>(i);
         break;
       }
@@ -218,6 +225,83 @@ TEST_F(SettingsPageTest, TheGearAndCtrlCommaOpenThePage) {
     EXPECT_TRUE(page && IsWindowVisible(page)) << way.what << " did not open the settings page";
     EXPECT_FALSE(IsWindowVisible(LookupWindow(NotOfferedPageId))) << way.what;
   }
+}
+
+// A stand-in for the local music service's own requests: 7 songs; a rescan
+// asked for scans until the status has been asked twice more, then says 9.
+class FakeLibrary {
+ public:
+  FakeLibrary() {
+    server_.Get("/library/status", [this](const httplib::Request&, httplib::Response& res) { Answer(res); });
+    server_.Get("/library/rescan", [this](const httplib::Request&, httplib::Response& res) {
+      rescans_ = 1;
+      statusLeft_ = 2;
+      Answer(res);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeLibrary() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  bool rescanAsked() const { return rescans_ > 0; }
+
+ private:
+  void Answer(httplib::Response& res) {
+    const bool scanning = statusLeft_ > 0;
+    if (statusLeft_ > 0) --statusLeft_;
+    const int songs = rescans_ > 0 && !scanning ? 9 : 7;
+    res.set_content(std::string("{\"scanning\":") + (scanning ? "true" : "false") +
+                        ",\"rescans\":1,\"songCount\":" + std::to_string(songs) + "}",
+                    "application/json");
+  }
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<int> rescans_ = 0;
+  std::atomic<int> statusLeft_ = 0;
+};
+
+const SettingsRow* RowLabelled(HWND page, const char* label) {
+  for (const SettingsRow& row : PageState(page)->rows) {
+    if (std::string(row.label) == label) return &row;
+  }
+  return nullptr;
+}
+
+// Waits, moving the page's clock on, until `done`.
+bool WaitForPage(const std::function<bool()>& done) {
+  for (int round = 0; round < 200 && !done(); ++round) {
+    platform_testing::AdvanceTime(ServiceStatusPeriodMs);
+    platform_testing::PumpUntil(done, 100);
+  }
+  return done();
+}
+
+// 重新扫描 asks the service, the page follows its scan and shows the new song count.
+TEST_F(SettingsPageTest, RescanFollowsTheServiceToItsNewSongCount) {
+  FakeLibrary library;
+  ApiBase = "127.0.0.1:" + std::to_string(library.port());
+  HWND page = OpenPage();
+  ASSERT_TRUE(WaitForPage([page] { return PageState(page)->service.heard; }))
+      << "the page never asked the service";
+  const SettingsRow* count = RowLabelled(page, "歌曲数量");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text, "7");
+
+  const SettingsRow* rescan = RowLabelled(page, "重新扫描");
+  ASSERT_NE(rescan, nullptr);
+  ClickPage(page, CentreOf(ButtonRect(RowOf(page, nullptr, RowKind::Button, 0, rescan->top))));
+  ASSERT_TRUE(WaitForPage([&] { return library.rescanAsked(); })) << "重新扫描 asked nothing";
+  ASSERT_TRUE(WaitForPage([page] {
+    const ServiceView& s = PageState(page)->service;
+    return s.answered && !s.scanning && s.songCount == 9;
+  })) << "the page did not follow the scan to its end";
+  EXPECT_EQ(RowLabelled(page, "歌曲数量")->text, "9");
+  EXPECT_EQ(std::string(RowLabelled(page, "重新扫描")->detail), "扫描完成");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "service/library_status.h"
 #include "store/settings_file.h"
 #include "ui/settings/settings_page.h"
 
@@ -88,6 +89,7 @@ void ClickPart(HWND page, const RowPart& part, int x, int y) {
       break;
     case RowPart::Button:
       if (row.action == RowAction::AddLibraryFolder) OpenFolderChooser(page, row.key, HomeFolder());
+      if (row.action == RowAction::Rescan) AskService(page, LibraryRescanPath);
       break;
     default:
       break;

@@ -3,8 +3,13 @@
 #include "ui/settings/settings_page.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/display_scale.h"
+#include "base/app_messages.h"
+#include "service/http.h"
+#include "service/library_status.h"
+#include "service/request.h"
 #include "store/settings_file.h"
 #include "ui/shell/scroll_bar.h"
 
@@ -48,7 +53,7 @@ void SettingChanged(const char*, void* context) {
   HWND page = static_cast<HWND>(context);
   SettingsPageState* state = PageState(page);
   if (!state) return;
-  state->rows = BuildSettingsRows();
+  state->rows = BuildSettingsRows(state->service);
   state->scrollY = std::min(state->scrollY, MaxScroll(page, *state));
   state->targetY = std::min(state->targetY, MaxScroll(page, *state));
   InvalidateRect(page, nullptr, TRUE);
@@ -56,9 +61,10 @@ void SettingChanged(const char*, void* context) {
 
 void OnCreate(HWND page) {
   auto* state = new SettingsPageState;
-  state->rows = BuildSettingsRows();
+  state->rows = BuildSettingsRows(state->service);
   SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
   SubscribeSettings(SettingChanged, page);
+  AskService(page, LibraryStatusPath);
 }
 
 void OnDestroy(HWND page) {
@@ -133,6 +139,23 @@ void OnKey(HWND page, SettingsPageState& state, WPARAM key) {
 
 }  // namespace
 
+void AskService(HWND page, const char* path) {
+  SettingsPageState* state = PageState(page);
+  if (!state) return;
+  KillTimer(page, ServiceStatusTimer);
+  StartApiGet(page, WM_LIBRARY_STATUS, ++state->serviceTicket, path);
+}
+
+void ServiceAnswered(HWND page, WPARAM ticket, LPARAM reply) {
+  std::unique_ptr<HttpReply> taken = TakeReply(reply);
+  SettingsPageState* state = PageState(page);
+  if (!state || ticket != state->serviceTicket || !taken) return;
+  const LibraryStatus status = ReadLibraryStatus(*taken);
+  state->service = {true, status.answered, status.scanning, status.songCount};
+  if (status.scanning) SetTimer(page, ServiceStatusTimer, ServiceStatusPeriodMs, nullptr);
+  SettingChanged(nullptr, page);
+}
+
 SettingsPageState* PageState(HWND page) {
   return reinterpret_cast<SettingsPageState*>(GetWindowLongPtrA(page, GWLP_USERDATA));
 }
@@ -157,6 +180,13 @@ LRESULT CALLBACK SettingsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_TIMER:
       if (state && wParam == SmoothScrollTimer) StepScroll(hwnd, *state);
+      if (wParam == ServiceStatusTimer) AskService(hwnd, LibraryStatusPath);
+      return 0;
+    case WM_LIBRARY_STATUS:
+      ServiceAnswered(hwnd, wParam, lParam);
+      return 0;
+    case WM_MYMUSIC_CHANGED:  // shown again: the service may have changed meanwhile
+      AskService(hwnd, LibraryStatusPath);
       return 0;
     case WM_MOUSEWHEEL:
       if (state) ScrollTowards(hwnd, *state, WheelScrollTarget(state->targetY, wParam, ScaleInt(WheelStep)));

@@ -13,8 +13,14 @@ constexpr char SettingsPageClass[] = "SettingsPage";
 constexpr char FolderChooserClass[] = "FolderChooser";
 constexpr char LockedNote[] = "由环境变量设置";
 
+// While the service scans, the page asks again this often.
+constexpr UINT_PTR ServiceStatusTimer = 58;
+constexpr UINT ServiceStatusPeriodMs = 500;
+
 struct SettingsPageState {
   std::vector<SettingsRow> rows;
+  ServiceView service;
+  WPARAM serviceTicket = 0;  // a reply of an older request is dropped
   int scrollY = 0;
   int targetY = 0;  // where the smooth scroll is heading
   bool barHot = false;
@@ -34,6 +40,10 @@ void DragPart(HWND page, const RowPart& part, int x, int y);
 void FolderChosen(HWND page, const char* key, const std::string& folder);
 
 void PaintSettingsPage(HWND page);
+// Asks the local music service `path` (/library/status or /library/rescan) for the page.
+void AskService(HWND page, const char* path);
+// WM_LIBRARY_STATUS: what the service said.
+void ServiceAnswered(HWND page, WPARAM ticket, LPARAM reply);
 
 // The folder chooser over the page: starts at `start` (UTF-8) and tells the page
 // FolderChosen for `key` when the listener picks one. Null when it is already open.

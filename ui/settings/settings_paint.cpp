@@ -279,6 +279,12 @@ void DrawRow(const Painter& p, const SettingsRow& row, bool firstSection) {
       break;
     case RowKind::Button:
       DrawPill(p, ButtonRect(row), row.label, locked);
+      if (row.detail && *row.detail) {
+        const std::string said =
+            std::string(row.detail) + (row.text.empty() ? "" : "，共 " + row.text + " 首歌曲");
+        const RECT button = ButtonRect(row);
+        Text(p, said.c_str(), {button.right + ScaleInt(16), row.top, p.width, row.top + row.height}, GreyInk);
+      }
       break;
     case RowKind::Note:
       Text(p, row.detail ? row.detail : "", {LabelLeft(), row.top, p.width, row.top + row.height}, GreyInk);

@@ -106,7 +106,13 @@ void AddPlayback(std::vector<SettingsRow>& rows) {
   rows.push_back(Row(RowKind::Equalizer, "", "equalizer.bandsDb"));
 }
 
-void AddLibrary(std::vector<SettingsRow>& rows) {
+std::string SongCountText(const ServiceView& service) {
+  if (!service.heard) return "…";
+  if (!service.answered) return "-";
+  return std::to_string(service.songCount);
+}
+
+void AddLibrary(std::vector<SettingsRow>& rows, const ServiceView& service) {
   rows.push_back(Row(RowKind::Section, "音乐库"));
   const std::vector<std::string> folders = SettingTexts("library.folders");
   if (folders.empty()) {
@@ -123,8 +129,16 @@ void AddLibrary(std::vector<SettingsRow>& rows) {
   SettingsRow add = Row(RowKind::Button, "添加文件夹…", "library.folders");
   add.action = RowAction::AddLibraryFolder;
   rows.push_back(add);
+  SettingsRow rescan = Row(RowKind::Button, "重新扫描");
+  rescan.action = RowAction::Rescan;
+  rescan.detail = !service.heard      ? ""
+                  : !service.answered ? "本地音乐服务没有回答"
+                  : service.scanning  ? "正在扫描…"
+                                      : "扫描完成";
+  rescan.text = service.answered && !service.scanning ? SongCountText(service) : "";
+  rows.push_back(rescan);
   SettingsRow note = Row(RowKind::Note, "");
-  note.detail = "本地音乐服务下次启动时（./run 或菜单启动）扫描这些文件夹";
+  note.detail = "添加或移除的文件夹在本地音乐服务下次启动时（./run 或菜单启动）生效";
   rows.push_back(note);
 }
 
@@ -166,10 +180,11 @@ void AddShortcuts(std::vector<SettingsRow>& rows) {
   }
 }
 
-void AddAbout(std::vector<SettingsRow>& rows) {
+void AddAbout(std::vector<SettingsRow>& rows, const ServiceView& service) {
   rows.push_back(Row(RowKind::Section, "关于"));
   rows.push_back(InfoRow("版本", SONABRI_VERSION));
   rows.push_back(InfoRow("本地音乐服务", "http://" + ApiHostSetting()));
+  rows.push_back(InfoRow("歌曲数量", SongCountText(service)));
   rows.push_back(InfoRow("设置", DefaultSettingsPath()));
   rows.push_back(InfoRow("播放记录", StateFolder()));
   rows.push_back(InfoRow("我的音乐", FolderOf(DefaultUserStorePath())));
@@ -190,15 +205,15 @@ std::vector<double> CurrentBands() {
 
 bool RowLocked(const SettingsRow& row) { return row.key && EnvironmentSetsSetting(row.key); }
 
-std::vector<SettingsRow> BuildSettingsRows() {
+std::vector<SettingsRow> BuildSettingsRows(const ServiceView& service) {
   std::vector<SettingsRow> rows;
   AddPlayback(rows);
-  AddLibrary(rows);
+  AddLibrary(rows, service);
   AddDownloads(rows);
   AddEmptySection(rows, "我的音乐云盘");
   AddEmptySection(rows, "听歌记录");
   AddShortcuts(rows);
-  AddAbout(rows);
+  AddAbout(rows, service);
   int y = ScaleInt(TopGap);
   for (SettingsRow& row : rows) {
     row.top = y;

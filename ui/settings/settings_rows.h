@@ -41,8 +41,16 @@ struct SettingsRow {
   int top = 0, height = 0;       // laid out, in page pixels before the scroll
 };
 
+// What the page last heard of the local music service.
+struct ServiceView {
+  bool heard = false;     // a reply came (answered or not)
+  bool answered = false;  // the service told its state
+  bool scanning = false;
+  long long songCount = 0;
+};
+
 // The rows of the page as the settings stand now, laid out from the top.
-std::vector<SettingsRow> BuildSettingsRows();
+std::vector<SettingsRow> BuildSettingsRows(const ServiceView& service);
 int SettingsContentHeight(const std::vector<SettingsRow>& rows);
 // True when an environment variable holds the row's key: shown greyed, not editable.
 bool RowLocked(const SettingsRow& row);
