@@ -65,7 +65,8 @@ TEST_F(SettingsFileTest, EveryKindOfValueComesBackAtTheNextStart) {
   EXPECT_EQ(SettingText("loudness.mode", "off"), "track");
   EXPECT_TRUE(SettingFlag("equalizer.on", false));
   EXPECT_DOUBLE_EQ(SettingNumber("loudness.preampDb", 0), -2.5);
-  EXPECT_EQ(SettingTexts("library.folders"), (std::vector<std::string>{"/music/a", "/music/\xe4\xb8\xad\xe6\x96\x87"}));
+  EXPECT_EQ(SettingTexts("library.folders"),
+            (std::vector<std::string>{"/music/a", "/music/\xe4\xb8\xad\xe6\x96\x87"}));
   EXPECT_EQ(SettingNumbers("equalizer.bandsDb"), (std::vector<double>{1, -2, 3.5}));
 }
 

@@ -188,8 +188,11 @@ HWND OpenFolderChooser(HWND page, const char* key, const std::string& start) {
   auto* c = new Chooser;
   c->page = page;
   c->key = key;
+  // A folder not made yet (the download folder before the first download) opens where it would be.
   std::error_code error;
-  Show(*c, fs::is_directory(start, error) ? start : "/");
+  fs::path at = fs::path(start).lexically_normal();
+  while (at.has_relative_path() && !fs::is_directory(at, error)) at = at.parent_path();
+  Show(*c, at.is_absolute() ? at.string() : "/");
   SetWindowLongPtrA(chooser, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
   OpenChooser = chooser;
   InvalidateRect(chooser, nullptr, TRUE);

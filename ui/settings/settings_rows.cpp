@@ -147,7 +147,7 @@ void AddDownloads(std::vector<SettingsRow>& rows) {
   SettingsRow folder = Row(RowKind::Folder, "下载文件夹", "download.folder");
   folder.text = DownloadFolder();
   rows.push_back(folder);
-  rows.push_back(SliderRow("保留的磁盘空间 (MB)", "download.minFreeMb", 0, 10000, 100, DefaultMinFreeMb));
+  rows.push_back(SliderRow("保留的磁盘空间 (MB)", "download.minFreeMb", 0, 2000, 50, DefaultMinFreeMb));
 }
 
 // Kept empty for the sections their own features fill.
