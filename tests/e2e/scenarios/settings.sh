@@ -1,4 +1,4 @@
-# The settings page under a window manager: the gear opens it, a click on a
+# The settings page under a window manager: the gear and Ctrl+, open it, a click on a
 # check box writes settings.json, and the choice holds after a restart; a
 # damaged settings.json is set aside with one line and the defaults hold.
 
@@ -15,6 +15,11 @@ open_settings() {
 restore_box_x() { echo $((WX + 200 + 48 + 3)); }
 restore_box_y() { echo $((WY + 60 + 50 + 58 + 18 - 7 + 3)); }
 
+# The chosen "替换播放列表" dot of the second row: red only while the page shows.
+expect_page_open() {
+  expect_pixel $((WX + 200 + 180 + 7)) $((WY + 60 + 50 + 58 + 36 + 18)) "$RED" "the settings page, after $1"
+}
+
 close_player() {
   click $((WX + WW - 190 + 140 + 18)) $((WY + 15 + 18))   # the close button
   wait_for_exit 10
@@ -28,6 +33,7 @@ scenario_choice_survives_restart() {
   start_app
   wait_for_window
   open_settings
+  expect_page_open "the gear"
   expect_pixel "$(restore_box_x)" "$(restore_box_y)" "$RED" "the restore-session box, on by default"
   screenshot settings-open >/dev/null
   click "$(restore_box_x)" "$(restore_box_y)"
@@ -37,8 +43,11 @@ scenario_choice_survives_restart() {
 
   start_app
   wait_for_window
-  open_settings
-  expect_pixel "$(restore_box_x)" "$(restore_box_y)" "#FFFFFF" "the restore-session box after a restart"
+  read_geometry
+  click $((WX + 600)) $((WY + 300))   # the keys go to the window, not the search box
+  key ctrl+comma
+  expect_page_open "Ctrl+,"
+  expect_pixel "$(restore_box_x)" "$(restore_box_y)" "#FFFFFF" "the restore-session box after a restart (Ctrl+,)"
   screenshot settings-restarted >/dev/null
   close_player
 }
