@@ -150,14 +150,6 @@ void AddDownloads(std::vector<SettingsRow>& rows) {
   rows.push_back(SliderRow("保留的磁盘空间 (MB)", "download.minFreeMb", 0, 2000, 50, DefaultMinFreeMb));
 }
 
-// Kept empty for the sections their own features fill.
-void AddEmptySection(std::vector<SettingsRow>& rows, const char* title) {
-  rows.push_back(Row(RowKind::Section, title));
-  SettingsRow note = Row(RowKind::Note, "");
-  note.detail = "尚未配置";
-  rows.push_back(note);
-}
-
 void AddShortcuts(std::vector<SettingsRow>& rows) {
   rows.push_back(Row(RowKind::Section, "快捷键"));
   const struct {
@@ -210,8 +202,8 @@ std::vector<SettingsRow> BuildSettingsRows(const ServiceView& service) {
   AddPlayback(rows);
   AddLibrary(rows, service);
   AddDownloads(rows);
-  AddEmptySection(rows, "我的音乐云盘");
-  AddEmptySection(rows, "听歌记录");
+  AddCloudSection(rows);
+  AddListensSection(rows);
   AddShortcuts(rows);
   AddAbout(rows, service);
   int y = ScaleInt(TopGap);

@@ -52,6 +52,9 @@ struct ServiceView {
 // The rows of the page as the settings stand now, laid out from the top.
 std::vector<SettingsRow> BuildSettingsRows(const ServiceView& service);
 int SettingsContentHeight(const std::vector<SettingsRow>& rows);
+// The sections of the listener's own server and of the listens, each in a file of its own.
+void AddCloudSection(std::vector<SettingsRow>& rows);    // settings_cloud.cpp
+void AddListensSection(std::vector<SettingsRow>& rows);  // settings_listens.cpp
 // True when an environment variable holds the row's key: shown greyed, not editable.
 bool RowLocked(const SettingsRow& row);
 
