@@ -137,6 +137,18 @@ void OnKey(HWND page, SettingsPageState& state, WPARAM key) {
   }
 }
 
+// The hand over what a click changes; the work cursor, when the main window shows it, first.
+bool SetPartCursor(HWND page, const SettingsPageState& state, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(lParam) != HTCLIENT) return false;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(page, &cursor);
+  const RowPart part = PartAt(state.rows, cursor.x, cursor.y + state.scrollY);
+  if (part.what == RowPart::Nothing || RowLocked(state.rows[part.row])) return false;
+  if (!SendMessageA(GetParent(page), WM_SETCURSOR, wParam, lParam)) SetCursor(LoadCursorA(nullptr, IDC_HAND));
+  return true;
+}
+
 }  // namespace
 
 void AskService(HWND page, const char* path) {
@@ -182,6 +194,9 @@ LRESULT CALLBACK SettingsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       if (state && wParam == SmoothScrollTimer) StepScroll(hwnd, *state);
       if (wParam == ServiceStatusTimer) AskService(hwnd, LibraryStatusPath);
       return 0;
+    case WM_SETCURSOR:
+      if (state && SetPartCursor(hwnd, *state, wParam, lParam)) return TRUE;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_LIBRARY_STATUS:
       ServiceAnswered(hwnd, wParam, lParam);
       return 0;
