@@ -40,10 +40,13 @@ TEST(SeveralFoldersTest, EveryFoldersSongsAreServedAndWatched) {
   for (const char* word : {"alphasong", "bravosong", "charliesong"}) {
     EXPECT_TRUE(Finds(port, word)) << word << " not served; " << banner;
   }
+  // The player's download of a song the first folder holds is left out of searches there too.
+  MakeSong(second.path() / "Sonabri" / "alpha copy.mp3", {"Alphasong", {"Artist"}, "Album"});
   // Added after the start, to the second folder: its watch follows the link.
   MakeSong(second.path() / "deep" / "delta.mp3", {"Deltasong", {"Artist"}, "Album"});
   EXPECT_TRUE(FindsWithin(port, "deltasong", 30)) << "a song added to the second folder was not found";
   EXPECT_FALSE(Finds(port, "echosong")) << "a song of no folder was found";
+  EXPECT_TRUE(Finds(port, "alphasong")) << "the downloaded copy was listed beside its song";
 }
 
 // ./run hands over the player's settings file: its folders, when it names any, replace --music.
