@@ -3,6 +3,7 @@
 #include "desktop/handed_arguments.h"
 #include "desktop/single_instance.h"
 #include "service/local_service.h"
+#include "store/settings_file.h"
 
 // The instance handle only has to be unique to this program: the address of a static will do.
 static char ProgramImage;
@@ -10,7 +11,9 @@ static char ProgramImage;
 int main(int argc, char** argv) {
   // One player per session: a later start raises the running one, hands it its arguments and ends.
   if (ClaimPlayerInstance(ParseHandedArguments(argc, argv)) == InstanceClaim::HandedOver) return 0;
-  // Started from the desktop's menu, no music service may be running yet.
-  StartLocalService();
+  LoadSettings(DefaultSettingsPath());
+  // Started from the desktop's menu, no music service may be running yet: it serves the folders
+  // the settings page names.
+  StartLocalService(SettingTexts("library.folders"));
   return WinMain(reinterpret_cast<HINSTANCE>(&ProgramImage), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

@@ -73,7 +73,8 @@ static void TakeKeyboard(HWND hwnd) {
 
 static constexpr LPARAM KeyRepeatBit = LPARAM{1} << 30;
 
-// Ctrl+L hearts the current song, Ctrl+M shows the mini player; the list keys go to the page in view.
+// Ctrl+L hearts the current song, Ctrl+M shows the mini player, Ctrl+, the settings; the list keys go
+// to the page in view.
 static bool OnShortcutKey(WPARAM key) {
   const bool control = GetKeyState(VK_CONTROL) & 0x8000;
   if (key == 'L' && control) {
@@ -82,6 +83,11 @@ static bool OnShortcutKey(WPARAM key) {
   }
   if (key == 'M' && control) {
     ToggleMiniMode();
+    return true;
+  }
+  if (key == VK_OEM_COMMA && control) {
+    HideLyricsPage();
+    ShowPage(SettingsPage);
     return true;
   }
   return RouteQueueKey(key) || RouteListKey(key);

@@ -15,12 +15,13 @@
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/page_note.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
 
-constexpr int ContentPages[] = {ResultsPageId, HeartsPageId,    RecentPageId,
-                                FmPageId,      DownloadsPageId, NotOfferedPageId};
+constexpr int ContentPages[] = {ResultsPageId,   HeartsPageId,     RecentPageId,  FmPageId,
+                                DownloadsPageId, NotOfferedPageId, SettingsPageId};
 
 struct PageClass {
   WPARAM page;
@@ -32,6 +33,7 @@ constexpr PageClass PageClasses[] = {
     {RecentPage, RecentPageId, "RecentPage"},
     {FmPage, FmPageId, "FmPage"},
     {LocalPage, DownloadsPageId, "DownloadsPage"},
+    {SettingsPage, SettingsPageId, SettingsPageClass},
 };
 
 int ShownPageId = 0;

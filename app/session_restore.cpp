@@ -5,12 +5,14 @@
 #include "app/session.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
+#include "store/settings_file.h"
 
 void RestoreSession(HWND mainWindow) {
   const SessionRecord& s = RestoredSession;
   if (s.volume >= 0) RestoreVolume(s.volume, s.muted);
   SetPlayMode(s.mode);
-  if (!s.queue.empty()) {
+  // Off, the listener starts with an empty queue; the window, volume and mode still come back.
+  if (!s.queue.empty() && SettingFlag("playback.restoreSession", true)) {
     RestoreQueue(s.queue, s.current);
     if (const Song* song = CurrentQueuedSong()) ShowRestoredSong(*song, s.positionMs, s.lengthMs);
   }

@@ -18,7 +18,6 @@
 #include "player/scrobble.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
-#include "store/settings_file.h"
 #include "ui/desklyrics/desk_lyrics.h"
 #include "ui/footer/footer.h"
 #include "ui/lyrics/lyrics_page.h"
@@ -113,7 +112,6 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Past `ulimit -f` a write (the session, the store, GStreamer's registry) fails instead of ending us.
   signal(SIGXFSZ, SIG_IGN);
-  LoadSettings(DefaultSettingsPath());
   // A failed main window leaves a quit request pending; nothing is built after it.
   LoadSession();
   if (!StartUp(instance)) return 0;

@@ -11,6 +11,7 @@
 #include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
 #include "ui/results/results_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shell/header.h"
 #include "app/main_window.h"
 #include "ui/shell/theme.h"
@@ -55,6 +56,8 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "DownloadsPage", DownloadsPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, SettingsPageClass, SettingsPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, FolderChooserClass, FolderChooserProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));

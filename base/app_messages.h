@@ -33,6 +33,7 @@ enum PageId : WPARAM {
   CloudPage,
   PodcastPage,
   CollectPage,
+  SettingsPage = 30,  // the gear and Ctrl+,: no entry of the menu
 };
 // To the player's mailbox: an HttpReply of the lyrics request, with the open's ticket.
 constexpr UINT WM_SONG_LYRICS = WM_APP + 10;
@@ -100,3 +101,5 @@ constexpr UINT WM_END_PROGRAM = WM_APP + 24;
 constexpr UINT WM_LISTENS_REPLY = WM_APP + 40;
 constexpr UINT WM_LISTENS_TOKEN_CHECK = WM_APP + 41;
 constexpr UINT WM_LISTENS_TOKEN_STORED = WM_APP + 42;
+// To the settings page: an HttpReply of /library/status or /library/rescan, with the page's ticket.
+constexpr UINT WM_LIBRARY_STATUS = WM_APP + 0x50;

@@ -1,5 +1,7 @@
 #include "library/folder_keeper.h"
 
+#include "library/served_folders.h"
+
 #include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -55,6 +57,13 @@ void FolderKeeper::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void FolderKeeper::RequestRescan() {
+  rescanAsked_ = true;
+  uint64_t one = 1;
+  if (write(wake_, &one, sizeof one) < 0) {
+  }
+}
+
 void FolderKeeper::Run() {
   if (!live_.Index()->wordsIndexed && !stopping_) {
     live_.store().BuildWords(warn_);
@@ -65,6 +74,16 @@ void FolderKeeper::Run() {
   while (!stopping_) {
     pollfd watched[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
     if (poll(watched, inotify_ >= 0 ? 2 : 1, -1) <= 0 || stopping_) continue;
+    if (watched[0].revents & POLLIN) {
+      uint64_t count;
+      if (read(wake_, &count, sizeof count) < 0) {
+      }
+    }
+    if (rescanAsked_.exchange(false)) {
+      WatchFolders(folder_);
+      Rescan();
+      continue;
+    }
     if (!(watched[1].revents & POLLIN)) continue;
     // Wait until the folder has been quiet a moment (bounded), then rescan:
     // the scan sees every change, the event queue overflowing included.
@@ -81,7 +100,10 @@ void FolderKeeper::Run() {
 
 void FolderKeeper::WatchFolders(const fs::path& folder) {
   if (inotify_ < 0 || stopping_) return;
-  int watch = inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
+  // A link of a folder of links (served_folders.h) is watched where it points.
+  const bool linked = folder.parent_path() == folder_ && IsFolderOfLinks(folder_);
+  int watch =
+      inotify_add_watch(inotify_, folder.c_str(), kEvents | IN_ONLYDIR | (linked ? 0 : IN_DONT_FOLLOW));
   if (watch < 0) {
     if (errno == ENOSPC && !warnedLimit_) {
       warnedLimit_ = true;
@@ -95,7 +117,8 @@ void FolderKeeper::WatchFolders(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_directory(typeError) && !it->is_symlink(typeError)) WatchFolders(it->path());
+    const bool followed = folder == folder_ && IsFolderOfLinks(folder_);  // served_folders.h
+    if (it->is_directory(typeError) && (followed || !it->is_symlink(typeError))) WatchFolders(it->path());
   }
 }
 
@@ -136,12 +159,16 @@ void FolderKeeper::Unwatch(const fs::path& folder) {
 }
 
 void FolderKeeper::Rescan() {
+  scanning_ = true;
   CatalogStore& store = live_.store();
   std::string error;
   std::optional<FolderChanges> changes =
       ScanFolderChanges(folder_, warn_, error, store.Files(), &stopping_,
                         [&](const FolderChanges& part) { store.Apply(part, warn_); });
-  if (stopping_) return;
+  if (stopping_) {
+    scanning_ = false;
+    return;
+  }
   if (!changes)
     warn_(error);
   else
@@ -152,6 +179,7 @@ void FolderKeeper::Rescan() {
   // The scan's lists were made on this thread's heap: give them back.
   malloc_trim(0);
   ++rescans_;
+  scanning_ = false;
 }
 
 }  // namespace library

@@ -22,8 +22,12 @@ class FolderKeeper {
   // set, even right after a first scan, is not lost.
   void Start();
   void Stop();
-  // How many rescans have finished (for tests and the benchmark).
+  // How many rescans have finished (for tests, the benchmark and /library/status).
   int rescans() const { return rescans_; }
+  // A rescan asked for by the listener (/library/rescan): done soon, on the keeper's thread.
+  void RequestRescan();
+  // True from a rescan's request, or the start of any rescan, to its end.
+  bool scanning() const { return scanning_ || rescanAsked_; }
 
  private:
   void Run();
@@ -42,6 +46,8 @@ class FolderKeeper {
   std::unordered_map<int, std::filesystem::path> watched_;  // by watch descriptor
   std::atomic<bool> stopping_ = false;
   std::atomic<int> rescans_ = 0;
+  std::atomic<bool> rescanAsked_ = false;
+  std::atomic<bool> scanning_ = false;
   std::thread thread_;
 };
 

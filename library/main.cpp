@@ -1,4 +1,4 @@
-// sonabri-library --music DIR [--listen HOST:PORT]
+// sonabri-library --music DIR [--music DIR ...] [--folders-from FILE] [--listen HOST:PORT]
 // Serves a folder of songs to the player over its music web API.
 #include <malloc.h>
 #include <pthread.h>
@@ -8,14 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "library/catalog_store.h"
 #include "library/folder_keeper.h"
 #include "library/listen_address.h"
 #include "library/scan.h"
+#include "library/served_folders.h"
+#include "library/settings_folders.h"
 #include "library/server.h"
 #include "library/service.h"
 
@@ -25,14 +30,19 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;  // also: the music folder cannot be read
 
 struct Options {
-  std::string musicFolder;
+  std::vector<std::filesystem::path> musicFolders;
+  std::string musicFolder;  // the one served: a folder of links for several
   std::string catalogFile;
+  std::string foldersFrom;  // the player's settings file, whose folders replace --music
   library::ListenAddress listen;
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: sonabri-library --music DIR [--listen HOST:PORT] [--db FILE]\n"
-         "  --music DIR         folder scanned recursively for songs, and watched  \n"
+  out << "usage: sonabri-library --music DIR [--music DIR ...] [--listen HOST:PORT] [--db FILE]\n"
+         "  --music DIR         folder scanned recursively for songs, and watched; more than one\n"
+         "                      are served together\n"
+         "  --folders-from FILE the player's settings.json: its library.folders, when it names\n"
+         "                      any, are served instead of the --music folders\n"
          "  --listen HOST:PORT  address to serve on (default 127.0.0.1:4917; port 0 picks a free one)\n"
          "  --db FILE           catalog file kept between starts\n"
          "                      (default $XDG_CACHE_HOME/sonabri-library/<folder>-<hash>.db)\n";
@@ -58,7 +68,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       PrintUsage(std::cout);
       std::exit(0);
     } else if (TakeValue(argc, argv, i, "--music", value)) {
-      options.musicFolder = value;
+      options.musicFolders.emplace_back(value);
+    } else if (TakeValue(argc, argv, i, "--folders-from", value)) {
+      options.foldersFrom = value;
     } else if (TakeValue(argc, argv, i, "--db", value)) {
       options.catalogFile = value;
     } else if (TakeValue(argc, argv, i, "--listen", value)) {
@@ -74,7 +86,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return kExitUsage;
     }
   }
-  if (options.musicFolder.empty()) {
+  if (!options.foldersFrom.empty()) {
+    std::string warning;
+    std::vector<std::filesystem::path> named = library::FoldersFromSettings(options.foldersFrom, warning);
+    if (!warning.empty()) std::cerr << "sonabri-library: warning: " << warning << "\n";
+    if (!named.empty()) options.musicFolders = std::move(named);
+  }
+  if (options.musicFolders.empty()) {
     std::cerr << "sonabri-library: --music DIR is required\n";
     PrintUsage(std::cerr);
     return kExitUsage;
@@ -112,7 +130,11 @@ int main(int argc, char** argv) {
 
   auto warn = [](const std::string& text) { std::cerr << "sonabri-library: warning: " << text << "\n"; };
   std::string error;
-  if (!library::CanReadFolder(options.musicFolder, error)) {
+  options.musicFolder = library::ServedFolder(options.musicFolders, error).string();
+  std::string named;  // the folders as the user gave them
+  for (const std::filesystem::path& folder : options.musicFolders)
+    named += (named.empty() ? "" : ", ") + folder.string();
+  if (options.musicFolder.empty()) {
     std::cerr << "sonabri-library: " << error << "\n";
     return kExitUsage;
   }
@@ -156,7 +178,7 @@ int main(int argc, char** argv) {
     }
     store->Apply(*scanned, warn);
     live->Refresh();
-    if (live->Index()->songs.empty()) warn("no songs in " + options.musicFolder);
+    if (live->Index()->songs.empty()) warn("no songs in " + named);
     scanned.reset();
     malloc_trim(0);  // the scan's songs are stored: give their memory back
   }
@@ -164,10 +186,22 @@ int main(int argc, char** argv) {
 
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
+  // The settings page's 重新扫描 and its progress. A GET, as every request the player makes.
+  auto status = [&keeper, live](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"code\":200,\"scanning\":" + std::string(keeper.scanning() ? "true" : "false") +
+                        ",\"rescans\":" + std::to_string(keeper.rescans()) +
+                        ",\"songCount\":" + std::to_string(live->Index()->songs.size()) + "}",
+                    "application/json");
+  };
+  server.Get("/library/status", status);
+  server.Get("/library/rescan", [&keeper, status](const httplib::Request& req, httplib::Response& res) {
+    keeper.RequestRescan();
+    status(req, res);
+  });
   keeper.Start();
 
-  std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder
-            << ", listening on http://" << where << std::endl;
+  std::cout << "sonabri-library: " << songCount << " songs from " << named << ", listening on http://"
+            << where << std::endl;
 
   bool served = server.Serve();
   return finish(served ? 0 : kExitFailure);

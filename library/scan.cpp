@@ -14,6 +14,7 @@
 
 #include "library/audio_format.h"
 #include "library/lyric_files.h"
+#include "library/served_folders.h"
 #include "library/tags.h"
 #include "library/text.h"
 
@@ -30,7 +31,9 @@ constexpr size_t kSongsPerBatch = 2000;
 // name, lyrics files and folder cover are the link's, found in the folder.
 using FoundFile = std::pair<fs::path, fs::path>;
 
-void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files) {
+// `followLinks`: the served folder is a folder of links (served_folders.h), followed at its top only.
+void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vector<FoundFile>& files,
+                      bool followLinks = false) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   if (ec) {
@@ -41,7 +44,7 @@ void CollectSongFiles(const fs::path& folder, const WarningSink& warn, std::vect
     if (ec) break;
     const fs::directory_entry& entry = *it;
     std::error_code typeError;
-    if (entry.is_symlink(typeError) && entry.is_directory(typeError)) continue;
+    if (!followLinks && entry.is_symlink(typeError) && entry.is_directory(typeError)) continue;
     if (entry.is_directory(typeError))
       CollectSongFiles(entry.path(), warn, files);
     else if (entry.is_regular_file(typeError) && AudioFormatOf(entry.path()))
@@ -112,7 +115,7 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
 
   const fs::path root = fs::absolute(folder).lexically_normal();
   std::vector<FoundFile> files;
-  CollectSongFiles(root, warn, files);
+  CollectSongFiles(root, warn, files, IsFolderOfLinks(root));
   // Sorted, so ids resolve collisions the same way on every start.
   std::vector<std::pair<std::string, fs::path>> named;
   named.reserve(files.size());

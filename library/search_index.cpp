@@ -22,7 +22,14 @@ FoldedSong FoldSong(const Song& song) {
   return folded;
 }
 
-bool InDownloadFolder(std::string_view relativePath) { return relativePath.starts_with(kDownloadFolder); }
+// Also inside one served folder of several: "<n>-<name>/Sonabri/" (served_folders.h names the links so).
+bool InDownloadFolder(std::string_view relativePath) {
+  if (relativePath.starts_with(kDownloadFolder)) return true;
+  const size_t digits = relativePath.find_first_not_of("0123456789");
+  const size_t slash = relativePath.find('/');
+  return digits > 0 && digits != std::string_view::npos && relativePath[digits] == '-' &&
+         slash != std::string_view::npos && relativePath.substr(slash + 1).starts_with(kDownloadFolder);
+}
 
 void SearchIndex::Add(uint64_t id, std::string_view folded, uint32_t artistsAt, uint32_t albumAt,
                       bool downloaded) {

@@ -1,5 +1,7 @@
 #include "player/download_names.h"
 
+#include "store/settings_file.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -105,9 +107,17 @@ std::string MusicDirFromUserDirs(const std::string& text, const std::string& hom
 
 namespace {
 
-const char* NamedDownloadFolder() {
-  const char* named = std::getenv("SONABRI_DOWNLOAD_DIR");
-  return named && named[0] == '/' ? named : nullptr;
+// Named by SONABRI_DOWNLOAD_DIR: used as it is, for scripts and tests.
+std::string NamedDownloadFolder() {
+  if (!EnvironmentSetsSetting("download.folder")) return "";
+  const std::string named = SettingText("download.folder");
+  return named[0] == '/' ? named : "";
+}
+
+// Chosen on the settings page: still held to the rules of a folder found.
+std::string ChosenDownloadFolder() {
+  const std::string chosen = SettingText("download.folder");
+  return !chosen.empty() && chosen[0] == '/' ? chosen : "";
 }
 
 // The folder with its links followed as far as they exist, "." and ".." gone, no trailing "/".
@@ -143,14 +153,15 @@ bool DownloadFolderAllowed(const std::string& folder, const std::string& home) {
 }
 
 std::string UsableDownloadFolder() {
-  if (NamedDownloadFolder()) return DownloadFolder();
+  if (!NamedDownloadFolder().empty()) return DownloadFolder();
   const char* home = std::getenv("HOME");
   const std::string folder = DownloadFolder();
   return DownloadFolderAllowed(folder, home ? home : "") ? folder : "";
 }
 
 std::string DownloadFolder() {
-  if (const char* named = NamedDownloadFolder()) return named;
+  if (const std::string named = NamedDownloadFolder(); !named.empty()) return named;
+  if (const std::string chosen = ChosenDownloadFolder(); !chosen.empty()) return chosen;
   const char* homeVariable = std::getenv("HOME");
   const std::string home = homeVariable ? homeVariable : ".";
   const char* configHome = std::getenv("XDG_CONFIG_HOME");

@@ -17,6 +17,7 @@
 #include "service/http.h"
 #include "service/local_song.h"
 #include "service/settings.h"
+#include "store/settings_file.h"
 
 std::vector<DownloadEntry> Downloads;
 
@@ -43,12 +44,10 @@ DownloadEntry* Find(const Song& song) {
 }
 
 int64_t MinFreeBytes() {
-  const char* value = std::getenv("SONABRI_MIN_FREE_MB");
-  char* end = nullptr;
-  const long long mb = value && *value ? std::strtoll(value, &end, 10) : DefaultMinFreeMb;
-  if ((end && *end) || mb < 0) return DefaultMinFreeMb << 20;
+  const double mb = SettingNumber("download.minFreeMb", DefaultMinFreeMb);
+  if (!(mb >= 0)) return DefaultMinFreeMb << 20;
   // More than int64 holds in bytes is a floor no disk meets.
-  return mb > (INT64_MAX >> 20) ? INT64_MAX : static_cast<int64_t>(mb) << 20;
+  return mb >= static_cast<double>(INT64_MAX >> 20) ? INT64_MAX : static_cast<int64_t>(mb) << 20;
 }
 
 StoredDownloadState StoredState(DownloadState state) {

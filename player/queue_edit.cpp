@@ -18,6 +18,21 @@ void PlaySongList(const std::vector<Song>& songs, int32_t index) {
   StartSong(QueueRecord.songs[QueueRecord.current], 0);
 }
 
+void PlayAppended(const Song& song) {
+  if (song.id == 0) return;
+  if (QueueRecord.fm) {
+    PlaySongList({song}, 0);
+    return;
+  }
+  auto& songs = QueueRecord.songs;
+  auto queued = std::find_if(songs.begin(), songs.end(), [&](const Song& s) { return s.id == song.id; });
+  if (queued == songs.end()) queued = songs.insert(songs.end(), song);
+  QueueRecord.current = static_cast<int32_t>(queued - songs.begin());
+  QueueRecord.currentRemoved = false;
+  QueueEdited();
+  StartSong(QueueRecord.songs[QueueRecord.current], 0);
+}
+
 void QueueAfterCurrent(const Song& song) {
   if (song.id == 0) return;
   auto& songs = QueueRecord.songs;

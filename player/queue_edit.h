@@ -7,6 +7,9 @@
 
 // The songs become the queue and the one at `index` (or the first playable after it) starts.
 void PlaySongList(const std::vector<Song>& songs, int32_t index);
+// The song plays where it is queued, or from the queue's end: the queue is kept
+// (a double click while playback.doubleClickReplaces is off). FM's queue is replaced.
+void PlayAppended(const Song& song);
 // 下一首播放: the song plays after the current one (moved there if queued already).
 void QueueAfterCurrent(const Song& song);
 

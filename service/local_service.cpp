@@ -93,18 +93,22 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-void StartLocalService() {
+void StartLocalService(const std::vector<std::string>& folders) {
   const char* chosen = std::getenv("SONABRI_API_HOST");
   if (chosen && *chosen) return;
   const std::string& address = ApiHostSetting();
   size_t colon = address.rfind(':');
   std::string service = ProgramFolder() + "/sonabri-library";
-  std::string music = UserMusicFolder();
+  const std::string music = folders.empty() ? UserMusicFolder() : folders.front();
   if (colon == std::string::npos || music.empty() || access(service.c_str(), X_OK) != 0) return;
   ServiceStart start;
   start.host = address.substr(0, colon);
   start.port = std::atoi(address.c_str() + colon + 1);
-  start.argv = {service, "--music", music, "--listen", address};
+  start.argv = {service};
+  for (const std::string& folder : folders.empty() ? std::vector<std::string>{music} : folders) {
+    start.argv.insert(start.argv.end(), {"--music", folder});
+  }
+  start.argv.insert(start.argv.end(), {"--listen", address});
   for (char** variable = environ; *variable; ++variable) start.env.emplace_back(*variable);
   std::thread(RunService, std::move(start)).detach();
 }

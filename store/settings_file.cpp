@@ -26,11 +26,9 @@ struct EnvironmentName {
 };
 
 constexpr EnvironmentName EnvironmentNames[] = {
-    {"library.folders", "SONABRI_MUSIC"},
-    {"download.minFreeMb", "SONABRI_MIN_FREE_MB"},
-    {"listenbrainz.url", "SONABRI_LISTENBRAINZ_URL"},
-    {"subsonic.url", "SONABRI_SUBSONIC_URL"},
-    {"subsonic.user", "SONABRI_SUBSONIC_USER"},
+    {"library.folders", "SONABRI_MUSIC"},          {"download.folder", "SONABRI_DOWNLOAD_DIR"},
+    {"download.minFreeMb", "SONABRI_MIN_FREE_MB"}, {"listenbrainz.url", "SONABRI_LISTENBRAINZ_URL"},
+    {"subsonic.url", "SONABRI_SUBSONIC_URL"},      {"subsonic.user", "SONABRI_SUBSONIC_USER"},
 };
 
 struct Subscriber {

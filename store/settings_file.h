@@ -10,7 +10,7 @@
 //   playback.restoreSession      bool     true
 //   playback.doubleClickReplaces bool     true (false: a double click appends to the queue)
 //   library.folders              texts    SONABRI_MUSIC
-//   download.folder              text     $XDG_MUSIC_DIR/Sonabri
+//   download.folder              text     SONABRI_DOWNLOAD_DIR, $XDG_MUSIC_DIR/Sonabri
 //   download.minFreeMb           number   SONABRI_MIN_FREE_MB, 100
 //   loudness.mode                text     "off" | "track" | "album" | "auto"
 //   loudness.preampDb            number   -6 .. +6

@@ -281,6 +281,8 @@ int VirtualKey(SDL_Keycode key) {
       return VK_INSERT;
     case SDLK_DELETE:
       return VK_DELETE;
+    case SDLK_COMMA:
+      return VK_OEM_COMMA;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
       return VK_SHIFT;

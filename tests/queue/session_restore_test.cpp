@@ -17,6 +17,9 @@
 #include "service/encoding.h"
 #include "player/player_events.h"
 #include "player/player_record.h"
+#include "player/play_queue.h"
+#include "player/volume.h"
+#include "store/settings_file.h"
 #include "ui/shell/window_ids.h"
 
 namespace {
@@ -177,6 +180,26 @@ TEST_F(SessionRestoreTest, AFreshStartLeavesThePlayerAsItWas) {
   EXPECT_EQ(CurrentPlayMode(), PlayMode::InOrder);
   EXPECT_FALSE(RestoredSongWaiting());
   EXPECT_TRUE(platform_testing::MciLog().empty());
+}
+
+// With playback.restoreSession off the queue and its song stay behind; the
+// volume and the mode still come back.
+TEST_F(SessionRestoreTest, TheSettingDecidesWhetherTheQueueComesBack) {
+  ListSongs(3, 5000);
+  const struct {
+    bool restore;
+    size_t queued;
+    int64_t shown;
+  } ways[] = {{false, 0, 0}, {true, 3, 5001}};
+  for (const auto& way : ways) {
+    SetSettingFlag("playback.restoreSession", way.restore);  // no file: held for this run
+    Restore(ThreeSongs(5000));
+    EXPECT_EQ(PlayQueue.songs.size(), way.queued) << (way.restore ? "restored" : "not restored");
+    EXPECT_EQ(PlayerRecord.songId, way.shown) << (way.restore ? "restored" : "not restored");
+    EXPECT_EQ(Volume.level, 400) << "the volume comes back either way";
+    EXPECT_EQ(CurrentPlayMode(), PlayMode::ListLoop) << "the mode comes back either way";
+  }
+  SetSettingFlag("playback.restoreSession", true);
 }
 
 }  // namespace

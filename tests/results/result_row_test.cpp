@@ -12,6 +12,8 @@
 #include "player/player_commands.h"
 #include "player/song_opener.h"
 #include "player/player_record.h"
+#include "player/play_queue.h"
+#include "store/settings_file.h"
 #include "reference_text.h"
 #include "results_fixture.h"
 
@@ -190,6 +192,30 @@ TEST_F(DoubleClickTest, PlaysTheRowsSongAndTracesIt) {
   EXPECT_EQ(PlayerRecord.artist, "周杰伦");
   EXPECT_NEAR(PlayerRecord.lengthMs, 2000, 100) << "the stream of the song was not opened";
   PlayerPause();
+}
+
+// A double click makes the listed songs the queue; with playback.doubleClickReplaces
+// off it keeps the queue and plays the song from its end instead.
+TEST_F(DoubleClickTest, TheSettingChoosesBetweenReplacingAndAppending) {
+  const struct {
+    bool replaces;
+    std::vector<int64_t> queue;
+    int32_t current;
+  } ways[] = {{true, {12344, 12345, 12346}, 1}, {false, {20000, 20001, 12345}, 2}};
+  for (const auto& way : ways) {
+    Search(2, 20000);
+    DoubleClickRow(1);  // the queue is the first search's two songs
+    SetSettingFlag("playback.doubleClickReplaces", way.replaces);  // no file: held for this run
+    Search(3, 12344);
+    DoubleClickRow(2);
+    std::vector<int64_t> ids;
+    for (const Song& song : PlayQueue.songs) ids.push_back(song.id);
+    EXPECT_EQ(ids, way.queue) << (way.replaces ? "replacing" : "appending");
+    EXPECT_EQ(PlayQueue.current, way.current);
+    EXPECT_EQ(PlayerRecord.songId, 12345) << "the double-clicked song did not start";
+    PlayerPause();
+  }
+  SetSettingFlag("playback.doubleClickReplaces", true);
 }
 
 // Scrolled to the bottom of the smallest window, row 12 sits higher on the page.

@@ -7,6 +7,8 @@
 #include "base/display_scale.h"
 #include "base/picture_path.h"
 #include "player/play_queue.h"
+#include "player/queue_edit.h"
+#include "store/settings_file.h"
 #include "service/search.h"
 #include "player/my_music.h"
 #include "ui/results/result_row_input.h"
@@ -127,6 +129,10 @@ void PlayRow(HWND hwnd) {
   if (n > ResultCount) return;
   const int64_t songId = SearchResults[n - 1].songId;
   if (songId == 0) return;
+  if (!SettingFlag("playback.doubleClickReplaces", true)) {
+    PlayAppended(SearchResults[n - 1].song);
+    return;
+  }
   PlayFromResults(n - 1, n);
 }
 

@@ -75,6 +75,7 @@ static void BuildButtonGroup(HWND header) {
       {ScaleReal(106.33), MaximizeButtonProc},
       {ScaleInt(70), MinimizeButtonProc},
       {ScaleReal(35.33), MiniModeButtonProc},
+      {0, GearButtonProc},
   };
   for (const auto& button : buttons) {
     HWND window = CreateChildA("STATIC", HiddenButtonName, group, button.x, 0, ScaleInt(37), ScaleInt(37));

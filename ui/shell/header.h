@@ -16,3 +16,5 @@ LRESULT CALLBACK SearchFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 LRESULT CALLBACK SearchEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK LogoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MagnifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The gear left of the mini-mode button: the settings page (ui/shell/header_gear.cpp).
+LRESULT CALLBACK GearButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
