@@ -35,6 +35,11 @@ constexpr const char* SchemaSteps[] = {
     "TEXT,"
     " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, state INTEGER NOT NULL, path TEXT,"
     " size INTEGER, fault INTEGER, etag TEXT, PRIMARY KEY(service, id))",
+    "CREATE TABLE IF NOT EXISTS playlists(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+    " created INTEGER NOT NULL, changed INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS playlist_entries(playlist INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " service TEXT, id INTEGER NOT NULL, title TEXT, artists TEXT, album TEXT, duration_ms INTEGER,"
+    " cover_url TEXT, at INTEGER, text TEXT, PRIMARY KEY(playlist, position))",
 };
 static_assert(StoreApplicationId == 1399734898);
 
