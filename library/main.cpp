@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
   size_t songCount = live->Index()->songs.size();
 
-  library::InstallRoutes(server, live);
+  library::InstallRoutes(server, live, options.musicFolder);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
   keeper.Start();
 
