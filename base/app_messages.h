@@ -94,3 +94,8 @@ constexpr UINT WM_DOWNLOAD_DONE = WM_APP + 20;
 // Sent to the main window by the close buttons (its own and the mini player's) and the
 // mini player's close from the desktop: the program ends, its windows left as they are.
 constexpr UINT WM_END_PROGRAM = WM_APP + 24;
+
+// To the player's mailbox: lParam an import's or an export's outcome (player/playlists.cpp), owned by
+// the receiver.
+constexpr UINT WM_PLAYLIST_IMPORTED = WM_APP + 0x60;
+constexpr UINT WM_PLAYLIST_EXPORTED = WM_APP + 0x61;

@@ -23,6 +23,8 @@ constexpr PlayerEvents EventStartChoice = 1u << 10;
 constexpr PlayerEvents EventStoreRefused = 1u << 11;
 // A song could not be played (Player.failure says why), or that notice ended.
 constexpr PlayerEvents EventSongFailed = 1u << 12;
+// The listener's playlists: made, changed, imported, exported (TakePlaylistNotice says what).
+constexpr PlayerEvents EventPlaylists = 1u << 20;
 
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |
