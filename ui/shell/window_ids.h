@@ -23,4 +23,6 @@ enum WindowId {
   MiniPlayerId = 18,  // a top-level window of its own, shown in place of the main window
   DeskLyricsId = 19,
   DownloadsPageId = 20,
+  CollectionPageId = 40,  // "我的收藏"
+  PlaylistPageId = 41,    // one playlist, opened from it
 };
