@@ -77,7 +77,9 @@ Song Match(const PlaylistItem& item) {
   return Song();
 }
 
+// The mailbox is looked up on the GUI thread when the job starts: a work item only posts to it.
 struct ImportJob {
+  HWND mailbox = nullptr;
   std::string path;
   PlaylistFault fault = PlaylistFault::None;
   std::string name;
@@ -111,12 +113,12 @@ DWORD RunImport(LPVOID context) {
     entry.text = item.artist.empty() ? entry.song.title : item.artist + " - " + entry.song.title;
     job->entries.push_back(std::move(entry));
   }
-  if (PostMessageA(PlayerMailbox(), WM_PLAYLIST_IMPORTED, 0, reinterpret_cast<LPARAM>(job.get())))
-    job.release();
+  if (PostMessageA(job->mailbox, WM_PLAYLIST_IMPORTED, 0, reinterpret_cast<LPARAM>(job.get()))) job.release();
   return 0;
 }
 
 struct ExportJob {
+  HWND mailbox = nullptr;
   std::string path;
   std::vector<ExportItem> items;
   std::vector<int64_t> askPath;  // per item: the song whose file the service names, 0 for none
@@ -132,8 +134,7 @@ DWORD RunExport(LPVOID context) {
     job->items[i].location = path.empty() ? SongStreamUrl(job->askPath[i]) : path;
   }
   job->written = WritePlaylistFile(job->path, job->items, job->error);
-  if (PostMessageA(PlayerMailbox(), WM_PLAYLIST_EXPORTED, 0, reinterpret_cast<LPARAM>(job.get())))
-    job.release();
+  if (PostMessageA(job->mailbox, WM_PLAYLIST_EXPORTED, 0, reinterpret_cast<LPARAM>(job.get()))) job.release();
   return 0;
 }
 
@@ -250,6 +251,7 @@ void DownloadPlaylist(int64_t playlist) {
 void ImportPlaylistFile(const std::string& path) {
   SetMessageDataFree(WM_PLAYLIST_IMPORTED, FreeImport);
   auto job = std::make_unique<ImportJob>();
+  job->mailbox = PlayerMailbox();
   job->path = path;
   if (QueueUserWorkItem(RunImport, job.get(), WT_EXECUTELONGFUNCTION)) job.release();
 }
@@ -257,6 +259,7 @@ void ImportPlaylistFile(const std::string& path) {
 void ExportPlaylistFile(int64_t playlist, const std::string& path) {
   SetMessageDataFree(WM_PLAYLIST_EXPORTED, FreeExport);
   auto job = std::make_unique<ExportJob>();
+  job->mailbox = PlayerMailbox();
   job->path = path;
   for (const PlaylistEntry& entry : PlaylistContent(playlist)) {
     if (!entry.Matched()) continue;
