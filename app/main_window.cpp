@@ -21,6 +21,7 @@
 #include "ui/footer/footer.h"
 #include "ui/footer/footer_layout.h"
 #include "ui/lyrics/lyrics_page.h"
+#include "ui/playlists/playlist_pages.h"
 #include "ui/results/results_scroll.h"
 #include "ui/results/run_search.h"
 #include "ui/shell/main_layout.h"
@@ -169,6 +170,13 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SHOW_LYRICS:
       ShowLyricsPage();
       return 0;
+    case WM_OPEN_PLAYLIST:
+      OpenPlaylistPage(static_cast<int64_t>(lParam));
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+↑/↓ move the selected row of a list that keeps its order (a playlist).
+      if ((wParam == VK_UP || wParam == VK_DOWN) && RouteListKey(wParam)) return 0;
+      break;
     case WM_KEYDOWN:
       // Menus run their own loops and take their Escape first.
       if (wParam == VK_ESCAPE && LyricsPageOpen()) {

@@ -9,10 +9,12 @@
 #include "player/player_commands.h"
 #include "player/my_music.h"
 #include "player/play_queue.h"
+#include "player/playlists.h"
 #include "ui/lyrics/lyrics_page.h"
 #include "ui/menu/left_menu.h"
 #include "ui/menu/menu_tables.h"
 #include "ui/mymusic/my_music_pages.h"
+#include "ui/playlists/playlist_pages.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/page_note.h"
 #include "ui/settings/settings_page.h"
@@ -20,8 +22,9 @@
 
 namespace {
 
-constexpr int ContentPages[] = {ResultsPageId,   HeartsPageId,     RecentPageId,  FmPageId,
-                                DownloadsPageId, NotOfferedPageId, SettingsPageId};
+constexpr int ContentPages[] = {ResultsPageId,    HeartsPageId,     RecentPageId,     FmPageId,
+                                DownloadsPageId,  NotOfferedPageId, CollectionPageId, PlaylistPageId,
+                                SettingsPageId};
 
 struct PageClass {
   WPARAM page;
@@ -34,6 +37,7 @@ constexpr PageClass PageClasses[] = {
     {FmPage, FmPageId, "FmPage"},
     {LocalPage, DownloadsPageId, "DownloadsPage"},
     {SettingsPage, SettingsPageId, SettingsPageClass},
+    {CollectPage, CollectionPageId, "CollectionPage"},
 };
 
 int ShownPageId = 0;
@@ -129,6 +133,21 @@ void MyMusicChanged(PlayerEvents) {
     if (id == ShownPageId || id == ResultsPageId) SendMessageA(page, WM_MYMUSIC_CHANGED, 0, 0);
     InvalidateRect(page, nullptr, TRUE);
   }
+}
+
+void OpenPlaylistPage(int64_t playlist) {
+  if (!LookupWindow(PlaylistPageId)) MakePage(PlaylistPageId, "PlaylistPage");
+  SendMessageA(LookupWindow(PlaylistPageId), WM_SHOW_PLAYLIST, 0, static_cast<LPARAM>(playlist));
+  ShowOnly(PlaylistPageId);
+}
+
+void PlaylistsChanged(PlayerEvents) {
+  for (int id : {CollectionPageId, PlaylistPageId}) {
+    if (HWND page = LookupWindow(id)) SendMessageA(page, WM_MYMUSIC_CHANGED, 0, 0);
+  }
+  const std::string notice = TakePlaylistNotice();
+  HWND page = LookupWindow(ShownPageId ? ShownPageId : ResultsPageId);
+  if (!notice.empty() && page && IsWindowVisible(page)) ShowPageNote(page, notice.c_str());
 }
 
 void ToggleCurrentHeart() {

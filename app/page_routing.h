@@ -1,6 +1,8 @@
 // The content area: which page shows, made on first use, and the keys and
 // store changes handed to the pages.
 #pragma once
+#include <cstdint>
+
 #include "platform/win32.h"
 #include "player/player_events.h"
 
@@ -18,5 +20,9 @@ bool RouteListKey(WPARAM key);
 void MyMusicChanged(PlayerEvents events = EventPlayback);
 // A change the store refused is said over the page in view.
 void SayStoreRefused(PlayerEvents events);
+// "我的收藏"'s playlist `playlist` in the content area (WM_OPEN_PLAYLIST).
+void OpenPlaylistPage(int64_t playlist);
+// A playlist changed: its pages reload, and what the change said shows over the page in view.
+void PlaylistsChanged(PlayerEvents events);
 // The song playing now, hearted or not (Ctrl+L, the now-playing heart).
 void ToggleCurrentHeart();

@@ -62,6 +62,7 @@ static void SubscribeRoutedWindows() {
   SubscribePlayer(EventSong | EventPlayState | EventHearts | EventSongFailed, MiniPlayerChanged);
   SubscribePlayer(EventHearts | EventDownloads, MyMusicChanged);
   SubscribePlayer(EventStoreRefused, SayStoreRefused);
+  SubscribePlayer(EventPlaylists | EventHearts | EventDownloads, PlaylistsChanged);
 }
 
 // Lets the desktop match the windows to the installed desktop entry.

@@ -103,3 +103,7 @@ constexpr UINT WM_LISTENS_TOKEN_CHECK = WM_APP + 41;
 constexpr UINT WM_LISTENS_TOKEN_STORED = WM_APP + 42;
 // To the settings page: an HttpReply of /library/status or /library/rescan, with the page's ticket.
 constexpr UINT WM_LIBRARY_STATUS = WM_APP + 0x50;
+// To the player's mailbox: lParam an import's or an export's outcome (player/playlists.cpp), owned by
+// the receiver.
+constexpr UINT WM_PLAYLIST_IMPORTED = WM_APP + 0x60;
+constexpr UINT WM_PLAYLIST_EXPORTED = WM_APP + 0x61;

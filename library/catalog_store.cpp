@@ -46,6 +46,10 @@ constexpr const char* kSelectSong =
     "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
     " lyric_files, listed_path FROM songs"
     " WHERE id = ?";
+constexpr const char* kSelectListedSong =
+    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
+    " lyric_files, listed_path FROM songs"
+    " WHERE listed_path = ? ORDER BY id LIMIT 1";
 
 bool Insert(Statement& insert, const Song& song) {
   std::string artists;
@@ -143,6 +147,14 @@ std::vector<Song> CatalogStore::FindAll(const std::vector<uint64_t>& ids) {
     sqlite3_reset(select.get());
   }
   return songs;
+}
+
+std::optional<Song> CatalogStore::FindListed(const std::string& listedPath) {
+  Lease lease(*this);
+  Statement select(lease.db(), kSelectListedSong);
+  select.Bind(1, listedPath);
+  if (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) return SongFromRow(select.get());
+  return std::nullopt;
 }
 
 std::vector<uint64_t> CatalogStore::HoldingTrigrams(const std::vector<std::string>& trigrams) {

@@ -35,6 +35,9 @@ class CatalogStore {
   std::optional<Song> Find(uint64_t id);
   // The songs of `ids` still stored, in that order.
   std::vector<Song> FindAll(const std::vector<uint64_t>& ids);
+  // The song the folder lists at this absolute path (its folder's absolute form joined with its
+  // relative path), found in the catalog alone: nothing on disk is looked at.
+  std::optional<Song> FindListed(const std::string& listedPath);
   // Ids of the songs whose folded text holds every trigram of `trigrams`
   // (ascending); a superset of the songs holding the words they came from.
   std::vector<uint64_t> HoldingTrigrams(const std::vector<std::string>& trigrams);

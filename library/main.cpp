@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   }
   size_t songCount = live->Index()->songs.size();
 
-  library::InstallRoutes(server, live);
+  library::InstallRoutes(server, live, options.musicFolder);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
   // The settings page's 重新扫描 and its progress. A GET, as every request the player makes.
   auto status = [&keeper, live](const httplib::Request&, httplib::Response& res) {

@@ -32,10 +32,10 @@ void WriteArtists(JsonWriter& json, const Song& song) {
 
 // A path that is not UTF-8 cannot go into the reply whole: the song is then
 // not named as a file, and a player downloads it as any other.
-void WriteLocalPath(JsonWriter& json, const Song& song, FilePaths paths) {
+void WriteLocalPath(JsonWriter& json, const Song& song, FilePaths paths, const char* key = "localPath") {
   const std::string& path = song.path.native();
   if (paths != FilePaths::kShown || path.empty() || path.front() != '/' || !IsValidUtf8(path)) return;
-  json.Key("localPath");
+  json.Key(key);
   WriteString(json, path);
 }
 
@@ -75,6 +75,7 @@ void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& link
   json.Key("dt");
   json.Int64(song.durationMs);
   WriteLocalPath(json, song, paths);
+  WriteLocalPath(json, song, paths, "path");
   json.EndObject();
 }
 
@@ -97,6 +98,18 @@ std::string SearchReply(const SearchResult& result, FilePaths paths) {
   json.Key("songCount");
   json.Uint64(result.matchCount);
   json.EndObject();
+  json.Key("code");
+  json.Int(200);
+  json.EndObject();
+  return buffer.GetString();
+}
+
+std::string SongReply(const Song& song, FilePaths paths) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  json.Key("song");
+  WriteSearchSong(json, song, paths);
   json.Key("code");
   json.Int(200);
   json.EndObject();

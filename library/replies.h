@@ -21,9 +21,13 @@ std::string SearchReply(const SearchResult& result, FilePaths paths = FilePaths:
 std::string FmReply(const std::vector<Song>& songs, FilePaths paths = FilePaths::kHidden);
 
 // {"songs":[{"id","name","ar":[{"id","name"}],"al":{"id","name","picUrl"},"dt"}],"code":200};
-// cover addresses start with `linkBase` ("http://host:port"); "localPath" as in SearchReply.
+// cover addresses start with `linkBase` ("http://host:port"); "localPath" as in SearchReply, and the
+// same as "path".
 std::string DetailReply(const std::vector<Song>& songs, const std::string& linkBase,
                         FilePaths paths = FilePaths::kHidden);
+
+// {"song": a song as the search reply gives it, "code": 200}
+std::string SongReply(const Song& song, FilePaths paths = FilePaths::kHidden);
 
 // {"lrc":{"lyric"},"tlyric":{"lyric"},"code":200}, or {"uncollected":true,"code":200} without lyrics.
 std::string LyricReply(const std::string& lyric, const std::string& translation);

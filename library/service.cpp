@@ -70,6 +70,36 @@ void HandleDetail(CatalogStore& catalog, const httplib::Request& req, httplib::R
   res.set_content(DetailReply(songs, "http://" + host, PathsFor(req)), kJsonType);
 }
 
+// The folder as the scan names its songs, and where it really lies.
+struct ServedRoots {
+  std::filesystem::path listed, real;
+};
+
+ServedRoots RootsOf(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  std::error_code ignored;
+  const std::filesystem::path listed = std::filesystem::absolute(folder, ignored).lexically_normal();
+  return {listed, std::filesystem::weakly_canonical(listed, ignored)};
+}
+
+// Only a path the catalog itself lists answers: the request's path is compared as text after a lexical
+// normalisation, so nothing outside the served folder is ever looked at.
+void HandleByPath(CatalogStore& catalog, const ServedRoots& roots, const httplib::Request& req,
+                  httplib::Response& res) {
+  std::optional<std::string> text = Param(req, "path");
+  if (!text) return Fail(res, 400, "missing parameter path");
+  if (!IsValidUtf8(*text) || text->empty() || text->front() != '/' || text->find('\0') != std::string::npos)
+    return Fail(res, 400, "path must be an absolute UTF-8 path");
+  std::filesystem::path path = std::filesystem::path(*text).lexically_normal();
+  if (!roots.real.empty() && roots.real != roots.listed) {
+    const std::filesystem::path inside = path.lexically_relative(roots.real);
+    if (!inside.empty() && *inside.begin() != "..") path = (roots.listed / inside).lexically_normal();
+  }
+  std::optional<Song> song = catalog.FindListed(path.string());
+  if (!song) return Fail(res, 404, "no song at that path in the served folder");
+  res.set_content(SongReply(*song, PathsFor(req)), kJsonType);
+}
+
 void HandleCover(CatalogStore& catalog, CoverCache& covers, const httplib::Request& req,
                  httplib::Response& res) {
   std::optional<CoverName> name = ParseCoverName(req.matches[1].str());
@@ -152,7 +182,8 @@ void InstallRoutes(httplib::Server& server, const Catalog& catalog) {
   InstallRoutes(server, LiveCatalogOf(catalog));
 }
 
-void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live) {
+void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> live,
+                   const std::filesystem::path& musicFolder) {
   server.set_pre_routing_handler(CheckHostHeader);
   server.Get("/search",
              [live](const httplib::Request& req, httplib::Response& res) { HandleSearch(*live, req, res); });
@@ -160,6 +191,10 @@ void InstallRoutes(httplib::Server& server, std::shared_ptr<const LiveCatalog> l
   server.Get("/song/detail", [live](const httplib::Request& req, httplib::Response& res) {
     HandleDetail(live->store(), req, res);
   });
+  server.Get("/song/by_path",
+             [live, roots = RootsOf(musicFolder)](const httplib::Request& req, httplib::Response& res) {
+               HandleByPath(live->store(), roots, req, res);
+             });
   auto covers = std::make_shared<CoverCache>();
   server.Get(R"(/cover/([^/]*))", [live, covers](const httplib::Request& req, httplib::Response& res) {
     HandleCover(live->store(), *covers, req, res);

@@ -1,6 +1,7 @@
 // The player's mailbox read: every reply, notify and timer of the player
 // arrives here and goes to the part it belongs to, top down.
 #include "base/app_messages.h"
+#include "player/playlists.h"
 #include "player/downloads.h"
 #include "player/engine.h"
 #include "player/mailbox.h"
@@ -81,6 +82,10 @@ void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
       return;
     case WM_FM_REPLY:
       ApplyFmReply(wParam, lParam);
+      return;
+    case WM_PLAYLIST_IMPORTED:
+    case WM_PLAYLIST_EXPORTED:
+      HandlePlaylistMessage(msg, wParam, lParam);
       return;
     default:
       OnOpenerMessage(msg, wParam, lParam);

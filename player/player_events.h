@@ -29,6 +29,8 @@ constexpr PlayerEvents EventListens = 1u << 20;
 constexpr PlayerEvents EventListenToken = 1u << 21;
 // The listening server refused the token: told once, until a new token or server.
 constexpr PlayerEvents EventListenTokenRefused = 1u << 22;
+// The listener's playlists: made, changed, imported, exported (TakePlaylistNotice says what).
+constexpr PlayerEvents EventPlaylists = 1u << 23;
 
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |

@@ -38,6 +38,7 @@ constexpr char al[] = "al";
 constexpr char picUrl[] = "picUrl";  // absolute URL of the cover: HttpGet it exactly as received
 constexpr char ar[] = "ar";
 constexpr char localPath[] = "localPath";
+constexpr char path[] = "path";  // the same file, named for exports
 }  // namespace detail_reply
 
 // Lyrics: ApiGet(LyricPath(id)).
@@ -62,3 +63,10 @@ constexpr size_t MaxSongTextCharacters = 256;
 // Song stream, opened by the sound device: MediaBaseSetting() + SongStreamPath + id + ".mp3".
 constexpr char SongStreamPath[] = "/song/media/outer/url?id=";
 std::string SongStreamUrl(int64_t songId);
+
+// A song by its file: ApiGet(SongByPathPrefix + UrlEncode(path)), a service on this machine only.
+// Reply: {"song": a song in the search reply's shape}, or 404.
+constexpr char SongByPathPrefix[] = "/song/by_path?path=";
+namespace by_path_reply {
+constexpr char song[] = "song";
+}  // namespace by_path_reply

@@ -81,6 +81,34 @@ std::vector<Song> ReadFmSongs(const std::string& replyText) {
   return songs;
 }
 
+std::vector<Song> ReadSearchSongs(const std::string& replyText) {
+  rapidjson::Document document;
+  ParseJson(replyText, document);
+  std::vector<Song> songs;
+  if (const JsonValue* list = SongList(document)) {
+    for (const JsonValue& song : list->GetArray()) {
+      if (JsonObject(&song)) songs.push_back(ReadSong(song));
+    }
+  }
+  return songs;
+}
+
+Song ReadPathSong(const std::string& replyText) {
+  rapidjson::Document document;
+  ParseJson(replyText, document);
+  const JsonValue* song = JsonObject(JsonMember(&document, by_path_reply::song));
+  return song ? ReadSong(*song) : Song();
+}
+
+std::string ReadDetailPath(const std::string& replyText) {
+  rapidjson::Document document;
+  ParseJson(replyText, document);
+  const JsonValue* song = JsonObject(JsonFirstElement(JsonArray(JsonMember(&document, detail_reply::songs))));
+  const JsonValue* path = JsonMember(song, detail_reply::path);
+  const char* text = JsonString(path);
+  return text && IsLoopbackApiHost(ApiBase) ? LocalPathFromReply(text, path->GetStringLength()) : "";
+}
+
 std::string SearchPath(const char* keyword) { return SearchPathPrefix + UrlEncode(ToUtf8(keyword)); }
 
 int32_t FillResults(const std::string& replyText) {

@@ -28,6 +28,12 @@ extern int32_t ResultCount;                         // songs in the latest reply
 extern std::string SearchKeyword;                   // ANSI, as typed
 
 std::string SearchPath(const char* keyword);
+// The songs of a search reply, in order, without touching the result table (any thread).
+std::vector<Song> ReadSearchSongs(const std::string& replyText);
+// The song of a /song/by_path reply (root."song"); id 0 for any other answer.
+Song ReadPathSong(const std::string& replyText);
+// The file a song detail reply names for its first song ("path"), "" for none.
+std::string ReadDetailPath(const std::string& replyText);
 // The songs of a /personal_fm reply (root."data"), read as search songs; at most MaxResultRows.
 std::vector<Song> ReadFmSongs(
     const std::string& replyText);                  // "/search?limit=12&keywords=" + encoded UTF-8 keyword

@@ -39,6 +39,11 @@ constexpr const char* SchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS listens(seq INTEGER PRIMARY KEY AUTOINCREMENT, listened_at INTEGER NOT NULL,"
     " track TEXT NOT NULL, rejected INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS listen_totals(name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS playlists(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+    " created INTEGER NOT NULL, changed INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS playlist_entries(playlist INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " service TEXT, id INTEGER NOT NULL, title TEXT, artists TEXT, album TEXT, duration_ms INTEGER,"
+    " cover_url TEXT, at INTEGER, text TEXT, PRIMARY KEY(playlist, position))",
 };
 static_assert(StoreApplicationId == 1399734898);
 

@@ -88,3 +88,39 @@ bool IsDisliked(const UserStore& store, const std::string& service, int64_t id);
 std::vector<StoredSong> HeartedSongs(const UserStore& store, const std::string& service);
 std::vector<StoredSong> RecentPlays(const UserStore& store, const std::string& service);
 int64_t HeartCount(const UserStore& store, const std::string& service);
+
+// The listener's own playlists. An entry is a whole song record, or for an
+// imported line that matched nothing (song.id 0) the text it came with.
+struct PlaylistEntry {
+  StoredSong song;   // `at`: when it was added
+  std::string text;  // an unmatched entry's text; "" for a song
+  bool Matched() const { return song.id != 0; }
+};
+
+struct StoredPlaylist {
+  int64_t id = 0;
+  std::string name;
+  int64_t created = 0, changed = 0;  // Unix seconds
+  int64_t count = 0;                 // entries
+  std::string coverUrl;              // of the first entry that has one
+};
+
+// A name holds 1 to 100 characters (UTF-8); duplicates are allowed.
+constexpr int MaxPlaylistNameChars = 100;
+bool ValidPlaylistName(const std::string& name);
+
+// Each is one transaction. The new playlist's id, or 0 when the file would not take it.
+int64_t CreatePlaylist(UserStore& store, const std::string& name, int64_t now,
+                       const std::vector<PlaylistEntry>& entries = {});
+StoreResult RenamePlaylist(UserStore& store, int64_t playlist, const std::string& name, int64_t now);
+StoreResult DeletePlaylist(UserStore& store, int64_t playlist);
+StoreResult AppendToPlaylist(UserStore& store, int64_t playlist, const std::vector<PlaylistEntry>& entries,
+                             int64_t now);
+StoreResult RemovePlaylistEntry(UserStore& store, int64_t playlist, int position, int64_t now);
+// `order` names each current position once, in the new order.
+StoreResult ReorderPlaylist(UserStore& store, int64_t playlist, const std::vector<int>& order, int64_t now);
+StoreResult MovePlaylistEntry(UserStore& store, int64_t playlist, int from, int to, int64_t now);
+
+// Every playlist, most recently changed first.
+std::vector<StoredPlaylist> Playlists(const UserStore& store);
+std::vector<PlaylistEntry> PlaylistEntries(const UserStore& store, int64_t playlist);

@@ -42,10 +42,15 @@ struct OpenBox {
   HWND window = nullptr;
   int answer = 0;
   int defaultAnswer = IDOK;
-  int escapeAnswer = 0;  // 0: Escape does nothing (是/否 without 取消)
-  std::string text;      // ANSI
+  int escapeAnswer = 0;   // 0: Escape does nothing (是/否 without 取消)
+  std::string text;       // ANSI
+  bool asksText = false;  // InputBoxA: an edit line between the text and the buttons
+  HWND edit = nullptr;
 };
 OpenBox* Box = nullptr;
+
+constexpr int EditHeight = 32, EditGap = 12;
+constexpr COLORREF EditOutline = RGB(217, 217, 217);
 
 std::vector<BoxButton> ButtonsOf(UINT type) {
   switch (type & 0x0F) {
@@ -117,6 +122,18 @@ void PaintBox(HWND hwnd) {
              {Scaled(Margin), Scaled(CaptionHeight), client.right - Scaled(Margin), client.bottom}, 400,
              TextInk, 0);
   }
+  if (Box && Box->edit && Box->window == hwnd) {
+    RECT line;
+    GetWindowRect(Box->edit, &line);
+    POINT corner = {line.left, line.top};
+    ScreenToClient(hwnd, &corner);
+    const int pad = Scaled(6);
+    RECT frame = {corner.x - pad, corner.y - pad / 2, corner.x + (line.right - line.left) + pad,
+                  corner.y + (line.bottom - line.top) + pad / 2};
+    HBRUSH outline = CreateSolidBrush(EditOutline);
+    FrameRect(hdc, &frame, outline);
+    DeleteObject(outline);
+  }
   EndPaint(hwnd, &ps);
 }
 
@@ -171,8 +188,16 @@ void RunBoxLoop() {
       break;
     }
     if (IsKey(msg.message)) {
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) Answer(Box->defaultAnswer);
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) Answer(Box->escapeAnswer);
+      const bool enter = msg.wParam == VK_RETURN || msg.wParam == '\r';
+      const bool escape = msg.wParam == VK_ESCAPE || msg.wParam == 27;
+      if (msg.message == WM_KEYDOWN && enter) Answer(Box->defaultAnswer);
+      if (msg.message == WM_KEYDOWN && escape) Answer(Box->escapeAnswer);
+      // Every other key types into the edit line, whatever window it was meant for.
+      if (Box->edit && !enter && !escape) {
+        msg.hwnd = Box->edit;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
       continue;
     }
     if (IsMouse(msg.message) && !InBox(msg.hwnd)) continue;
@@ -198,13 +223,21 @@ HWND MakeBox(HWND owner, const std::string& caption, const std::vector<BoxButton
   const int buttonsWidth = count * Scaled(ButtonWidth) + (count - 1) * Scaled(ButtonGap);
   const SIZE size = {
       std::max({Scaled(MinimumWidth), text.cx + 2 * Scaled(Margin), buttonsWidth + 2 * Scaled(Margin)}),
-      Scaled(CaptionHeight) + text.cy + Scaled(TextGap) + Scaled(ButtonHeight) + Scaled(Margin)};
+      Scaled(CaptionHeight) + text.cy + Scaled(TextGap) + Scaled(ButtonHeight) + Scaled(Margin) +
+          (Box->asksText ? Scaled(EditHeight + EditGap) : 0)};
   const POINT at = BoxPlace(owner, size);
   HWND top = owner;
   while (top && GetParent(top)) top = GetParent(top);
   HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "#32770", caption.c_str(), WS_POPUP, at.x,
                                 at.y, size.cx, size.cy, top, nullptr, nullptr, nullptr);
   if (!window) return nullptr;
+  if (Box->asksText) {
+    const int pad = Scaled(6);
+    Box->edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, Scaled(Margin) + pad,
+                                Scaled(CaptionHeight) + text.cy + Scaled(EditGap) / 2 + pad / 2,
+                                size.cx - 2 * Scaled(Margin) - 2 * pad, Scaled(EditHeight) - pad, window,
+                                nullptr, nullptr, nullptr);
+  }
   int left = size.cx - Scaled(Margin) - buttonsWidth;
   const int buttonTop = size.cy - Scaled(Margin) - Scaled(ButtonHeight);
   for (const BoxButton& button : buttons) {
@@ -269,7 +302,23 @@ LRESULT MessageBoxButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 void observers::SetMessageBoxObserver(MessageBoxObserver observer) { BoxObserver = observer; }
 
+namespace {
+
+int RunBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, char* value, int valueSize);
+
+}  // namespace
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  return RunBox(owner, text, caption, type, nullptr, 0);
+}
+
+int InputBoxA(HWND owner, LPCSTR text, LPCSTR caption, LPSTR value, int valueSize) {
+  return RunBox(owner, text, caption, MB_OKCANCEL, value, valueSize);
+}
+
+namespace {
+
+int RunBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, char* value, int valueSize) {
   std::string body = text ? text : "";
   std::string title = caption ? caption : "";
   if (BoxObserver) BoxObserver(body.c_str(), title.c_str(), type);
@@ -278,6 +327,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.text = body;
   box.defaultAnswer = buttons[0].answer;
   box.escapeAnswer = EscapeAnswerOf(buttons);
+  box.asksText = value && valueSize > 0;
   OpenBox* outer = Box;
   Box = &box;
   box.window = MakeBox(owner, title, buttons);
@@ -289,9 +339,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   HWND previousFocus = GetFocus();
   HWND previousCapture = GetCapture();
   if (previousCapture) ReleaseCapture();
+  if (box.edit) {
+    SetWindowTextA(box.edit, value);
+    SendMessageA(box.edit, EM_SETSEL, 0, -1);
+    SetFocus(box.edit);
+  }
   RunBoxLoop();
+  if (box.edit && box.answer == IDOK && IsWindow(box.edit)) GetWindowTextA(box.edit, value, valueSize);
   DestroyWindow(box.window);
   Box = outer;
   if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
   return box.answer;
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 // "#32768" and a loop of its own while it is up. The keyboard stays with the
 // owner, as with Win32's menus, so the loop takes the keys whatever window
 // they were meant for; the mouse is captured, so a press outside closes it.
+// An MF_POPUP item opens its submenu beside it, in a window of its own, while
+// the first window keeps the capture for all of them.
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -25,14 +27,20 @@ struct Menu {
   std::vector<MenuItem> items;
 };
 
-// The open menu: at most one at a time.
-struct Tracking {
+// One open menu window: the first, then each submenu opened from it.
+struct Level {
   Menu* menu = nullptr;
   HWND window = nullptr;
   int selected = -1;
+};
+
+// The open menu: at most one at a time.
+struct Tracking {
+  std::vector<Level> levels;
   bool done = false;
   UINT_PTR command = 0;
   bool rightButton = false;
+  HWND owner = nullptr;
 };
 
 // 96-DPI layout, scaled with the display.
@@ -70,6 +78,7 @@ Menu* FindMenu(HMENU handle) {
 int Scaled(int value) { return value * backend::Current().dpi() / 96; }
 
 bool IsSeparator(const MenuItem& item) { return item.flags & MF_SEPARATOR; }
+bool IsSubmenu(const MenuItem& item) { return item.flags & MF_POPUP; }
 bool IsChoosable(const MenuItem& item) {
   return !IsSeparator(item) && !(item.flags & (MF_GRAYED | MF_DISABLED));
 }
@@ -97,13 +106,13 @@ SIZE MenuSize(const Menu& menu) {
   return {width, height};
 }
 
-// The item under a client point, or -1.
-int ItemAt(int x, int y) {
+// The item under a point of the level's window, or -1.
+int ItemAt(const Level& level, int x, int y) {
   RECT client;
-  GetClientRect(Track().window, &client);
+  GetClientRect(level.window, &client);
   if (x < 0 || x >= client.right) return -1;
   int top = Scaled(Padding);
-  const auto& items = Track().menu->items;
+  const auto& items = level.menu->items;
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     if (y >= top && y < top + HeightOf(items[i])) return i;
     top += HeightOf(items[i]);
@@ -111,21 +120,58 @@ int ItemAt(int x, int y) {
   return -1;
 }
 
-void Select(int index) {
-  if (Track().selected == index) return;
-  Track().selected = index;
-  InvalidateRect(Track().window, nullptr, TRUE);
+int ItemTop(const Level& level, int index) {
+  int top = Scaled(Padding);
+  for (int i = 0; i < index; ++i) top += HeightOf(level.menu->items[i]);
+  return top;
 }
 
-// The next choosable item from the selection in `step`'s direction, wrapping.
+Level& Deepest() { return Track().levels.back(); }
+
+// Closes the submenus opened below level `depth`.
+void CloseBelow(size_t depth) {
+  auto& levels = Track().levels;
+  while (levels.size() > depth + 1) {
+    DestroyWindow(levels.back().window);
+    levels.pop_back();
+  }
+}
+
+HWND CreateMenuWindow(const Menu& menu, int x, int y, HWND owner);
+
+// Opens the submenu of the level's selected item beside it.
+void OpenSubmenu(size_t depth) {
+  CloseBelow(depth);
+  Level& level = Track().levels[depth];
+  if (level.selected < 0) return;
+  const MenuItem& item = level.menu->items[level.selected];
+  Menu* sub = FindMenu(reinterpret_cast<HMENU>(item.id));
+  if (!IsSubmenu(item) || !sub || sub->items.empty()) return;
+  RECT box;
+  GetWindowRect(level.window, &box);
+  HWND window = CreateMenuWindow(*sub, box.right - Scaled(2),
+                                 box.top + ItemTop(level, level.selected) - Scaled(Padding), Track().owner);
+  Track().levels.push_back({sub, window, -1});
+}
+
+void Select(size_t depth, int index) {
+  Level& level = Track().levels[depth];
+  if (level.selected == index) return;
+  level.selected = index;
+  InvalidateRect(level.window, nullptr, TRUE);
+  CloseBelow(depth);
+}
+
+// The next choosable item of the deepest menu from its selection in `step`'s direction, wrapping.
 void MoveSelection(int step) {
-  const auto& items = Track().menu->items;
+  const size_t depth = Track().levels.size() - 1;
+  const auto& items = Deepest().menu->items;
   const int count = static_cast<int>(items.size());
-  int at = Track().selected < 0 ? (step > 0 ? -1 : count) : Track().selected;
+  int at = Deepest().selected < 0 ? (step > 0 ? -1 : count) : Deepest().selected;
   for (int tried = 0; tried < count; ++tried) {
     at = (at + step + count) % count;
     if (IsChoosable(items[at])) {
-      Select(at);
+      Select(depth, at);
       return;
     }
   }
@@ -136,12 +182,16 @@ void Finish(UINT_PTR command) {
   Track().done = true;
 }
 
-void Choose(int index) {
-  const auto& items = Track().menu->items;
-  if (index >= 0 && IsChoosable(items[index])) Finish(items[index].id);
+void Choose(size_t depth, int index) {
+  const auto& items = Track().levels[depth].menu->items;
+  if (index < 0 || !IsChoosable(items[index])) return;
+  if (!IsSubmenu(items[index])) return Finish(items[index].id);
+  OpenSubmenu(depth);
+  if (Track().levels.size() > depth + 1) MoveSelection(1);
 }
 
 void OnMenuKey(WPARAM key) {
+  const size_t depth = Track().levels.size() - 1;
   switch (key) {
     case VK_DOWN:
       MoveSelection(1);
@@ -149,11 +199,22 @@ void OnMenuKey(WPARAM key) {
     case VK_UP:
       MoveSelection(-1);
       break;
+    case VK_RIGHT:
+      if (Deepest().selected >= 0 && IsSubmenu(Deepest().menu->items[Deepest().selected]))
+        Choose(depth, Deepest().selected);
+      break;
     case VK_RETURN:
-      Choose(Track().selected);
+      Choose(depth, Deepest().selected);
+      break;
+    case VK_LEFT:
+      if (depth > 0) CloseBelow(depth - 1);
       break;
     case VK_ESCAPE:
-      Finish(0);
+      if (depth > 0) {
+        CloseBelow(depth - 1);
+      } else {
+        Finish(0);
+      }
       break;
   }
 }
@@ -172,10 +233,24 @@ void PaintItem(HDC hdc, const MenuItem& item, RECT row, bool selected) {
     FillRect(hdc, &row, lit);
     DeleteObject(lit);
   }
-  SetTextColor(hdc, IsChoosable(item) ? Ink : GreyInk);
+  const COLORREF ink = IsChoosable(item) ? Ink : GreyInk;
+  SetTextColor(hdc, ink);
   RECT text = {row.left + Scaled(TextLeft), row.top, row.right, row.bottom};
   DrawTextA(hdc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (!IsSubmenu(item)) return;
+  // The submenu's arrow: a small triangle pointing right at the row's end.
+  const int mid = (row.top + row.bottom) / 2, half = Scaled(4), right = row.right - Scaled(14);
+  const POINT arrow[3] = {{right - half, mid - half}, {right, mid}, {right - half, mid + half}};
+  HBRUSH fill = CreateSolidBrush(ink);
+  HPEN pen = CreatePen(PS_SOLID, 1, ink);
+  HGDIOBJ oldBrush = SelectObject(hdc, fill);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  Polygon(hdc, arrow, 3);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(fill);
+  DeleteObject(pen);
 }
 
 void PaintMenu(HWND hwnd) {
@@ -189,42 +264,60 @@ void PaintMenu(HWND hwnd) {
   FrameRect(hdc, &client, border);
   DeleteObject(face);
   DeleteObject(border);
-  HFONT font = MenuFont();
-  HGDIOBJ previous = SelectObject(hdc, font);
-  SetBkMode(hdc, TRANSPARENT);
-  int top = Scaled(Padding);
-  const auto& items = Track().menu->items;
-  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-    RECT row = {1, top, client.right - 1, top + HeightOf(items[i])};
-    PaintItem(hdc, items[i], row, i == Track().selected);
-    top = row.bottom;
+  const Level* level = nullptr;
+  for (const Level& open : Track().levels) {
+    if (open.window == hwnd) level = &open;
   }
-  SelectObject(hdc, previous);
-  DeleteObject(font);
+  if (level) {
+    HFONT font = MenuFont();
+    HGDIOBJ previous = SelectObject(hdc, font);
+    SetBkMode(hdc, TRANSPARENT);
+    int top = Scaled(Padding);
+    const auto& items = level->menu->items;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      RECT row = {1, top, client.right - 1, top + HeightOf(items[i])};
+      PaintItem(hdc, items[i], row, i == level->selected);
+      top = row.bottom;
+    }
+    SelectObject(hdc, previous);
+    DeleteObject(font);
+  }
   EndPaint(hwnd, &ps);
 }
 
-// Captured: every mouse message comes here, outside the menu too.
+// Captured by the first window: every mouse message comes here, over a submenu or outside too.
 void OnMenuMouse(UINT msg, LPARAM lParam) {
-  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-  const int item = ItemAt(x, y);
-  RECT client;
-  GetClientRect(Track().window, &client);
-  const bool inside = x >= 0 && y >= 0 && x < client.right && y < client.bottom;
+  POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(Track().levels.front().window, &at);
+  // The deepest window under the point: submenus lie over their parents.
+  int depth = -1;
+  POINT local{};
+  for (int d = static_cast<int>(Track().levels.size()) - 1; d >= 0 && depth < 0; --d) {
+    RECT box;
+    GetWindowRect(Track().levels[d].window, &box);
+    if (at.x >= box.left && at.x < box.right && at.y >= box.top && at.y < box.bottom) {
+      depth = d;
+      local = {at.x - box.left, at.y - box.top};
+    }
+  }
+  const int item = depth >= 0 ? ItemAt(Track().levels[depth], local.x, local.y) : -1;
   switch (msg) {
     case WM_MOUSEMOVE:
-      if (inside) Select(item >= 0 && IsChoosable(Track().menu->items[item]) ? item : -1);
+      if (depth < 0) break;
+      if (item >= 0 && item == Track().levels[depth].selected) break;
+      Select(depth, item >= 0 && IsChoosable(Track().levels[depth].menu->items[item]) ? item : -1);
+      if (item >= 0 && IsSubmenu(Track().levels[depth].menu->items[item])) OpenSubmenu(depth);
       break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (!inside) Finish(0);
+      if (depth < 0) Finish(0);
       break;
     case WM_LBUTTONUP:
-      if (inside) Choose(item);
+      if (depth >= 0) Choose(depth, item);
       break;
     case WM_RBUTTONUP:
-      if (inside && Track().rightButton) Choose(item);
+      if (depth >= 0 && Track().rightButton) Choose(depth, item);
       break;
   }
 }
@@ -256,7 +349,8 @@ void RunMenuLoop() {
       continue;
     }
     DispatchMessageA(&msg);
-    if (!IsWindow(Track().window) || GetCapture() != Track().window) Finish(0);
+    HWND first = Track().levels.front().window;
+    if (!IsWindow(first) || GetCapture() != first) Finish(0);
   }
 }
 
@@ -299,10 +393,16 @@ BOOL AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
   return TRUE;
 }
 
+// A menu's submenus go with it, as Win32's do.
 BOOL DestroyMenu(HMENU handle) {
   for (auto it = user::Menus().begin(); it != user::Menus().end(); ++it) {
     if (reinterpret_cast<HMENU>(it->get()) != handle) continue;
+    std::vector<HMENU> submenus;
+    for (const user::MenuItem& item : (*it)->items) {
+      if (user::IsSubmenu(item)) submenus.push_back(reinterpret_cast<HMENU>(item.id));
+    }
     user::Menus().erase(it);
+    for (HMENU submenu : submenus) DestroyMenu(submenu);
     return TRUE;
   }
   return FALSE;
@@ -312,14 +412,16 @@ BOOL DestroyMenu(HMENU handle) {
 // it to the owner as WM_COMMAND and returns whether there was one.
 BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   user::Menu* menu = user::FindMenu(handle);
-  if (!menu || menu->items.empty() || user::Track().window) return FALSE;
+  if (!menu || menu->items.empty() || !user::Track().levels.empty()) return FALSE;
   user::Tracking& track = user::Track();
-  track = user::Tracking{menu, nullptr, -1, false, 0, (flags & TPM_RIGHTBUTTON) != 0};
-  track.window = user::CreateMenuWindow(*menu, x, y, owner);
-  SetCapture(track.window);
+  track = user::Tracking{{}, false, 0, (flags & TPM_RIGHTBUTTON) != 0, owner};
+  track.levels.push_back({menu, user::CreateMenuWindow(*menu, x, y, owner), -1});
+  HWND first = track.levels.front().window;
+  SetCapture(first);
   user::RunMenuLoop();
-  if (GetCapture() == track.window) ReleaseCapture();
-  DestroyWindow(track.window);
+  user::CloseBelow(0);
+  if (GetCapture() == first) ReleaseCapture();
+  DestroyWindow(first);
   const UINT_PTR command = track.command;
   track = user::Tracking{};
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);

@@ -71,6 +71,9 @@ BOOL DestroyMenu(HMENU menu);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The message box with an edit line holding `value` (ANSI), 确定/取消: IDOK with the typed text in
+// `value`, or IDCANCEL leaving it as it was. Enter answers 确定, Escape 取消.
+int InputBoxA(HWND owner, LPCSTR text, LPCSTR caption, LPSTR value, int valueSize);
 BOOL SetProcessDPIAware();
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);

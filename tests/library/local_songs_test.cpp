@@ -71,7 +71,12 @@ class LocalPathTest : public testing::Test {
     if (json.HasMember("data")) songs = &json["data"];
     std::map<std::string, std::string> paths;
     for (const auto& song : songs->GetArray()) {
-      paths[song["name"].GetString()] = song.HasMember("localPath") ? song["localPath"].GetString() : "";
+      const std::string local = song.HasMember("localPath") ? song["localPath"].GetString() : "";
+      paths[song["name"].GetString()] = local;
+      // The detail names the same file as "path", and only where it names it at all.
+      if (json.HasMember("songs")) {
+        EXPECT_EQ(song.HasMember("path") ? song["path"].GetString() : "", local) << target;
+      }
     }
     return paths;
   }

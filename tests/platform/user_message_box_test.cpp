@@ -1,6 +1,7 @@
 // Message boxes on the headless display: drawn by the layer itself over its
 // owner, buttons in Chinese, answered by a click or a key; with nothing to
 // wait for, the default button answers.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,41 @@ TEST_F(MessageBoxTest, DrawnInTheProgramsStyle) {
   EXPECT_EQ(WhileUp.buttons[1].face, White);
   EXPECT_GT(WhileUp.inkPixels, 50) << "no text in the box";
   EXPECT_EQ(WhileUp.face, White);
+}
+
+}  // namespace
+
+namespace {
+
+// The edit line's box: typed text, Enter and Escape reach it whatever had the focus.
+TEST_F(UserTest, AnInputBoxTakesTypedTextAndAnswersEnterAndEscape) {
+  Register("InputOwner");
+  HWND owner = TopLevel("InputOwner", 0, 0, 800, 600);
+  SetFocus(owner);
+  struct Case {
+    const char* name;
+    const char* start;     // ANSI
+    const char8_t* typed;  // UTF-8, committed text
+    std::vector<int> keys;
+    int answer;
+    const char* value;  // ANSI afterwards
+  } cases[] = {
+      {"typed text replaces the selected start", "新建歌单", u8"夜跑", {VK_RETURN}, IDOK, "夜跑"},
+      {"backspace edits it", "", u8"晴天a", {VK_BACK, VK_RETURN}, IDOK, "晴天"},
+      {"escape keeps the start", "旧名", u8"新名", {VK_ESCAPE}, IDCANCEL, "旧名"},
+      {"enter with nothing typed keeps the start", "旧名", u8"", {VK_RETURN}, IDOK, "旧名"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char value[64] = {};
+    std::snprintf(value, sizeof value, "%s", c.start);
+    if (*c.typed) TypeText(reinterpret_cast<const char*>(c.typed));
+    for (int key : c.keys) PressKey(key);
+    EXPECT_EQ(InputBoxA(owner, "歌单名称", "新建歌单", value, sizeof value), c.answer);
+    EXPECT_STREQ(value, c.value);
+    EXPECT_EQ(GetFocus(), owner);
+  }
+  EXPECT_EQ(user_test::CountOf(owner, WM_CHAR), 0) << "the box took the typing";
 }
 
 }  // namespace

@@ -126,3 +126,52 @@ TEST_F(PopupMenuTest, DrawnAsATopLevelWindowAtThePointAndGoneAfter) {
 }
 
 }  // namespace
+
+// A menu whose last item opens a submenu: keys and the mouse reach into it, and back.
+class SubmenuTest : public PopupMenuTest {
+ protected:
+  void SetUp() override {
+    PopupMenuTest::SetUp();
+    sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 10, "新建");
+    AppendMenuA(sub, MF_STRING, 11, "甲");
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "添加到");
+  }
+  HMENU sub = nullptr;  // destroyed with `menu`
+};
+
+constexpr int ItemD = ItemC + 32;  // 添加到, the submenu's item
+// The submenu opens at the first menu's right edge (its least width, 140, here), level with its item.
+constexpr int SubX = MenuX + 140 - 2 + 30;
+constexpr int SubFirst = ItemD;
+constexpr int SubSecond = ItemD + 32;
+
+TEST_F(SubmenuTest, KeysAndMouseReachTheSubmenu) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    std::vector<POINT> moves, clicks;
+    int command;
+  } cases[] = {
+      {"right opens it, enter chooses in it", {VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, {}, {}, 11},
+      {"enter on the item opens it at its first", {VK_UP, VK_RETURN, VK_RETURN}, {}, {}, 10},
+      {"escape closes only the submenu", {VK_UP, VK_RIGHT, VK_ESCAPE, VK_UP, VK_RETURN}, {}, {}, 3},
+      {"left goes back", {VK_UP, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, {}, {}, 1},
+      {"escape twice closes all", {VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, {}, {}, 0},
+      {"hover opens it, a click in it chooses", {}, {{MenuX + 30, ItemD}}, {{SubX, SubSecond}}, 11},
+      {"a click on the item itself chooses nothing", {VK_ESCAPE}, {}, {{MenuX + 30, ItemD}}, 0},
+      {"a click in the submenu's place once it closed closes all",
+       {},
+       {{MenuX + 30, ItemD}, {MenuX + 30, ItemA}},
+       {{SubX, SubFirst}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (POINT p : c.moves) MouseMove(p.x, p.y);
+    for (POINT p : c.clicks) Click(p.x, p.y);
+    for (int key : c.keys) PressKey(key);
+    EXPECT_EQ(Track(), c.command);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}

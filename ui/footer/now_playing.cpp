@@ -9,6 +9,7 @@
 #include "player/player_commands.h"
 #include "ui/footer/now_playing_heart.h"
 #include "ui/shell/failure_line.h"
+#include "ui/shell/heart_glyph.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/window_ids.h"
 
@@ -106,6 +107,12 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         return 0;
       }
       OnPress(lParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+      // The title and artist offer the row menu of the song playing (添加到歌单 among it).
+      if (Player.songId != 0 && GET_X_LPARAM(lParam) >= ScaleInt(TextLeft) &&
+          RunSongMenu(hwnd, Player.song, false) == SongMenuPlay)
+        PlayerPlay();
       return 0;
     case WM_SETCURSOR:
       if (SetNowPlayingHeartCursor(hwnd)) return TRUE;

@@ -1,12 +1,16 @@
 #include "ui/shell/heart_glyph.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "base/display_scale.h"
 #include "base/scoped_gdi.h"
 #include "base/picture_path.h"
 #include "player/my_music.h"
+#include "player/playlists.h"
 #include "player/queue_edit.h"
+#include "service/encoding.h"
 #include "ui/shell/download_glyph.h"
 
 namespace {
@@ -44,14 +48,52 @@ void DrawHeartGlyph(HDC hdc, const RECT& box, bool hearted) {
   DeleteEnhMetaFile(outline);
 }
 
-int RunSongMenu(HWND owner, const Song& song, bool removable) {
+void AppendPlaylistSubmenu(HMENU menu) {
+  HMENU lists = CreatePopupMenu();
+  AppendMenuA(lists, MF_STRING, SongMenuNewPlaylist, "新建歌单…");
+  const std::vector<StoredPlaylist> playlists = ListPlaylists();
+  for (size_t i = 0; i < playlists.size(); ++i) {
+    AppendMenuA(lists, MF_STRING, SongMenuFirstPlaylist + i, FromUtf8(playlists[i].name.c_str()).c_str());
+  }
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(lists), "添加到歌单");
+}
+
+std::string AskPlaylistName(HWND owner, const char* caption, const std::string& name) {
+  char typed[512] = {};
+  std::snprintf(typed, sizeof typed, "%s", FromUtf8(name.c_str()).c_str());
+  for (;;) {
+    if (InputBoxA(owner, "歌单名称（1–100个字）", caption, typed, sizeof typed) != IDOK) return "";
+    const std::string utf8 = ToUtf8(typed);
+    if (ValidPlaylistName(utf8)) return utf8;
+    MessageBoxA(owner, "歌单名称需为1到100个字", caption, MB_OK);
+  }
+}
+
+bool AddSongToChosenPlaylist(HWND owner, const Song& song, int command) {
+  if (command == SongMenuNewPlaylist) {
+    const std::string name = AskPlaylistName(owner, "新建歌单", "");
+    if (name.empty()) return true;
+    if (const int64_t id = MakePlaylist(name, {})) AddToPlaylist(id, song);
+    return true;
+  }
+  if (command < SongMenuFirstPlaylist) return false;
+  const std::vector<StoredPlaylist> playlists = ListPlaylists();
+  const size_t index = static_cast<size_t>(command - SongMenuFirstPlaylist);
+  if (index < playlists.size()) AddToPlaylist(playlists[index].id, song);
+  return true;
+}
+
+int RunSongMenu(HWND owner, const Song& song, bool removable, const char* removeLabel, bool playable) {
   HMENU menu = CreatePopupMenu();
-  AppendMenuA(menu, MF_STRING, SongMenuPlay, "播放");
-  AppendMenuA(menu, MF_STRING, SongMenuPlayNext, "下一首播放");
-  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, SongMenuHeart, SongHearted(song) ? "取消喜欢" : "喜欢");
-  AppendMenuA(menu, MF_STRING, SongMenuDownload, "下载");
-  if (removable) AppendMenuA(menu, MF_STRING, SongMenuRemove, "从列表中删除");
+  if (playable) {
+    AppendMenuA(menu, MF_STRING, SongMenuPlay, "播放");
+    AppendMenuA(menu, MF_STRING, SongMenuPlayNext, "下一首播放");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, SongMenuHeart, SongHearted(song) ? "取消喜欢" : "喜欢");
+    AppendMenuA(menu, MF_STRING, SongMenuDownload, "下载");
+    AppendPlaylistSubmenu(menu);
+  }
+  if (removable) AppendMenuA(menu, MF_STRING, SongMenuRemove, removeLabel ? removeLabel : "从列表中删除");
   POINT at;
   GetCursorPos(&at);
   const int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
@@ -59,5 +101,6 @@ int RunSongMenu(HWND owner, const Song& song, bool removable) {
   if (command == SongMenuPlayNext) QueueAfterCurrent(song);
   if (command == SongMenuHeart) ToggleSongHeart(song);
   if (command == SongMenuDownload) DownloadFromRow(song);
+  AddSongToChosenPlaylist(owner, song, command);
   return command;
 }

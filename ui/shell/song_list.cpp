@@ -89,10 +89,18 @@ void OnKey(HWND hwnd, SongList& list, WPARAM key) {
   const int page = RowsInView(hwnd), last = static_cast<int>(list.rows.size()) - 1;
   switch (key) {
     case VK_UP:
-      Select(hwnd, list, list.selected < 0 ? 0 : list.selected - 1);
-      break;
     case VK_DOWN:
-      Select(hwnd, list, list.selected + 1);
+      // Alt+arrows move the selected row, where rows may be moved.
+      if (list.onMove && (GetKeyState(VK_MENU) & 0x8000) && list.selected >= 0 && list.selected <= last) {
+        const int to = list.selected + (key == VK_UP ? -1 : 1);
+        if (to < 0 || to > last) break;
+        const int from = list.selected;
+        list.selected = to;
+        list.onMove(from, to);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        break;
+      }
+      Select(hwnd, list, key == VK_UP ? (list.selected < 0 ? 0 : list.selected - 1) : list.selected + 1);
       break;
     case VK_PRIOR:
       Select(hwnd, list, list.selected - page);
@@ -110,8 +118,12 @@ void OnKey(HWND hwnd, SongList& list, WPARAM key) {
       PlayRow(list, list.selected);
       break;
     case VK_DELETE:
-      if (list.onRemove && list.selected >= 0 && list.selected <= last)
+      if (list.selected < 0 || list.selected > last) break;
+      if (list.onRemoveAt) {
+        list.onRemoveAt(list.selected);
+      } else if (list.onRemove) {
         list.onRemove(list.rows[list.selected].song);
+      }
       break;
   }
 }
@@ -217,9 +229,14 @@ void OnContextMenu(HWND hwnd, SongList& list, int y) {
   list.selected = row;
   InvalidateRect(hwnd, nullptr, TRUE);
   const Song song = list.rows[row].song;
-  const int command = RunSongMenu(hwnd, song, list.onRemove != nullptr);
+  const bool removable = list.onRemove != nullptr || list.onRemoveAt != nullptr;
+  const int command = RunSongMenu(hwnd, song, removable, list.removeLabel, !list.rows[row].greyed);
   if (command == SongMenuPlay) PlayRow(list, row);
-  if (command == SongMenuRemove && list.onRemove) list.onRemove(song);
+  if (command == SongMenuRemove && list.onRemoveAt) {
+    list.onRemoveAt(row);
+  } else if (command == SongMenuRemove && list.onRemove) {
+    list.onRemove(song);
+  }
 }
 
 // The parent may ask for the work cursor first, as DefWindowProcA lets it.

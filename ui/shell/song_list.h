@@ -14,8 +14,9 @@ struct SongListRow {
   Song song;
   std::string title, artist, album, duration;  // ANSI, ready to draw
   std::string when;                            // ANSI; the last column, empty for none
-  int progress = -1;   // a download's share done in thousandths: a bar before `when`; -1 for none
-  std::string action;  // ANSI; a red word at the last column's end that onAction answers
+  int progress = -1;    // a download's share done in thousandths: a bar before `when`; -1 for none
+  std::string action;   // ANSI; a red word at the last column's end that onAction answers
+  bool greyed = false;  // a playlist's line that matched no song: drawn grey, never played
 };
 
 struct SongList {
@@ -35,8 +36,11 @@ struct SongList {
   // Rows dragged to a new place when set: the row pressed and the row released on.
   void (*onMove)(int from, int to) = nullptr;
   void (*onAction)(int row) = nullptr;  // a click on a row's action
-  int pressedRow = -1;                  // the row a drag may take; -1 for none
-  int marked = -1;                      // the playing row: a playing sign and its title in red; -1 for none
+  // Remove by place, for a list that may hold a song twice (in place of onRemove), under this label.
+  void (*onRemoveAt)(int row) = nullptr;
+  const char* removeLabel = nullptr;
+  int pressedRow = -1;  // the row a drag may take; -1 for none
+  int marked = -1;      // the playing row: a playing sign and its title in red; -1 for none
 };
 
 // One record per list window.

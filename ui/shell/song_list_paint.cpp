@@ -128,11 +128,14 @@ void PaintRow(PaintTools& tools, const SongList& list, int index, int top, const
   }
   const RECT heart = {c.left[2] - ScaleInt(2), top + ScaleInt(7), c.left[2] + c.width[2] - ScaleInt(11),
                       top + SongListRowHeight() - ScaleInt(7)};
-  DrawHeartGlyph(hdc, heart, SongHearted(row.song));
-  DrawDownloadGlyph(hdc, c.left[3], top, DownloadMarkOf(row.song));
-  DrawCell(hdc, row.title, c.left[4], c.width[4], top, index == list.marked ? MarkedColor : TextColor);
-  DrawCell(hdc, row.artist, c.left[5], c.width[5], top, TextColor);
-  DrawCell(hdc, row.album, c.left[6], c.width[6], top, TextColor);
+  if (!row.greyed) {
+    DrawHeartGlyph(hdc, heart, SongHearted(row.song));
+    DrawDownloadGlyph(hdc, c.left[3], top, DownloadMarkOf(row.song));
+  }
+  const COLORREF ink = row.greyed ? NumberColor : TextColor;
+  DrawCell(hdc, row.title, c.left[4], c.width[4], top, index == list.marked ? MarkedColor : ink);
+  DrawCell(hdc, row.artist, c.left[5], c.width[5], top, ink);
+  DrawCell(hdc, row.album, c.left[6], c.width[6], top, ink);
   DrawCell(hdc, row.duration, c.left[7], c.width[7], top, DurationColor);
   PaintLastColumn(tools, row, top, c.left[8], c.width[8]);
 }

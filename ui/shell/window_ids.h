@@ -24,4 +24,6 @@ enum WindowId {
   DeskLyricsId = 19,
   DownloadsPageId = 20,
   SettingsPageId = 21,
+  CollectionPageId = 40,  // "我的收藏"
+  PlaylistPageId = 41,    // one playlist, opened from it
 };
