@@ -48,7 +48,7 @@ constexpr const char* kTables =
     // Loudness measured for songs whose tags carry no gain, valid while the
     // file keeps the size and time it was measured at.
     "CREATE TABLE IF NOT EXISTS measured(id INTEGER PRIMARY KEY, size INTEGER NOT NULL,"
-    " modified INTEGER NOT NULL, gain REAL NOT NULL, peak REAL NOT NULL);"
+    " modified INTEGER NOT NULL, gain REAL, peak REAL);"  // NULL: it could not be measured
     // Trigrams of each song's folded text, rowids only: a search checks every
     // candidate against the text itself, so the index need not know where a
     // trigram lies, and it is folded already.

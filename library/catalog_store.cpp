@@ -154,6 +154,31 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
   return index;
 }
 
+std::optional<Song> CatalogStore::NextUnmeasured() {
+  Lease lease(*this);
+  Statement select(lease.db(),
+                   "SELECT id FROM songs WHERE track_gain IS NULL AND album_gain IS NULL AND NOT EXISTS"
+                   " (SELECT 1 FROM measured m WHERE m.id = songs.id AND m.size = songs.size"
+                   " AND m.modified = songs.modified) LIMIT 1");
+  if (!select.ok() || sqlite3_step(select.get()) != SQLITE_ROW) return std::nullopt;
+  const uint64_t id = uint64_t(sqlite3_column_int64(select.get(), 0));
+  Statement song(lease.db(), kSelectSong);
+  song.Bind(1, int64_t(id));
+  if (!song.ok() || sqlite3_step(song.get()) != SQLITE_ROW) return std::nullopt;
+  return SongFromRow(song.get());
+}
+
+bool CatalogStore::StoreMeasured(const Song& song, std::optional<double> gainDb, std::optional<double> peak) {
+  Lease lease(*this);
+  Statement insert(lease.db(), "INSERT OR REPLACE INTO measured VALUES(?,?,?,?,?)");
+  insert.Bind(1, int64_t(song.id));
+  insert.Bind(2, int64_t(song.size));
+  insert.Bind(3, song.modifiedNs);
+  BindNumber(insert, 4, gainDb);
+  BindNumber(insert, 5, peak);
+  return insert.Run();
+}
+
 std::optional<Song> CatalogStore::Find(uint64_t id) {
   std::vector<Song> songs = FindAll({id});
   if (songs.empty()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "library/catalog_store.h"
 #include "library/folder_keeper.h"
+#include "library/loudness_meter.h"
 #include "library/listen_address.h"
 #include "library/scan.h"
 #include "library/server.h"
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
   library::InstallRoutes(server, live);
   library::FolderKeeper keeper(options.musicFolder, *live, warn);
   keeper.Start();
+  library::LoudnessMeter meter(*store);  // songs without gains, behind the scan
+  meter.Start(std::chrono::seconds(3));
 
   std::cout << "sonabri-library: " << songCount << " songs from " << options.musicFolder
             << ", listening on http://" << where << std::endl;
