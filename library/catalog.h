@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +12,12 @@ namespace library {
 // Ids travel as JSON numbers, which readers may hold as doubles: keep them
 // within the 53 bits a double represents exactly.
 inline constexpr uint64_t kMaxId = (uint64_t{1} << 53) - 1;
+
+// Loudness: gains in dB to the ReplayGain reference, peaks linear (1.0 full
+// scale); each absent when unknown.
+struct SongGains {
+  std::optional<double> trackGain, trackPeak, albumGain, albumPeak;
+};
 
 struct Song {
   uint64_t id = 0;
@@ -30,6 +37,7 @@ struct Song {
   std::string coverExt;    // "jpg", "png", "gif", "bmp"; empty when the file has no usable picture
   bool hasLyrics = false;  // a lyrics file beside it or lyrics in its tags
   std::string lyricFiles;  // names, sizes and times of its lyrics files: a change means reading it again
+  SongGains gains;         // its tags', else as measured for the file scanned
 };
 
 // A whole folder's songs in memory, in the order of their relative paths.

@@ -15,10 +15,12 @@ namespace library {
 
 namespace {
 
-constexpr const char* kFormat = "sonabri-library catalog 5";
+// 6: the songs' loudness gains, and the measured ones.
+constexpr const char* kFormat = "sonabri-library catalog 6";
 bool IsFormerFormat(const std::optional<std::string>& format) {
   return format == "sonabri-library catalog 1" || format == "sonabri-library catalog 2" ||
-         format == "sonabri-library catalog 3" || format == "sonabri-library catalog 4";
+         format == "sonabri-library catalog 3" || format == "sonabri-library catalog 4" ||
+         format == "sonabri-library catalog 5";
 }
 
 enum class Readiness { kReady, kNotOurs, kUnwritable, kBusy };
@@ -41,7 +43,12 @@ constexpr const char* kTables =
     " size INTEGER NOT NULL, modified INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
     " title TEXT NOT NULL, artists TEXT NOT NULL, album TEXT NOT NULL, duration INTEGER NOT NULL,"
     " cover TEXT NOT NULL, folded TEXT NOT NULL, artists_at INTEGER NOT NULL, album_at INTEGER NOT NULL,"
-    " lyrics INTEGER NOT NULL, lyric_files TEXT NOT NULL, listed_path TEXT NOT NULL);"
+    " lyrics INTEGER NOT NULL, lyric_files TEXT NOT NULL, listed_path TEXT NOT NULL,"
+    " track_gain REAL, track_peak REAL, album_gain REAL, album_peak REAL);"
+    // Loudness measured for songs whose tags carry no gain, valid while the
+    // file keeps the size and time it was measured at.
+    "CREATE TABLE IF NOT EXISTS measured(id INTEGER PRIMARY KEY, size INTEGER NOT NULL,"
+    " modified INTEGER NOT NULL, gain REAL, peak REAL);"  // NULL: it could not be measured
     // Trigrams of each song's folded text, rowids only: a search checks every
     // candidate against the text itself, so the index need not know where a
     // trigram lies, and it is folded already.
@@ -64,7 +71,8 @@ constexpr const char* kTables =
 
 // What a former version stored is dropped; the scan fills the new tables.
 constexpr const char* kDropFormer =
-    "DROP TABLE IF EXISTS songs; DROP TABLE IF EXISTS words; DELETE FROM meta;";
+    "DROP TABLE IF EXISTS songs; DROP TABLE IF EXISTS words; DROP TABLE IF EXISTS measured; DELETE FROM "
+    "meta;";
 
 std::optional<std::string> StoredFormat(sqlite3* db) {
   Statement format(db, "SELECT value FROM meta WHERE key = 'format'");

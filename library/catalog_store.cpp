@@ -22,6 +22,18 @@ std::vector<std::string> SplitArtists(const std::string& joined) {
   return artists;
 }
 
+std::optional<double> Number(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_double(row, column);
+}
+
+void BindNumber(Statement& statement, int at, std::optional<double> value) {
+  if (value)
+    sqlite3_bind_double(statement.get(), at, *value);
+  else
+    sqlite3_bind_null(statement.get(), at);
+}
+
 Song SongFromRow(sqlite3_stmt* row) {
   Song song;
   song.id = uint64_t(sqlite3_column_int64(row, 0));
@@ -39,17 +51,30 @@ Song SongFromRow(sqlite3_stmt* row) {
   song.hasLyrics = sqlite3_column_int64(row, 12) != 0;
   song.lyricFiles = Text(row, 13);
   song.listedPath = Text(row, 14);
+  song.gains.trackGain = Number(row, 15);
+  song.gains.trackPeak = Number(row, 16);
+  song.gains.albumGain = Number(row, 17);
+  song.gains.albumPeak = Number(row, 18);
+  // A song whose tags carry no gain has the one measured for its file, if any.
+  if (!song.gains.trackGain && !song.gains.albumGain && sqlite3_column_type(row, 19) != SQLITE_NULL) {
+    song.gains.trackGain = Number(row, 19);
+    song.gains.trackPeak = Number(row, 20);
+  }
   return song;
 }
 
 constexpr const char* kSelectSong =
-    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
-    " lyric_files, listed_path FROM songs"
-    " WHERE id = ?";
+    "SELECT songs.id, relpath, path, songs.size, songs.modified, device, inode, title, artists, album, "
+    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, m.gain,"
+    " m.peak FROM songs"
+    " LEFT JOIN measured m ON m.id = songs.id AND m.size = songs.size AND m.modified = songs.modified"
+    " WHERE songs.id = ?";
 constexpr const char* kSelectListedSong =
-    "SELECT id, relpath, path, size, modified, device, inode, title, artists, album, duration, cover, lyrics,"
-    " lyric_files, listed_path FROM songs"
-    " WHERE listed_path = ? ORDER BY id LIMIT 1";
+    "SELECT songs.id, relpath, path, songs.size, songs.modified, device, inode, title, artists, album, "
+    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, m.gain,"
+    " m.peak FROM songs"
+    " LEFT JOIN measured m ON m.id = songs.id AND m.size = songs.size AND m.modified = songs.modified"
+    " WHERE listed_path = ? ORDER BY songs.id LIMIT 1";
 
 bool Insert(Statement& insert, const Song& song) {
   std::string artists;
@@ -76,6 +101,10 @@ bool Insert(Statement& insert, const Song& song) {
   insert.Bind(16, int64_t(song.hasLyrics));
   insert.Bind(17, song.lyricFiles);
   insert.Bind(18, song.listedPath.native());
+  BindNumber(insert, 19, song.gains.trackGain);
+  BindNumber(insert, 20, song.gains.trackPeak);
+  BindNumber(insert, 21, song.gains.albumGain);
+  BindNumber(insert, 22, song.gains.albumPeak);
   return insert.Run();
 }
 
@@ -128,6 +157,31 @@ std::shared_ptr<const SearchIndex> CatalogStore::ReadIndex() {
   index->songs.shrink_to_fit();
   index->text.shrink_to_fit();
   return index;
+}
+
+std::optional<Song> CatalogStore::NextUnmeasured() {
+  Lease lease(*this);
+  Statement select(lease.db(),
+                   "SELECT id FROM songs WHERE track_gain IS NULL AND album_gain IS NULL AND NOT EXISTS"
+                   " (SELECT 1 FROM measured m WHERE m.id = songs.id AND m.size = songs.size"
+                   " AND m.modified = songs.modified) LIMIT 1");
+  if (!select.ok() || sqlite3_step(select.get()) != SQLITE_ROW) return std::nullopt;
+  const uint64_t id = uint64_t(sqlite3_column_int64(select.get(), 0));
+  Statement song(lease.db(), kSelectSong);
+  song.Bind(1, int64_t(id));
+  if (!song.ok() || sqlite3_step(song.get()) != SQLITE_ROW) return std::nullopt;
+  return SongFromRow(song.get());
+}
+
+bool CatalogStore::StoreMeasured(const Song& song, std::optional<double> gainDb, std::optional<double> peak) {
+  Lease lease(*this);
+  Statement insert(lease.db(), "INSERT OR REPLACE INTO measured VALUES(?,?,?,?,?)");
+  insert.Bind(1, int64_t(song.id));
+  insert.Bind(2, int64_t(song.size));
+  insert.Bind(3, song.modifiedNs);
+  BindNumber(insert, 4, gainDb);
+  BindNumber(insert, 5, peak);
+  return insert.Run();
 }
 
 std::optional<Song> CatalogStore::Find(uint64_t id) {
@@ -210,7 +264,7 @@ bool Store(sqlite3* db, const std::vector<const Song*>& read, const FolderChange
   bool ok = Exec(db, "BEGIN IMMEDIATE");
   {
     Statement remove(db, "DELETE FROM songs WHERE id = ?");
-    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insert(db, "INSERT INTO songs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Statement move(db, "UPDATE songs SET device = ?, inode = ? WHERE id = ?");
     for (size_t i = 0; ok && i < changes.gone.size(); ++i) {
       remove.Bind(1, int64_t(changes.gone[i]));

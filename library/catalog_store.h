@@ -53,6 +53,13 @@ class CatalogStore {
   // the word index may be left behind, then built in one go.
   void SuspendWords();
   bool BuildWords(const WarningSink& warn);
+  // Loudness measured for files whose tags carry no gain: the next song with
+  // neither a tag's gain nor a measure of its file as it is now, and that
+  // measure stored (gain in dB to the ReplayGain reference, linear peak;
+  // none: it could not be measured, so it is not tried again until the file changes).
+  std::optional<Song> NextUnmeasured();
+  bool StoreMeasured(const Song& song, std::optional<double> gainDb, std::optional<double> peak);
+
   // From any thread, at exit: a change being stored is rolled back at once.
   void Interrupt();
 

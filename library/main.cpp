@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "library/catalog_store.h"
 #include "library/folder_keeper.h"
+#include "library/loudness_meter.h"
 #include "library/listen_address.h"
 #include "library/scan.h"
 #include "library/served_folders.h"
@@ -199,6 +201,8 @@ int main(int argc, char** argv) {
     status(req, res);
   });
   keeper.Start();
+  library::LoudnessMeter meter(*store);  // songs without gains, behind the scan
+  meter.Start(std::chrono::seconds(3));
 
   std::cout << "sonabri-library: " << songCount << " songs from " << named << ", listening on http://"
             << where << std::endl;

@@ -55,6 +55,21 @@ void WriteSearchSong(JsonWriter& json, const Song& song, FilePaths paths) {
   json.EndObject();
 }
 
+// Gains in dB, peaks linear; an unknown one is left out.
+void WriteGains(JsonWriter& json, const SongGains& gains) {
+  const std::pair<const char*, const std::optional<double>*> fields[] = {
+      {"trackGain", &gains.trackGain},
+      {"trackPeak", &gains.trackPeak},
+      {"albumGain", &gains.albumGain},
+      {"albumPeak", &gains.albumPeak},
+  };
+  for (const auto& [key, value] : fields) {
+    if (!*value) continue;
+    json.Key(key);
+    json.Double(**value);
+  }
+}
+
 void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& linkBase, FilePaths paths) {
   json.StartObject();
   json.Key("id");
@@ -74,6 +89,7 @@ void WriteDetailSong(JsonWriter& json, const Song& song, const std::string& link
   json.EndObject();
   json.Key("dt");
   json.Int64(song.durationMs);
+  WriteGains(json, song.gains);
   WriteLocalPath(json, song, paths);
   WriteLocalPath(json, song, paths, "path");
   json.EndObject();

@@ -185,6 +185,7 @@ std::optional<FolderChanges> ScanFolderChanges(const fs::path& folder, const War
       song.coverExt = std::move(file.tags->coverExt);
       song.hasLyrics = file.tags->lyrics || !file.lyricFiles.lyrics.empty();
       song.lyricFiles = std::move(file.lyricFiles.signature);
+      song.gains = file.tags->gains;
       song.device = uint64_t(file.info.st_dev);
       song.inode = uint64_t(file.info.st_ino);
       song.path = std::move(path);

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "library/audio_format.h"
+#include "library/gains.h"
 #include "library/lyric_files.h"
 #include "library/song_file.h"
 #include "library/text.h"
@@ -267,6 +268,7 @@ std::optional<SongTags> ReadSongTags(const fs::path& path, const fs::path& liste
   else if (FolderCoverPath(listedPath))
     tags.coverExt = "jpg";
   tags.lyrics = !LyricsOf(*file, *format).empty();
+  tags.gains = ReadGains(*file, *format);
   return tags;
 }
 

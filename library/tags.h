@@ -17,6 +17,7 @@ struct SongTags {
   int64_t durationMs = 0;
   std::string coverExt;  // empty without a usable picture
   bool lyrics = false;   // the tags hold lyrics
+  SongGains gains;
 };
 
 // Empty, with `problem` set, for a file that cannot be read or holds no audio

@@ -12,9 +12,11 @@
 #include "player/downloads.h"
 #include "player/engine.h"
 #include "player/mailbox.h"
+#include "player/loudness.h"
 #include "player/my_music.h"
 #include "player/player_events.h"
 #include "player/player_record.h"
+#include "player/queue_record.h"
 #include "player/song_lyrics.h"
 #include "player/volume.h"
 #include "service/encoding.h"
@@ -62,6 +64,7 @@ struct OpeningSong {
   bool gone = false;  // restored: the service no longer has it
   // Said if the open fails: what the detail request learnt of the service.
   FailReason why = FailReason::Unsupported;
+  SongGains gains{};  // the detail's: what its stream's gain is chosen from
 };
 
 WPARAM LastTicket = 0;
@@ -73,6 +76,26 @@ std::set<MCIDEVICEID> AbandonedOpens;
 OpenOutcome Outcome;
 
 PlayerState& R = PlayerRecord;
+
+// An album plays in order when a neighbour in the queue is of the same album.
+bool AlbumInOrder(int32_t index) {
+  const std::vector<Song>& songs = QueueRecord.songs;
+  if (index < 0) index = QueueRecord.current;
+  if (QueueRecord.fm || index < 0 || size_t(index) >= songs.size() || songs[size_t(index)].album.empty())
+    return false;
+  const std::string& album = songs[size_t(index)].album;
+  return (index > 0 && songs[size_t(index) - 1].album == album) ||
+         (size_t(index) + 1 < songs.size() && songs[size_t(index) + 1].album == album);
+}
+
+// A loudness or equalizer change: heard at once on the stream playing and on
+// the one prepared to follow it.
+void RefreshTones() {
+  if (Current.purpose == Purpose::Now && Current.stage == Stage::Idle && !R.starting)
+    ApplySongTone(PlayerAlias, Current.gains, AlbumInOrder(Current.index), true);
+  if (Next.stage == Stage::Opening || Next.stage == Stage::Joined)
+    ApplySongTone(NextAlias, Next.gains, AlbumInOrder(Next.index), true);
+}
 
 void TraceId() {
   if (Current.idTraced) return;
@@ -193,6 +216,7 @@ void FinishStart(bool opened) {
   PlayerQueryLength();
   PlayerQueryPosition();
   ApplyVolumeToDevice();
+  if (opened) ApplySongTone(PlayerAlias, Current.gains, AlbumInOrder(Current.index), false);
   R.unplayable = opened ? 0 : 1;
   if (!opened)
     R.stopped = 1;
@@ -238,6 +262,7 @@ void StartNow(const Song& song, int row, int64_t resumeAtMs) {
   AbandonStart();
   SilencePreviousSong();
   NoteSongStartsOver();
+  WatchToneSettings(RefreshTones);
   HoldPlaybackEvents(true);
   R.songId = song.id;
   R.starting = 1;
@@ -305,7 +330,9 @@ void AdoptHeardSong() {
   if (Next.lyricsCame) ApplyLyricsReply(Next.song.id, Next.lyrics);
   TraceSongLine(std::to_string(Next.song.id));
   Outcome = OpenOutcome{OpenEnd::NextHeard, Next.index};
+  const SongGains gains = Next.gains;
   Current = OpeningSong{.purpose = Purpose::Now, .ticket = Next.ticket, .song = Next.song, .idTraced = true};
+  Current.gains = gains;
   Next = OpeningSong{.purpose = Purpose::Next, .stage = Stage::Heard};
 }
 
@@ -313,6 +340,8 @@ void AdoptHeardSong() {
 void OnNextNotify(WPARAM why) {
   if (why != MCI_NOTIFY_SUCCESSFUL) return GiveUpNext();
   if (Next.stage == Stage::Opening) {
+    // Its first audio waits before its own gain: set now, heard from its first sample.
+    ApplySongTone(NextAlias, Next.gains, AlbumInOrder(Next.index), false);
     const std::string join = std::string("play ") + NextAlias + " notify";
     if (mciSendStringA(join.c_str(), nullptr, 0, PlayerMailbox()) != 0) return GiveUpNext();
     Next.stage = Stage::Joined;
@@ -346,6 +375,7 @@ void OnDetail(WPARAM ticket, LPARAM reply) {
     return ForgetRestoredSong();
   }
   const SongDetail detail = ParseSongDetail(owned->text);
+  s->gains = detail.gains;
   // A restored song keeps the session's texts and cover when the service cannot say.
   if (s->purpose != Purpose::Restore) {
     TakeTexts(s->song, detail.title, detail.artist);

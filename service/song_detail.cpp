@@ -12,6 +12,15 @@ std::string StringOf(const JsonValue* value) {
   return text == nullptr ? std::string() : std::string(text, value->GetStringLength());
 }
 
+// A gain or peak a player can use: a finite number within reason.
+std::optional<double> GainOf(const JsonValue* song, const char* key, double low, double high) {
+  const JsonValue* value = JsonMember(song, key);
+  if (!value || !value->IsNumber()) return std::nullopt;
+  const double number = value->GetDouble();
+  if (!(number >= low && number <= high)) return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
 SongDetail ParseSongDetail(const std::string& replyText) {
@@ -27,6 +36,11 @@ SongDetail ParseSongDetail(const std::string& replyText) {
   const JsonValue* localPath = JsonMember(song, detail_reply::localPath);
   if (const char* path = JsonString(localPath))
     detail.localPath = LocalPathFromReply(path, localPath->GetStringLength());
+  detail.gains.trackGain = GainOf(song, "trackGain", -60, 60);
+  detail.gains.albumGain = GainOf(song, "albumGain", -60, 60);
+  // A peak of 0 or less would ask for an endless gain.
+  detail.gains.trackPeak = GainOf(song, "trackPeak", 1e-6, 100);
+  detail.gains.albumPeak = GainOf(song, "albumPeak", 1e-6, 100);
   return detail;
 }
 

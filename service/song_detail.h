@@ -1,12 +1,20 @@
 // The song detail reply: what a song start takes from it.
 #pragma once
+#include <optional>
 #include <string>
+
+// Loudness the service knows of a song: gains in dB to the ReplayGain
+// reference, peaks linear; each absent when unknown.
+struct SongGains {
+  std::optional<double> trackGain, trackPeak, albumGain, albumPeak;
+};
 
 struct SongDetail {
   std::string title;      // UTF-8, as received up to MaxSongTextCharacters
   std::string coverUrl;   // as received
   std::string artist;     // UTF-8, the first artist, up to MaxSongTextCharacters
   std::string localPath;  // LocalPathFromReply of its "localPath", whoever sent it
+  SongGains gains;        // "trackGain", "trackPeak", "albumGain", "albumPeak"
 };
 
 // Empty fields for anything missing, mistyped or unreadable.

@@ -117,9 +117,53 @@ MCIERROR ParseStatus(const std::vector<std::string>& tokens, MciCommand& cmd) {
   return 0;
 }
 
+// A signed whole number of hundredths of a dB within [low, high].
+MCIERROR TakeCentiDb(const std::vector<std::string>& tokens, size_t& i, int32_t low, int32_t high,
+                     int32_t& value) {
+  std::string text;
+  if (MCIERROR err = TakeValue(tokens, i, text)) return err;
+  const bool negative = text[0] == '-';
+  uint32_t magnitude = 0;
+  if (MCIERROR err = ParseNumber(negative || text[0] == '+' ? text.substr(1) : text, magnitude)) return err;
+  if (magnitude > 100000) return MCIERR_OUTOFRANGE;
+  value = negative ? -int32_t(magnitude) : int32_t(magnitude);
+  return value < low || value > high ? MCIERR_OUTOFRANGE : 0;
+}
+
+// setaudio <alias> gain to <centi-dB> | equalizer on|off | band <1-10> to <centi-dB>
+MCIERROR ParseToneAudio(const std::vector<std::string>& tokens, MciCommand& cmd) {
+  const std::string item = Lower(tokens[2]);
+  size_t i = 3;
+  if (item == "equalizer") {
+    cmd.audio = MciAudioItem::Equalizer;
+    if (tokens.size() < 4) return MCIERR_MISSING_PARAMETER;
+    const std::string state = Lower(tokens[3]);
+    if (state != "on" && state != "off") return MCIERR_UNRECOGNIZED_KEYWORD;
+    cmd.equalizerOn = state == "on";
+    return tokens.size() == 4 ? 0 : MCIERR_UNRECOGNIZED_KEYWORD;
+  }
+  int32_t low = kMciMinGainCentiDb, high = kMciMaxGainCentiDb;
+  if (item == "band") {
+    cmd.audio = MciAudioItem::Band;
+    --i;
+    if (MCIERROR err = TakeNumber(tokens, i, cmd.band)) return err;
+    if (cmd.band < 1 || cmd.band > 10) return MCIERR_OUTOFRANGE;
+    low = kMciMinBandCentiDb;
+    high = kMciMaxBandCentiDb;
+  } else {
+    cmd.audio = MciAudioItem::Gain;
+  }
+  if (i >= tokens.size()) return MCIERR_MISSING_PARAMETER;
+  if (Lower(tokens[i]) != "to") return MCIERR_UNRECOGNIZED_KEYWORD;
+  if (MCIERROR err = TakeCentiDb(tokens, i, low, high, cmd.centiDb)) return err;
+  return i == tokens.size() ? 0 : MCIERR_UNRECOGNIZED_KEYWORD;
+}
+
 MCIERROR ParseSetAudio(const std::vector<std::string>& tokens, MciCommand& cmd) {
   if (tokens.size() < 3) return MCIERR_MISSING_PARAMETER;
-  if (Lower(tokens[2]) != "volume") return MCIERR_UNRECOGNIZED_KEYWORD;
+  const std::string item = Lower(tokens[2]);
+  if (item == "gain" || item == "equalizer" || item == "band") return ParseToneAudio(tokens, cmd);
+  if (item != "volume") return MCIERR_UNRECOGNIZED_KEYWORD;
   if (tokens.size() < 4) return MCIERR_MISSING_PARAMETER;
   if (Lower(tokens[3]) != "to") return MCIERR_UNRECOGNIZED_KEYWORD;
   size_t i = 3;

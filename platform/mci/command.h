@@ -7,6 +7,15 @@
 
 enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio };
 enum class MciStatusItem { None, Position, Length, Volume, Mode };
+// The ranges of the stream's tone, in hundredths of a dB: the gain goes to
+// the volume element's top (x10), a band to the equalizer's.
+constexpr int32_t kMciMinGainCentiDb = -6000;
+constexpr int32_t kMciMaxGainCentiDb = 2000;
+constexpr int32_t kMciMinBandCentiDb = -2400;
+constexpr int32_t kMciMaxBandCentiDb = 1200;
+
+// What a `setaudio` sets: the volume, or the stream's own tone.
+enum class MciAudioItem { Volume, Gain, Equalizer, Band };
 
 struct MciCommand {
   MciVerb verb = MciVerb::Close;
@@ -19,8 +28,12 @@ struct MciCommand {
   uint32_t toMs = 0;
   MciStatusItem item = MciStatusItem::None;
   uint32_t volume = 0;  // setaudio, 0 to 1000
-  bool notify = false;  // any command: MM_MCINOTIFY to the callback
-  bool wait = false;    // any command: complete before returning
+  MciAudioItem audio = MciAudioItem::Volume;
+  int32_t centiDb = 0;       // setaudio gain, band: hundredths of a dB
+  uint32_t band = 0;         // setaudio band: 1 to 10
+  bool equalizerOn = false;  // setaudio equalizer on|off
+  bool notify = false;       // any command: MM_MCINOTIFY to the callback
+  bool wait = false;         // any command: complete before returning
 };
 
 // Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its

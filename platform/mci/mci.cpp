@@ -65,6 +65,7 @@ struct DeviceJob {
   // A reopen: what it then does, and what status answers until then.
   bool reopen = false;
   Order order;
+  StreamTone tone;  // the stream's, as the commands meanwhile set it
   int64_t lengthMs = 0;
 };
 
@@ -129,8 +130,24 @@ DWORD RunOpen(LPVOID context) {
   return 0;
 }
 
-MCIERROR Apply(MciStream& stream, const Order& order) {
+// A `setaudio` of the stream's tone changes one part of it.
+StreamTone WithAudio(StreamTone tone, const MciCommand& cmd) {
+  if (cmd.audio == MciAudioItem::Gain) tone.gainCentiDb = cmd.centiDb;
+  if (cmd.audio == MciAudioItem::Equalizer) tone.equalizerOn = cmd.equalizerOn;
+  if (cmd.audio == MciAudioItem::Band) tone.bandsCentiDb[cmd.band - 1] = cmd.centiDb;
+  return tone;
+}
+
+void SetAudio(MciStream& stream, const MciCommand& cmd) {
+  if (cmd.audio == MciAudioItem::Volume)
+    stream.SetVolume(cmd.volume);
+  else
+    stream.SetTone(WithAudio(stream.Tone(), cmd));
+}
+
+MCIERROR Apply(MciStream& stream, const Order& order, const StreamTone& tone) {
   stream.SetVolume(order.level);
+  stream.SetTone(tone);
   if (!order.play) return stream.Pause();
   return stream.Play(order.hasFrom, order.fromMs, order.hasTo, order.toMs);
 }
@@ -142,18 +159,21 @@ DWORD RunReopen(LPVOID context) {
   DeviceJob& job = **owned;
   std::unique_ptr<MciStream> stream;
   Order order;
+  StreamTone tone;
   {
     std::lock_guard<std::mutex> guard(job.lock);
     stream = std::move(job.stream);
     order = job.order;
+    tone = job.tone;
   }
   MCIERROR result = stream->Reopen();
   for (;;) {
-    if (!result) result = Apply(*stream, order);
+    if (!result) result = Apply(*stream, order, tone);
     std::lock_guard<std::mutex> guard(job.lock);
     if (job.abandoned) return 0;
     if (job.order.serial != order.serial && !result) {
       order = job.order;
+      tone = job.tone;
       continue;
     }
     job.done = true;
@@ -234,6 +254,7 @@ MCIERROR StartReopen(Device& device, Order order) {
   }
   order.level = device.stream->Volume();
   job->order = order;
+  job->tone = device.stream->Tone();
   device.stream->DropFollower();
   job->stream = std::move(device.stream);
   if (QueueJob(device, job, RunReopen)) return 0;
@@ -343,7 +364,10 @@ MCIERROR ExecuteWhileReopening(Device& device, const MciCommand& cmd, HWND callb
       order.play = false;
       break;
     case MciVerb::SetAudio:
-      order.level = cmd.volume;
+      if (cmd.audio == MciAudioItem::Volume)
+        order.level = cmd.volume;
+      else
+        job.tone = WithAudio(job.tone, cmd);
       break;
     case MciVerb::Status:
       if (cmd.item == MciStatusItem::Position) answer = std::to_string(order.fromMs);
@@ -373,6 +397,10 @@ MCIERROR ExecuteOnFollower(Device& device, const MciCommand& cmd, HWND callback,
     case MciVerb::Status:
       if (cmd.item != MciStatusItem::Length) return MCIERR_UNSUPPORTED_FUNCTION;
       answer = std::to_string(leader->FollowerLengthMs());
+      return 0;
+    case MciVerb::SetAudio:  // its tone; the volume is its leader's
+      if (cmd.audio == MciAudioItem::Volume) return MCIERR_UNSUPPORTED_FUNCTION;
+      leader->SetFollowerTone(WithAudio(leader->FollowerTone(), cmd));
       return 0;
     default:
       return MCIERR_UNSUPPORTED_FUNCTION;
@@ -406,7 +434,7 @@ MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
       answer = StatusText(stream, cmd.item);
       return 0;
     case MciVerb::SetAudio:
-      stream.SetVolume(cmd.volume);
+      SetAudio(stream, cmd);
       return 0;
     case MciVerb::Open:
     case MciVerb::Close:

@@ -18,5 +18,14 @@
 // play notify waits for that stream's end) and <next> is gone. `status <next>
 // length` answers its length; `close <next>` gives it up, as do closing
 // <alias> and a reopen of its stream.
+//
+// A stream's own tone, before the join, so a follower's starts on its first
+// sample: `setaudio <alias> gain to N` (hundredths of a dB, signed, -6000 to
+// +2000), `setaudio <alias> equalizer on|off` and `setaudio <alias> band K to
+// N` (K 1 to 10: 31, 62, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz; N hundredths of
+// a dB, -2400 to +1200). A follower takes its leader's equalizer at 0 dB gain
+// and may be set before its join; `setaudio <alias> volume` stays the
+// listener's volume, after the tone. The equalizer off, or flat, and 0 dB cost
+// nothing: the elements pass the audio through.
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT replySize, HWND callback);
 MCIDEVICEID mciGetDeviceIDA(LPCSTR alias);

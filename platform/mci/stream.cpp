@@ -74,14 +74,23 @@ GstElementRef MakeAudioSink() {
 
 // The sound output: a volume element of our own before the configured sink.
 // (playbin's soft volume leaks its volume element with every stream in 1.22.)
-GstElementRef MakeOutput(GstElementRef& volume) {
+// The generic chain, which never joins, has its stream's tone here too.
+GstElementRef MakeOutput(GstElementRef& volume, bool withTone) {
   GstElementRef sink = MakeAudioSink();
   volume = AdoptElement(gst_element_factory_make("volume", nullptr));
   GstElementRef output = AdoptElement(gst_bin_new("output"));
   if (!sink || !volume || !output) return nullptr;
   gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
   if (!gst_element_link(volume.get(), sink.get())) return nullptr;
-  GstPad* target = gst_element_get_static_pad(volume.get(), "sink");
+  GstElement* input = volume.get();
+  if (withTone) {
+    GstElementRef tone = MakeToneBin();
+    if (!tone) return nullptr;
+    gst_bin_add(GST_BIN(output.get()), GST_ELEMENT(gst_object_ref(tone.get())));
+    if (!gst_element_link(tone.get(), volume.get())) return nullptr;
+    input = tone.get();
+  }
+  GstPad* target = gst_element_get_static_pad(input, "sink");
   gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", target));
   gst_object_unref(target);
   return output;
@@ -144,7 +153,8 @@ void CheckTheStreamIsMp3(GstElement* source, GstElement* parser) {
 }
 
 // One MP3 stream: source, parser (which also reads the LAME header's delay
-// and padding) and decoder, in a bin with the decoder's output as its "src".
+// and padding), decoder and the stream's tone, in a bin with the tone's
+// output as its "src".
 GstElementRef MakeMp3Branch(const std::string& uri) {
   GstElementRef branch = AdoptElement(gst_bin_new(nullptr));
   GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
@@ -162,6 +172,11 @@ GstElementRef MakeMp3Branch(const std::string& uri) {
     if (previous == source) CheckTheStreamIsMp3(source, element);
     previous = element;
   }
+  GstElementRef tone = MakeToneBin();
+  if (!tone) return nullptr;
+  gst_bin_add(GST_BIN(branch.get()), GST_ELEMENT(gst_object_ref(tone.get())));
+  if (!gst_element_link(previous, tone.get())) return nullptr;
+  previous = tone.get();
   GstPad* target = gst_element_get_static_pad(previous, "src");
   gst_element_add_pad(branch.get(), gst_ghost_pad_new("src", target));
   gst_object_unref(target);
@@ -330,8 +345,8 @@ void MciStream::Move(StreamEvent event) { state_ = NextState(state_, event); }
 bool LoadSoundLibraries() {
   static const bool ready = [] {
     if (!gst_init_check(nullptr, nullptr, nullptr) || !RegisterHttpSource()) return false;
-    for (const char* name :
-         {"mpegaudioparse", "mpg123audiodec", "concat", "audioconvert", "audioresample", "volume"}) {
+    for (const char* name : {"mpegaudioparse", "mpg123audiodec", "concat", "audioconvert", "audioresample",
+                             "volume", "equalizer-nbands"}) {
       GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_factory_find(name));
       if (!feature) continue;
       if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
@@ -377,7 +392,7 @@ static GstPadProbeReturn NoteOutput(GstPad*, GstPadProbeInfo* info, gpointer dat
 std::unique_ptr<MciStream> MciStream::Build(Chain chain, const std::string& uri,
                                             const std::shared_ptr<MciNotice>& notice) {
   GstElementRef volume;
-  GstElementRef output = MakeOutput(volume);
+  GstElementRef output = MakeOutput(volume, chain == Chain::Generic);
   if (!output) return nullptr;
   GstElementRef concat;
   GstElementRef branch;
@@ -657,8 +672,26 @@ void MciStream::SetVolume(uint32_t level) {
   g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
 }
 
-// Its first decoded audio waits here, unlinked, until the follower is joined:
-// being ready means the address answered and holds MP3.
+// The MP3 chain's tone is its branch's; the generic chain has one, in its output.
+static void ApplyToneIn(GstElement* holder, const StreamTone& tone) {
+  if (!holder) return;
+  GstElement* bin = gst_bin_get_by_name(GST_BIN(holder), "tone");
+  ApplyTone(bin, tone);
+  if (bin) gst_object_unref(bin);
+}
+
+void MciStream::SetTone(const StreamTone& tone) {
+  tone_ = tone;
+  ApplyToneIn(concat_ ? branch_.get() : pipeline_.get(), tone_);
+}
+
+void MciStream::SetFollowerTone(const StreamTone& tone) {
+  followerTone_ = tone;
+  ApplyToneIn(follower_.get(), followerTone_);
+}
+
+// Its first decoded audio waits here, before its tone, until the follower is
+// joined: being ready means the address answered and holds MP3.
 static GstPadProbeReturn HoldFirstAudio(GstPad*, GstPadProbeInfo*, gpointer data) {
   BusWatch& watch = **static_cast<std::shared_ptr<BusWatch>*>(data);
   std::shared_ptr<MciNotice> notice;
@@ -681,11 +714,16 @@ MCIERROR MciStream::PrepareFollower(const std::string& address, std::shared_ptr<
   GstElementRef branch = MakeMp3Branch(uri);
   if (!branch) return MCIERR_CANNOT_LOAD_DRIVER;
   AggregateDecoderOutput(branch.get());  // its held sound meets the volume only once joined
-  GstPad* output = gst_element_get_static_pad(branch.get(), "src");
+  followerTone_ = tone_;
+  followerTone_.gainCentiDb = 0;
+  ApplyToneIn(branch.get(), followerTone_);
+  GstElement* decoder = gst_bin_get_by_name(GST_BIN(branch.get()), "mpg123audiodec");
+  GstPad* output = gst_element_get_static_pad(decoder, "src");
   followerProbe_ =
       gst_pad_add_probe(output, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
                         HoldFirstAudio, new std::shared_ptr<BusWatch>(watch_), ForgetWatch);
   gst_object_unref(output);
+  gst_object_unref(decoder);
   {
     std::lock_guard<std::mutex> guard(watch_->lock);
     watch_->followerBin = branch.get();
@@ -721,9 +759,11 @@ MCIERROR MciStream::JoinFollower() {
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   followerJoined_ = true;
-  GstPad* output = gst_element_get_static_pad(follower_.get(), "src");
+  GstElement* decoder = gst_bin_get_by_name(GST_BIN(follower_.get()), "mpg123audiodec");
+  GstPad* output = gst_element_get_static_pad(decoder, "src");
   gst_pad_remove_probe(output, followerProbe_);
   gst_object_unref(output);
+  gst_object_unref(decoder);
   return 0;
 }
 
@@ -779,6 +819,7 @@ int64_t MciStream::FollowerLengthMs() {
 void MciStream::SwitchToFollower() {
   RemoveBranch(branch_);
   branch_ = std::move(follower_);
+  tone_ = followerTone_;
   followerJoined_ = false;
   Move(StreamEvent::FollowerHeard);
   fault_ = SourceFault::None;

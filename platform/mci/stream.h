@@ -15,6 +15,7 @@
 #include <string>
 #include "platform/mci/gst_ref.h"
 #include "platform/mci/notice.h"
+#include "platform/mci/stream_tone.h"
 #include "platform/win32_types.h"
 
 // GStreamer with what the MP3 chain needs, loaded once by whichever thread
@@ -102,6 +103,13 @@ class MciStream {
   bool Ended();  // at the end of the stream or of the `to`
   void SetVolume(uint32_t level);
   uint32_t Volume() const { return level_; }
+  // The stream's own gain and equalizer (stream_tone.h), heard at once. A
+  // follower has its own, taken from the stream's equalizer at 0 dB, and set
+  // before its join so that its first sample has it.
+  void SetTone(const StreamTone& tone);
+  const StreamTone& Tone() const { return tone_; }
+  void SetFollowerTone(const StreamTone& tone);
+  const StreamTone& FollowerTone() const { return followerTone_; }
 
   // The follower: built at once (its source reads on its own thread);
   // `notice` hears when its first audio is decoded, or that it failed. Only
@@ -148,6 +156,8 @@ class MciStream {
   StreamState state_ = StreamState::Ready;
   SourceFault fault_ = SourceFault::None;
   uint32_t level_ = 1000;
+  StreamTone tone_;
+  StreamTone followerTone_;
   int64_t lengthMs_ = 0;        // last duration the pipeline reported
   int64_t lastPositionMs_ = 0;  // answered while the pipeline is down
   int64_t stopMs_ = -1;         // the `to` of the running play, or -1

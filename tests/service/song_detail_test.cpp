@@ -1,6 +1,8 @@
 // The song detail reply as a song start reads it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "service/endpoints.h"
 #include "service/song_detail.h"
 
@@ -31,6 +33,30 @@ TEST(SongDetail, LongTextsAreCutBetweenCharacters) {
   EXPECT_EQ(detail.title, std::string(MaxSongTextCharacters, 't'));
   EXPECT_EQ(detail.artist, chinese.substr(0, 3 * MaxSongTextCharacters));
   EXPECT_EQ(detail.coverUrl, url);
+}
+
+// Gains and peaks as the service gives them; anything unusable is absent.
+TEST(SongDetail, ReadsGainsAndPeaksLeavingOutWhatCannotServe) {
+  const struct {
+    const char* members;
+    std::optional<double> trackGain, trackPeak, albumGain, albumPeak;
+  } cases[] = {
+      {R"("trackGain":-6.5,"trackPeak":0.98,"albumGain":-7,"albumPeak":1.2)", -6.5, 0.98, -7.0, 1.2},
+      {R"("trackGain":3)", 3.0, {}, {}, {}},
+      {R"("trackGain":"-6.5 dB","albumGain":null)", {}, {}, {}, {}},
+      {R"("trackPeak":0,"albumPeak":-1)", {}, {}, {}, {}},
+      {R"("trackGain":1e300,"albumGain":-500)", {}, {}, {}, {}},
+      {"", {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = std::string(R"({"songs":[{"name":"t",)") + c.members + (*c.members ? "," : "") +
+                              R"("ar":[{"name":"a"}]}]})";
+    const SongGains gains = ParseSongDetail(reply).gains;
+    EXPECT_EQ(gains.trackGain, c.trackGain) << c.members;
+    EXPECT_EQ(gains.trackPeak, c.trackPeak) << c.members;
+    EXPECT_EQ(gains.albumGain, c.albumGain) << c.members;
+    EXPECT_EQ(gains.albumPeak, c.albumPeak) << c.members;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 # personal FM's refills, listens sent to the listening server, playlist imports matched on a work item,
 # downloads two at a time with a cancel, files tagged at once, the media
 # controls' bus thread (also on a frozen bus), the one-player claim's bus and socket threads,
-# the real player closed by a signal or losing its display, and the music service's rescans
-# under requests.
+# the real player closed by a signal or losing its display, the music service's rescans
+# under requests, and its background loudness measurement.
 #   run.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,7 +49,7 @@ run() {
 }
 run platform_tests 'WindowTest.WorkItems*:DroppedMessageTest.*'
 # (playbin, the generic chain, orders its own locks in a way ThreadSanitizer reports)
-run mci_tests 'Notify.*:Follower.*-Follower.NeedsAnMp3Leader'
+run mci_tests 'Notify.*:Follower.*:StreamLevels.AFollowersGainStartsOnItsFirstSample:StreamLevels.AChangeWhilePlaying*-Follower.NeedsAnMp3Leader'
 # The HTTP source under playbin, interrupted from other threads: races only.
 TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run mci_tests 'Service/Formats.*'
 run player_tests 'StartSongTest.*'
@@ -62,6 +62,8 @@ run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*:DownloadTags
 # Listens sent from work items, replies in the mailbox; secrets looked up from work items.
 run scrobble_tests 'ListensTest.*:SecretStoreTest.*-ListensTest.AKilled*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
+# The loudness measurement decodes through decodebin, which orders its own locks as playbin does: races only.
+TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run library_tests 'LoudnessMeterTest.*'
 
 # The player on a real display with its signal watcher and bus thread running,
 # ended as a session ends it: by SIGTERM (exit 0), also with its session bus
