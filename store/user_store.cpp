@@ -35,6 +35,14 @@ constexpr const char* SchemaSteps[] = {
     "TEXT,"
     " album TEXT, duration_ms INTEGER, cover_url TEXT, at INTEGER, state INTEGER NOT NULL, path TEXT,"
     " size INTEGER, fault INTEGER, etag TEXT, PRIMARY KEY(service, id))",
+    "CREATE TABLE IF NOT EXISTS podcast_shows(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE, title "
+    "TEXT,"
+    " author TEXT, picture TEXT, description TEXT, etag TEXT, last_modified TEXT, updated_at INTEGER,"
+    " error TEXT, speed INTEGER NOT NULL DEFAULT 1000, added_at INTEGER);"
+    "CREATE TABLE IF NOT EXISTS podcast_episodes(show INTEGER NOT NULL REFERENCES podcast_shows(id) ON DELETE"
+    " CASCADE, guid TEXT NOT NULL, title TEXT, published INTEGER, url TEXT, type TEXT, length INTEGER,"
+    " duration_ms INTEGER, description TEXT, position_ms INTEGER NOT NULL DEFAULT 0,"
+    " played INTEGER NOT NULL DEFAULT 0, new INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(show, guid))",
 };
 static_assert(StoreApplicationId == 1399734898);
 
