@@ -5,7 +5,7 @@
 #include <string_view>
 #include "platform/win32_types.h"
 
-enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio };
+enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio, Set };
 enum class MciStatusItem { None, Position, Length, Volume, Mode };
 
 struct MciCommand {
@@ -18,10 +18,15 @@ struct MciCommand {
   uint32_t fromMs = 0;
   uint32_t toMs = 0;
   MciStatusItem item = MciStatusItem::None;
-  uint32_t volume = 0;  // setaudio, 0 to 1000
-  bool notify = false;  // any command: MM_MCINOTIFY to the callback
-  bool wait = false;    // any command: complete before returning
+  uint32_t volume = 0;    // setaudio, 0 to 1000
+  uint32_t speed = 1000;  // set ... speed to N: per mille of the normal rate
+  bool notify = false;    // any command: MM_MCINOTIFY to the callback
+  bool wait = false;      // any command: complete before returning
 };
+
+// The rates `set ... speed` takes.
+constexpr uint32_t MinMciSpeed = 250;
+constexpr uint32_t MaxMciSpeed = 4000;
 
 // Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its
 // spelling but is compared without case. Returns 0 or an MCIERR_* code; on an

@@ -345,6 +345,8 @@ MCIERROR ExecuteWhileReopening(Device& device, const MciCommand& cmd, HWND callb
     case MciVerb::SetAudio:
       order.level = cmd.volume;
       break;
+    case MciVerb::Set:
+      return MCIERR_DEVICE_NOT_READY;
     case MciVerb::Status:
       if (cmd.item == MciStatusItem::Position) answer = std::to_string(order.fromMs);
       if (cmd.item == MciStatusItem::Length) answer = std::to_string(job.lengthMs);
@@ -408,6 +410,8 @@ MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
     case MciVerb::SetAudio:
       stream.SetVolume(cmd.volume);
       return 0;
+    case MciVerb::Set:
+      return stream.SetSpeed(cmd.speed);
     case MciVerb::Open:
     case MciVerb::Close:
       break;

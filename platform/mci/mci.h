@@ -18,5 +18,9 @@
 // play notify waits for that stream's end) and <next> is gone. `status <next>
 // length` answers its length; `close <next>` gives it up, as do closing
 // <alias> and a reopen of its stream.
+//
+// `set <alias> speed to N` plays at N per mille of the normal rate (1000 is
+// normal, 250 to 4000), the pitch kept; positions and lengths stay the
+// stream's own. It holds for the device until changed, a reopen included.
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT replySize, HWND callback);
 MCIDEVICEID mciGetDeviceIDA(LPCSTR alias);

@@ -74,14 +74,17 @@ GstElementRef MakeAudioSink() {
 
 // The sound output: a volume element of our own before the configured sink.
 // (playbin's soft volume leaks its volume element with every stream in 1.22.)
+// scaletempo keeps the pitch when a seek's rate is not 1.
 GstElementRef MakeOutput(GstElementRef& volume) {
   GstElementRef sink = MakeAudioSink();
   volume = AdoptElement(gst_element_factory_make("volume", nullptr));
+  GstElementRef convert = AdoptElement(gst_element_factory_make("audioconvert", nullptr));
+  GstElementRef tempo = AdoptElement(gst_element_factory_make("scaletempo", nullptr));
   GstElementRef output = AdoptElement(gst_bin_new("output"));
-  if (!sink || !volume || !output) return nullptr;
-  gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
-  if (!gst_element_link(volume.get(), sink.get())) return nullptr;
-  GstPad* target = gst_element_get_static_pad(volume.get(), "sink");
+  if (!sink || !volume || !convert || !tempo || !output) return nullptr;
+  gst_bin_add_many(GST_BIN(output.get()), convert.get(), tempo.get(), volume.get(), sink.get(), nullptr);
+  if (!gst_element_link_many(convert.get(), tempo.get(), volume.get(), sink.get(), nullptr)) return nullptr;
+  GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
   gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", target));
   gst_object_unref(target);
   return output;
@@ -603,7 +606,7 @@ bool MciStream::Ended() {
 bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
   auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
-  GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
+  GstEvent* seek = gst_event_new_seek(rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
                                       GST_SEEK_TYPE_SET, stop);
   const uint32_t seqnum = gst_event_get_seqnum(seek);
   if (!gst_element_send_event(pipeline_.get(), seek)) return false;
@@ -655,6 +658,15 @@ MCIERROR MciStream::Pause() {
 void MciStream::SetVolume(uint32_t level) {
   level_ = level;
   g_object_set(volume_.get(), "volume", level / 1000.0, nullptr);
+}
+
+// A rate is a seek's: from where the stream is, so it is heard at once. A
+// stream not at its start yet (fresh) or down takes it with its next play.
+MCIERROR MciStream::SetSpeed(uint32_t speed) {
+  rate_ = speed / 1000.0;
+  PollBus();
+  if (fresh_ || IsDown() || AtEnd()) return 0;
+  return Seek(PositionMs(), stopMs_) ? 0 : MCIERR_HARDWARE;
 }
 
 // Its first decoded audio waits here, unlinked, until the follower is joined:

@@ -101,6 +101,8 @@ class MciStream {
   MciMode Mode();
   bool Ended();  // at the end of the stream or of the `to`
   void SetVolume(uint32_t level);
+  // Per mille of the normal rate; the pitch is kept (scaletempo).
+  MCIERROR SetSpeed(uint32_t speed);
   uint32_t Volume() const { return level_; }
 
   // The follower: built at once (its source reads on its own thread);
@@ -148,6 +150,7 @@ class MciStream {
   StreamState state_ = StreamState::Ready;
   SourceFault fault_ = SourceFault::None;
   uint32_t level_ = 1000;
+  double rate_ = 1.0;           // every seek's rate
   int64_t lengthMs_ = 0;        // last duration the pipeline reported
   int64_t lastPositionMs_ = 0;  // answered while the pipeline is down
   int64_t stopMs_ = -1;         // the `to` of the running play, or -1
