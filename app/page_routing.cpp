@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int ContentPages[] = {ResultsPageId, HeartsPageId,    RecentPageId,
-                                FmPageId,      DownloadsPageId, NotOfferedPageId};
+constexpr int ContentPages[] = {ResultsPageId,   HeartsPageId,     RecentPageId,  FmPageId,
+                                DownloadsPageId, NotOfferedPageId, PodcastsPageId};
 
 struct PageClass {
   WPARAM page;
@@ -32,6 +32,7 @@ constexpr PageClass PageClasses[] = {
     {RecentPage, RecentPageId, "RecentPage"},
     {FmPage, FmPageId, "FmPage"},
     {LocalPage, DownloadsPageId, "DownloadsPage"},
+    {PodcastPage, PodcastsPageId, "PodcastsPage"},
 };
 
 int ShownPageId = 0;

@@ -4,6 +4,7 @@
 
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "app/handed_arguments.h"
 #include "app/mini_routing.h"
 #include "app/page_routing.h"
 #include "app/queue_routing.h"
@@ -15,6 +16,7 @@
 #include "desktop/single_instance.h"
 #include "player/downloads.h"
 #include "player/my_music.h"
+#include "player/podcasts.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
 #include "store/settings_file.h"
@@ -118,11 +120,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   OpenDownloads();
+  SubscribeHandedFeeds();
   CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
   ReceiveHandedArguments(WindowTable[MainWindowId]);
   SubscribePlayer(EventPlayback, NoteSessionChange);
   const int exitCode = RunMessageLoop();
+  StopPodcasts();
   SaveSessionNow();
   StopMediaControls();
   ReleasePlayerInstance();

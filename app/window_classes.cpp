@@ -7,6 +7,7 @@
 #include "ui/menu/left_menu.h"
 #include "ui/mini/mini_player.h"
 #include "ui/mymusic/my_music_pages.h"
+#include "ui/podcasts/podcasts_page.h"
 #include "ui/queue/queue_panel.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
@@ -55,6 +56,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, "FmPage", FmPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "NotOfferedPage", NotOfferedPageProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "DownloadsPage", DownloadsPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "PodcastsPage", PodcastsPageProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));

@@ -46,6 +46,11 @@ constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lPar
 // From a later start of the player to the main window: lParam a std::vector<std::string> of
 // the arguments it handed over (desktop/handed_arguments.h), owned by the receiver.
 constexpr UINT WM_HANDED_ARGUMENTS = WM_APP + 0x41;
+// To the player's mailbox: a podcast feed fetched (a FeedFetch), an episode downloaded (its outcome).
+constexpr UINT WM_FEED_FETCHED = WM_APP + 0x50;
+constexpr UINT WM_EPISODE_DOWNLOADED = WM_APP + 0x51;
+// To the podcasts page: a show's picture, a PixelImage; wParam the page's ticket.
+constexpr UINT WM_PODCAST_PICTURE = WM_APP + 0x52;
 
 enum MediaCommand : WPARAM {
   MediaPlay = 1,

@@ -9,6 +9,7 @@
 #include "player/play_queue.h"
 #include "player/player_commands.h"
 #include "player/player_record.h"
+#include "player/podcasts.h"
 #include "player/song_opener.h"
 
 namespace {
@@ -65,6 +66,7 @@ void OnOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HandlePodcastMessage(msg, wParam, lParam)) return;
   switch (msg) {
     case WM_TIMER:
       if (wParam == ProgressTimer) Tick();
@@ -89,4 +91,5 @@ void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 void StartPlayer() {
   SetMailboxReader(ReadMailbox);
   PlayerMailbox();
+  StartPodcasts();
 }

@@ -24,6 +24,9 @@ constexpr PlayerEvents EventStoreRefused = 1u << 11;
 // A song could not be played (Player.failure says why), or that notice ended.
 constexpr PlayerEvents EventSongFailed = 1u << 12;
 
+// Podcasts: a show subscribed, fetched or failed; an episode's state or download.
+constexpr PlayerEvents EventPodcasts = 1u << 20;
+
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |
                                        EventVolume | EventQueue | EventMode | EventLyrics;

@@ -35,6 +35,7 @@ struct StoredEpisode {
   int64_t positionMs = 0;  // where it was left
   bool played = false;
   bool isNew = false;
+  std::string file;  // the downloaded copy; empty when none
 };
 
 // The show's id, the one already subscribed to at that address or a new one; 0 when the store refused.
@@ -61,4 +62,5 @@ bool MarkShowPlayed(UserStore& store, int64_t show);
 std::vector<StoredEpisode> ShowEpisodes(const UserStore& store, int64_t show);
 bool FindEpisode(const UserStore& store, int64_t show, const std::string& guid, StoredEpisode& found);
 bool SaveEpisodePosition(UserStore& store, int64_t show, const std::string& guid, int64_t positionMs);
+bool SetEpisodeFile(UserStore& store, int64_t show, const std::string& guid, const std::string& file);
 bool MarkEpisodePlayed(UserStore& store, int64_t show, const std::string& guid, bool played);

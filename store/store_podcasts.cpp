@@ -40,8 +40,7 @@ StoredShow ReadShow(StoreStatement& read) {
 
 constexpr char kEpisodeColumns[] =
     "SELECT show, guid, title, published, url, type, length, duration_ms, description, position_ms, played, "
-    "new"
-    " FROM podcast_episodes";
+    "new, file FROM podcast_episodes";
 
 StoredEpisode ReadEpisode(StoreStatement& read) {
   StoredEpisode episode;
@@ -57,6 +56,7 @@ StoredEpisode ReadEpisode(StoreStatement& read) {
   episode.positionMs = read.Int(9);
   episode.played = read.Int(10) != 0;
   episode.isNew = read.Int(11) != 0;
+  episode.file = read.Text(12);
   return episode;
 }
 
@@ -249,5 +249,14 @@ bool MarkEpisodePlayed(UserStore& store, int64_t show, const std::string& guid, 
   put.Bind(1, show);
   put.Bind(2, guid);
   put.Bind(3, static_cast<int64_t>(played ? 1 : 0));
+  return InTransaction(store.db, put);
+}
+
+bool SetEpisodeFile(UserStore& store, int64_t show, const std::string& guid, const std::string& file) {
+  if (!store.db) return false;
+  StoreStatement put(store.db, "UPDATE podcast_episodes SET file = ?3 WHERE show = ?1 AND guid = ?2");
+  put.Bind(1, show);
+  put.Bind(2, guid);
+  put.Bind(3, file);
   return InTransaction(store.db, put);
 }

@@ -42,7 +42,7 @@ constexpr const char* SchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS podcast_episodes(show INTEGER NOT NULL REFERENCES podcast_shows(id) ON DELETE"
     " CASCADE, guid TEXT NOT NULL, title TEXT, published INTEGER, url TEXT, type TEXT, length INTEGER,"
     " duration_ms INTEGER, description TEXT, position_ms INTEGER NOT NULL DEFAULT 0,"
-    " played INTEGER NOT NULL DEFAULT 0, new INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(show, guid))",
+    " played INTEGER NOT NULL DEFAULT 0, new INTEGER NOT NULL DEFAULT 0, file TEXT, PRIMARY KEY(show, guid))",
 };
 static_assert(StoreApplicationId == 1399734898);
 

@@ -23,4 +23,5 @@ enum WindowId {
   MiniPlayerId = 18,  // a top-level window of its own, shown in place of the main window
   DeskLyricsId = 19,
   DownloadsPageId = 20,
+  PodcastsPageId = 21,
 };
