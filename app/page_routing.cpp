@@ -82,6 +82,11 @@ void ShowPage(WPARAM page) {
   ShowOnly(id);
 }
 
+void ShowPodcasts() {
+  SelectMenuEntry(PodcastPage);
+  ShowPage(PodcastPage);
+}
+
 void ShowSearchResults() {
   SelectMenuEntry(DiscoverPage);
   ShowOnly(ResultsPageId);

@@ -120,7 +120,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   OpenDownloads();
-  SubscribeHandedFeeds();
+  // Started by a feed link: its show is what the listener wants to see.
+  if (SubscribeHandedFeeds()) ShowPodcasts();
   CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
   ReceiveHandedArguments(WindowTable[MainWindowId]);

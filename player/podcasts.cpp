@@ -140,10 +140,13 @@ void OnPlayer(PlayerEvents events) {
   if (Player.song.service != PodcastService || Player.songId != Now.songId || !Now.show) return;
   if (Player.starting) return;
   if ((events & EventSong) && Player.playing == 1) ApplySpeed();
-  const int64_t position = Player.positionMs;
   const bool playing = Player.playing == 1;
-  if (!Now.markedPlayed && Player.lengthMs > 0 &&
-      position * 1000 >= Player.lengthMs * EpisodePlayedPerMille) {
+  // The progress timer's reading may be a second old: a pause or a seek asks the device.
+  if ((events & (EventPlayState | EventSeeked)) && Player.stopped == 0) PlayerQueryPosition();
+  const int64_t position = Player.positionMs;
+  // A stream that announces no length is measured by the feed's duration.
+  const int64_t length = Player.lengthMs > 0 ? Player.lengthMs : Player.song.durationMs;
+  if (!Now.markedPlayed && length > 0 && position * 1000 >= length * EpisodePlayedPerMille) {
     Now.markedPlayed = MarkEpisodePlayed(MyMusicStore, Now.show, Now.guid, true);
     Now.savedPositionMs = 0;
     AnnouncePlayer(EventPodcasts);
@@ -289,7 +292,9 @@ void StartPodcasts() {
 }
 
 void StopPodcasts() {
+  // Those running stop; any asked for later has a flag of its own.
   StopDownloads->store(true);
+  StopDownloads = std::make_shared<std::atomic<bool>>(false);
   if (Player.song.service == PodcastService && Player.songId == Now.songId && !Now.markedPlayed &&
       !Player.starting) {
     if (Player.playing == 1) PlayerQueryPosition();

@@ -187,7 +187,8 @@ void EndStart() {
 
 // Play, from where a restored song was left.
 void PlayStartedSong() {
-  if (Current.resumeAtMs > 0 && Current.resumeAtMs < R.lengthMs) {
+  // A length not known yet (a stream that announces none) does not cancel the resume.
+  if (Current.resumeAtMs > 0 && (R.lengthMs <= 0 || Current.resumeAtMs < R.lengthMs)) {
     SeekSong(Current.resumeAtMs);
   } else {
     DevicePlay();
