@@ -404,8 +404,7 @@ void SkipInEpisode(int64_t deltaMs) {
   PlayerQueryPosition();
   int64_t to = std::max<int64_t>(0, Player.positionMs + deltaMs);
   if (Player.lengthMs > 0) to = std::min(to, Player.lengthMs - 1);
-  PlayerSeek(to);
-  ApplySpeed();
+  PlayerSeek(to);  // the device keeps its speed across a seek
 }
 
 void SetEpisodeSpeed(int speed) {

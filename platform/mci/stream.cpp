@@ -663,10 +663,14 @@ void MciStream::SetVolume(uint32_t level) {
 // A rate is a seek's: from where the stream is, so it is heard at once. A
 // stream not at its start yet (fresh) or down takes it with its next play.
 MCIERROR MciStream::SetSpeed(uint32_t speed) {
-  rate_ = speed / 1000.0;
+  const double rate = speed / 1000.0;
+  if (rate == rate_) return 0;
+  rate_ = rate;
   PollBus();
   if (fresh_ || IsDown() || AtEnd()) return 0;
-  return Seek(PositionMs(), stopMs_) ? 0 : MCIERR_HARDWARE;
+  // A seek still under way goes on to its target, now at the new rate.
+  const int64_t from = seekPending_ ? seekTargetMs_ : PositionMs();
+  return Seek(from, stopMs_) ? 0 : MCIERR_HARDWARE;
 }
 
 // Its first decoded audio waits here, unlinked, until the follower is joined:

@@ -235,11 +235,12 @@ bool Hovered(Spot spot, int row = -1) { return State.hovered.spot == spot && Sta
 
 // --- the list of shows ---
 
-std::string ShowLine(const StoredShow& show) {
+// The show's state; the list of shows puts the author before it.
+std::string ShowLine(const StoredShow& show, bool withAuthor) {
   if (PodcastRefreshing(show.id)) return "正在更新…";
   if (!show.error.empty()) return "更新失败：" + Ansi(show.error);
   std::string line;
-  if (!show.author.empty()) line = Ansi(show.author) + "  ·  ";
+  if (withAuthor && !show.author.empty()) line = Ansi(show.author) + "  ·  ";
   line += show.updatedAt ? "更新于 " + DateText(show.updatedAt, true) : "尚未更新";
   return line;
 }
@@ -270,7 +271,7 @@ void PaintShows(HDC hdc, const RECT& client) {
     Label(hdc, Ansi(show.title.empty() ? show.address : show.title),
           {textLeft, row.top + S(14), titleRight, row.top + S(42)}, TextColor, S(18), 500);
     const bool failed = !show.error.empty() && !PodcastRefreshing(show.id);
-    Label(hdc, ShowLine(show), {textLeft, row.top + S(44), titleRight, row.top + S(68)},
+    Label(hdc, ShowLine(show, true), {textLeft, row.top + S(44), titleRight, row.top + S(68)},
           failed ? AccentRed : GreyText, S(14), 400);
   }
   if (State.shows.empty()) {
@@ -384,8 +385,8 @@ void PaintShowHead(HDC hdc, const RECT& client) {
   Label(hdc, Ansi(show.author), {left, S(84), right, S(106)}, PillInk, S(15), 400);
   Label(hdc, Ansi(show.description), {left, S(108), width - Margin(), S(130)}, GreyText, S(14), 400);
   const bool failed = !show.error.empty() && !PodcastRefreshing(show.id);
-  Label(hdc, ShowLine(show), {left, S(132), width - Margin(), S(156)}, failed ? AccentRed : GreyText, S(14),
-        400);
+  Label(hdc, ShowLine(show, false), {left, S(132), width - Margin(), S(156)}, failed ? AccentRed : GreyText,
+        S(14), 400);
   Pill(hdc, RefreshPill(width), "刷新", false, Hovered(Spot::Refresh));
   if (ShowPlaying()) {
     Pill(hdc, ControlPill(0), "-15秒", false, Hovered(Spot::Back15));
