@@ -2,7 +2,7 @@
 # Builds the tests of the threaded code with ThreadSanitizer in a build of its
 # own and runs them: posting from work items, MCI's notify and a next stream
 # joined to the playing one, song starts and searches superseding each other, the queue on ends of songs,
-# personal FM's refills, downloads two at a time with a cancel, files tagged at once, the media
+# personal FM's refills, downloads two at a time with a cancel, podcast feeds and episode downloads, files tagged at once, the media
 # controls' bus thread (also on a frozen bus), the one-player claim's bus and socket threads,
 # the real player closed by a signal or losing its display, and the music service's rescans
 # under requests.
@@ -15,7 +15,7 @@ flags="-fsanitize=thread -g -O1"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DSONABRI_WERROR=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build" -j2 --target platform_tests mci_tests player_tests results_tests \
-  queue_tests desktop_tests mymusic_tests downloads_tests sonabri library_tests >/dev/null
+  queue_tests desktop_tests mymusic_tests downloads_tests podcasts_tests sonabri library_tests >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 # What the tests and the player write stays in the build folder.
@@ -56,6 +56,8 @@ run results_tests 'DoubleClickTest.*:ResultsTest.ANewerSearch*'
 run queue_tests '*'
 run desktop_tests 'Mpris*:OnePlayer*:*RaisedOnTheBus*'
 run mymusic_tests 'PersonalFmTest.*'
+# Feeds fetched and episodes downloaded on work items while the player plays.
+run podcasts_tests 'Listening.*:FeedFetch.*'
 run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*:DownloadTagsTest.*'
 run library_tests 'StoredCatalogTest.RequestsAreAnswered*:IndexedSearchTest.*:MediaTest.ServesManyClientsAtOnce:SlowReaderTest.*:ChangingFileTest.AnAnswer*:ChangingFileTest.AResumeOfAFileChangedSinceItsScanIs404:UnwritableCatalogTest.RequestsAreAnswered*:LyricKeeper.*'
 
