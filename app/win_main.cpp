@@ -120,6 +120,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!StartUp(instance)) return 0;
   OpenMyMusic();
   OpenDownloads();
+  ArmPodcastRefresh();
   // Started by a feed link: its show is what the listener wants to see.
   if (SubscribeHandedFeeds()) ShowPodcasts();
   CheckRestoredSong();

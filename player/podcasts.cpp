@@ -210,6 +210,7 @@ struct EpisodeDownloadJob {
   std::string title;
   std::string typeFromFeed;
   std::shared_ptr<std::atomic<bool>> stop;
+  HWND mailbox = nullptr;  // taken on the GUI thread: the work item only posts to it
   // The outcome, filled by the work item.
   bool done = false;
   std::string path;
@@ -273,8 +274,7 @@ DWORD RunEpisodeDownload(LPVOID context) {
   }
   unlink(part.c_str());
   EpisodeDownloadJob* outcome = job.get();
-  if (PostMessageA(PlayerMailbox(), WM_EPISODE_DOWNLOADED, 0, reinterpret_cast<LPARAM>(outcome)))
-    job.release();
+  if (PostMessageA(job->mailbox, WM_EPISODE_DOWNLOADED, 0, reinterpret_cast<LPARAM>(outcome))) job.release();
   return 0;
 }
 
@@ -286,9 +286,14 @@ void FreeFetch(LPARAM fetch) { TakeFeedFetch(fetch); }
 void StartPodcasts() {
   SetDirectSongLookup(LookUpEpisode);
   SubscribePlayer(EventSong | EventPlayState | EventPosition | EventSeeked, OnPlayer);
-  SetTimer(PlayerMailbox(), PodcastRefreshTimer, PodcastRefreshMs, nullptr);
   SetMessageDataFree(WM_EPISODE_DOWNLOADED, FreeDownload);
   SetMessageDataFree(WM_FEED_FETCHED, FreeFetch);
+}
+
+// Only while there is a show to fetch: a player without one keeps no timer waiting.
+void ArmPodcastRefresh() {
+  if (!StoredShows(MyMusicStore).empty())
+    SetTimer(PlayerMailbox(), PodcastRefreshTimer, PodcastRefreshMs, nullptr);
 }
 
 void StopPodcasts() {
@@ -323,6 +328,7 @@ bool SubscribePodcast(const std::string& word) {
   if (!show) return false;
   AnnouncePlayer(EventPodcasts);
   RefreshPodcast(show);
+  ArmPodcastRefresh();
   return true;
 }
 
@@ -442,6 +448,7 @@ void DownloadEpisode(int64_t show, const std::string& guid) {
   job->title = episode.title.empty() ? guid : episode.title;
   job->typeFromFeed = episode.type;
   job->stop = StopDownloads;
+  job->mailbox = PlayerMailbox();
   if (!QueueUserWorkItem(RunEpisodeDownload, job.get(), WT_EXECUTELONGFUNCTION)) return;
   job.release();
   Downloading.insert({show, guid});

@@ -21,9 +21,11 @@ constexpr int64_t EpisodePlayedPerMille = 950;
 constexpr int MinEpisodeSpeed = 750;
 constexpr int MaxEpisodeSpeed = 2000;
 
-// Opens the refresh timer and the opener's way to episodes; `StopPodcasts` saves the place at the end.
+// The opener's way to episodes; `StopPodcasts` saves the place at the end.
 void StartPodcasts();
 void StopPodcasts();
+// The six-hourly refresh, armed once the store holds a show (after the store opens).
+void ArmPodcastRefresh();
 
 // An http(s) address, or feed://, podcast:// and feed:http(s)://… forms; "" for anything else.
 std::string FeedAddressFromWord(const std::string& word);
