@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/mini_routing.h"
+#include "player/podcasts.h"
 
 namespace {
 std::vector<std::vector<std::string>> Kept;  // GUI thread
@@ -16,6 +17,18 @@ void OpenHandedArguments(std::vector<std::string> words) {
   for (const std::string& word : words) line += " " + word;
   std::fprintf(stderr, "sonabri: handed over:%s\n", line.c_str());
   Kept.push_back(std::move(words));
+}
+
+void KeepOwnArguments(std::vector<std::string> words) {
+  if (!words.empty()) Kept.push_back(std::move(words));
+}
+
+bool SubscribeHandedFeeds() {
+  bool any = false;
+  for (const std::vector<std::string>& words : TakeHandedArguments()) {
+    for (const std::string& address : FeedAddressesIn(words)) any = SubscribePodcast(address) || any;
+  }
+  return any;
 }
 
 std::vector<std::vector<std::string>> TakeHandedArguments() { return std::exchange(Kept, {}); }

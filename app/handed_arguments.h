@@ -10,6 +10,11 @@
 // to the front and keeps the words.
 void OpenHandedArguments(std::vector<std::string> words);
 
+// This player's own arguments, kept as a hand-over is (without raising anything).
+void KeepOwnArguments(std::vector<std::string> words);
+// Every feed address kept so far is subscribed to; true when there was one.
+bool SubscribeHandedFeeds();
+
 // The hand-overs kept so far, oldest first; they are the caller's from now on.
 std::vector<std::vector<std::string>> TakeHandedArguments();
 

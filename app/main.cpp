@@ -1,4 +1,5 @@
 // Linux entry: hands over to WinMain as the Windows loader would.
+#include "app/handed_arguments.h"
 #include "app/win_main.h"
 #include "desktop/handed_arguments.h"
 #include "desktop/single_instance.h"
@@ -10,7 +11,9 @@ static char ProgramImage;
 
 int main(int argc, char** argv) {
   // One player per session: a later start raises the running one, hands it its arguments and ends.
-  if (ClaimPlayerInstance(ParseHandedArguments(argc, argv)) == InstanceClaim::HandedOver) return 0;
+  std::vector<std::string> words = ParseHandedArguments(argc, argv);
+  if (ClaimPlayerInstance(words) == InstanceClaim::HandedOver) return 0;
+  KeepOwnArguments(std::move(words));
   LoadSettings(DefaultSettingsPath());
   // Started from the desktop's menu, no music service may be running yet: it serves the folders
   // the settings page names.

@@ -153,6 +153,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_HANDED_ARGUMENTS: {
       std::unique_ptr<std::vector<std::string>> words(reinterpret_cast<std::vector<std::string>*>(lParam));
       OpenHandedArguments(std::move(*words));
+      if (SubscribeHandedFeeds()) ShowPodcasts();
       return 0;
     }
     case WM_RUN_SEARCH:

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int ContentPages[] = {ResultsPageId,    HeartsPageId,     RecentPageId,     FmPageId,
-                                DownloadsPageId,  NotOfferedPageId, CollectionPageId, PlaylistPageId,
-                                SettingsPageId};
+constexpr int ContentPages[] = {ResultsPageId,   HeartsPageId,     RecentPageId,     FmPageId,
+                                DownloadsPageId, NotOfferedPageId, CollectionPageId, PlaylistPageId,
+                                SettingsPageId,  PodcastsPageId};
 
 struct PageClass {
   WPARAM page;
@@ -38,6 +38,7 @@ constexpr PageClass PageClasses[] = {
     {LocalPage, DownloadsPageId, "DownloadsPage"},
     {SettingsPage, SettingsPageId, SettingsPageClass},
     {CollectPage, CollectionPageId, "CollectionPage"},
+    {PodcastPage, PodcastsPageId, "PodcastsPage"},
 };
 
 int ShownPageId = 0;
@@ -85,6 +86,11 @@ void ShowPage(WPARAM page) {
   if (id == NotOfferedPageId) SetNotOfferedEntry(LookupWindow(id), EntryName(page));
   if (HWND hwnd = LookupWindow(id)) SendMessageA(hwnd, WM_MYMUSIC_CHANGED, 0, 0);
   ShowOnly(id);
+}
+
+void ShowPodcasts() {
+  SelectMenuEntry(PodcastPage);
+  ShowPage(PodcastPage);
 }
 
 void ShowSearchResults() {

@@ -10,6 +10,8 @@
 void ShowPage(WPARAM page);
 // A new search shows the results page and selects "发现音乐".
 void ShowSearchResults();
+// 我的播客, its menu entry lit: a feed handed over was subscribed to.
+void ShowPodcasts();
 // The main window's relayout: every page made so far fills the content area.
 void LayoutContentPages(const RECT& area);
 // The keys a song list answers: moving its selection, playing it, removing it.

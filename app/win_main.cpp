@@ -4,6 +4,7 @@
 
 #include "base/display_scale.h"
 #include "base/named_tools.h"
+#include "app/handed_arguments.h"
 #include "app/mini_routing.h"
 #include "app/page_routing.h"
 #include "app/queue_routing.h"
@@ -16,6 +17,7 @@
 #include "player/downloads.h"
 #include "player/my_music.h"
 #include "player/scrobble.h"
+#include "player/podcasts.h"
 #include "player/player_commands.h"
 #include "player/song_opener.h"
 #include "ui/desklyrics/desk_lyrics.h"
@@ -119,11 +121,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   OpenMyMusic();
   OpenDownloads();
   StartListens();
+  ArmPodcastRefresh();
+  // Started by a feed link: its show is what the listener wants to see.
+  if (SubscribeHandedFeeds()) ShowPodcasts();
   CheckRestoredSong();
   StartMediaControls(WindowTable[MainWindowId]);
   ReceiveHandedArguments(WindowTable[MainWindowId]);
   SubscribePlayer(EventPlayback, NoteSessionChange);
   const int exitCode = RunMessageLoop();
+  StopPodcasts();
   SaveSessionNow();
   StopMediaControls();
   ReleasePlayerInstance();

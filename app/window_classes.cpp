@@ -8,6 +8,7 @@
 #include "ui/mini/mini_player.h"
 #include "ui/mymusic/my_music_pages.h"
 #include "ui/playlists/playlist_pages.h"
+#include "ui/podcasts/podcasts_page.h"
 #include "ui/queue/queue_panel.h"
 #include "ui/shell/page_note.h"
 #include "ui/shell/song_list.h"
@@ -61,6 +62,7 @@ void RegisterWindowClasses(HINSTANCE instance) {
   RegisterClassChecked(MakeClass(instance, FolderChooserClass, FolderChooserProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "CollectionPage", CollectionPageProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "PlaylistPage", PlaylistPageProc, 0, -1));
+  RegisterClassChecked(MakeClass(instance, "PodcastsPage", PodcastsPageProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "SongList", SongListProc, CS_DBLCLKS, -1));
   RegisterClassChecked(MakeClass(instance, "QueuePanel", QueuePanelProc, 0, -1));
   RegisterClassChecked(MakeClass(instance, "PageNote", PageNoteProc, 0, -1));

@@ -47,6 +47,11 @@ constexpr UINT WM_MEDIA_COMMAND = WM_APP + 0x40;  // wParam a MediaCommand, lPar
 // From a later start of the player to the main window: lParam a std::vector<std::string> of
 // the arguments it handed over (desktop/handed_arguments.h), owned by the receiver.
 constexpr UINT WM_HANDED_ARGUMENTS = WM_APP + 0x41;
+// To the player's mailbox: a podcast feed fetched (a FeedFetch), an episode downloaded (its outcome).
+constexpr UINT WM_FEED_FETCHED = WM_APP + 0x50;
+constexpr UINT WM_EPISODE_DOWNLOADED = WM_APP + 0x51;
+// To the podcasts page: a show's picture, a PixelImage; wParam the page's ticket.
+constexpr UINT WM_PODCAST_PICTURE = WM_APP + 0x52;
 
 enum MediaCommand : WPARAM {
   MediaPlay = 1,
@@ -102,7 +107,7 @@ constexpr UINT WM_LISTENS_REPLY = WM_APP + 40;
 constexpr UINT WM_LISTENS_TOKEN_CHECK = WM_APP + 41;
 constexpr UINT WM_LISTENS_TOKEN_STORED = WM_APP + 42;
 // To the settings page: an HttpReply of /library/status or /library/rescan, with the page's ticket.
-constexpr UINT WM_LIBRARY_STATUS = WM_APP + 0x50;
+constexpr UINT WM_LIBRARY_STATUS = WM_APP + 0x58;
 // To the player's mailbox: lParam an import's or an export's outcome (player/playlists.cpp), owned by
 // the receiver.
 constexpr UINT WM_PLAYLIST_IMPORTED = WM_APP + 0x60;

@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 #include "player/player_commands.h"
 #include "player/play_queue.h"
+#include "player/podcasts.h"
 #include "player/song_lyrics.h"
 #include "player/song_opener.h"
 #include "player/volume.h"
@@ -58,6 +59,10 @@ MediaSnapshot TakeMediaSnapshot() {
   s.artist = FirstArtist(Player.song);
   s.album = Player.song.album;
   s.artUrl = Player.coverUrl;
+  int64_t show = 0;
+  std::string guid;
+  s.episode = PlayingEpisode(show, guid);
+  if (s.episode) s.rate = EpisodeSpeed() / 1000.0;
   if (Lyrics.songId == s.songId) s.lyrics = Lyrics.text;
   s.lengthUs = Player.lengthMs * 1000;
   s.positionUs = DevicePositionMs() * 1000;
@@ -71,7 +76,8 @@ MediaSnapshot TakeMediaSnapshot() {
 
 int64_t PositionAt(const MediaSnapshot& s, int64_t nowUs) {
   int64_t position = s.positionUs;
-  if (s.status == "Playing") position += nowUs - s.sampledAtUs;
+  if (s.status == "Playing")
+    position += static_cast<int64_t>(static_cast<double>(nowUs - s.sampledAtUs) * s.rate);
   if (s.lengthUs > 0) position = std::min(position, s.lengthUs);
   return std::max<int64_t>(position, 0);
 }

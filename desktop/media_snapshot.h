@@ -17,6 +17,8 @@ struct MediaSnapshot {
   uint64_t seeks = 0;               // grows with every jump of the position
   std::string loopStatus = "None";  // "None", "Playlist" or "Track"; shuffle loops the playlist
   bool shuffle = false;
+  double rate = 1.0;  // a podcast episode's speed; songs play at 1.0
+  bool episode = false;
 };
 
 // GUI thread: the state of the player now.

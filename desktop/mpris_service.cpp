@@ -19,6 +19,7 @@
 #include "desktop/media_controls.h"
 #include "desktop/media_snapshot.h"
 #include "player/player_events.h"
+#include "player/podcasts.h"
 
 namespace {
 
@@ -142,7 +143,9 @@ GVariant* RootProperty(const std::string& name) {
 
 GVariant* PlayerProperty(const std::string& name, const MediaSnapshot& s) {
   if (name == "PlaybackStatus") return g_variant_new_string(s.status.c_str());
-  if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate") return g_variant_new_double(1.0);
+  if (name == "Rate") return g_variant_new_double(s.rate);
+  if (name == "MinimumRate") return g_variant_new_double(s.episode ? MinEpisodeSpeed / 1000.0 : 1.0);
+  if (name == "MaximumRate") return g_variant_new_double(s.episode ? MaxEpisodeSpeed / 1000.0 : 1.0);
   if (name == "Metadata") return Metadata(s);
   if (name == "Volume") return g_variant_new_double(s.volume);
   if (name == "Position") return g_variant_new_int64(PositionAt(s, g_get_monotonic_time()));
@@ -187,7 +190,7 @@ gboolean SetProperty(GDBusConnection*, const char*, const char*, const char*, co
     if (std::isfinite(volume)) Post(MediaSetVolume, std::lround(std::clamp(volume, 0.0, 1.0) * 1000));
     return TRUE;
   }
-  if (property == "Rate") return TRUE;  // only 1.0 is offered; anything else is ignored
+  if (property == "Rate") return TRUE;  // the speed is chosen on the podcasts page; a write is ignored
   if (property == "LoopStatus") return SetLoopStatus(g_variant_get_string(value, nullptr), error);
   if (property == "Shuffle") {
     Post(MediaSetShuffle, g_variant_get_boolean(value) ? 1 : 0);
@@ -261,6 +264,7 @@ void EmitPropertiesChanged(const MediaSnapshot& old, const MediaSnapshot& now) {
                       old.album != now.album || old.artUrl != now.artUrl || old.lyrics != now.lyrics ||
                       old.lengthUs != now.lengthUs);
   add("Volume", old.volume != now.volume);
+  add("Rate", old.rate != now.rate);
   add("CanGoNext", old.canGoNext != now.canGoNext);
   add("CanGoPrevious", old.canGoPrevious != now.canGoPrevious);
   add("CanPlay", old.canPlay != now.canPlay);
@@ -403,7 +407,7 @@ void StartMediaControls(HWND mainWindow) {
   TheBus->connecting = g_cancellable_new();
   TheBus->running = true;
   TheBus->thread = std::thread(RunBus, TheBus.get());
-  SubscribePlayer(EventPlayback, MprisFollowsPlayer);
+  SubscribePlayer(EventPlayback | EventPodcasts, MprisFollowsPlayer);
   PublishPlayerState();
 }
 

@@ -65,13 +65,15 @@ Song SongFromRow(sqlite3_stmt* row) {
 
 constexpr const char* kSelectSong =
     "SELECT songs.id, relpath, path, songs.size, songs.modified, device, inode, title, artists, album, "
-    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, m.gain,"
+    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, "
+    "m.gain,"
     " m.peak FROM songs"
     " LEFT JOIN measured m ON m.id = songs.id AND m.size = songs.size AND m.modified = songs.modified"
     " WHERE songs.id = ?";
 constexpr const char* kSelectListedSong =
     "SELECT songs.id, relpath, path, songs.size, songs.modified, device, inode, title, artists, album, "
-    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, m.gain,"
+    "duration, cover, lyrics, lyric_files, listed_path, track_gain, track_peak, album_gain, album_peak, "
+    "m.gain,"
     " m.peak FROM songs"
     " LEFT JOIN measured m ON m.id = songs.id AND m.size = songs.size AND m.modified = songs.modified"
     " WHERE listed_path = ? ORDER BY songs.id LIMIT 1";

@@ -180,6 +180,10 @@ std::string DownloadFileName(const std::string& artist, const std::string& title
   return CutAt(Stem(artist, title), MaxDownloadNameBytes - tail.size()) + tail;
 }
 
+std::string DownloadFolderName(const std::string& name) {
+  return CutAt(Stem("", name), MaxDownloadNameBytes);
+}
+
 std::string PartFileName(const std::string& artist, const std::string& title, int64_t id) {
   const std::string tail = "." + std::to_string(id) + ".part";
   return CutAt(Stem(artist, title), MaxDownloadNameBytes - tail.size()) + tail;

@@ -22,6 +22,8 @@ std::string MusicDirFromUserDirs(const std::string& text, const std::string& hom
 // "<artist> - <title>[ (n)].<ext>" within MaxDownloadNameBytes; `number` 1 adds nothing.
 std::string DownloadFileName(const std::string& artist, const std::string& title, const std::string& ext,
                              int number);
+// A folder's name for `name` (a podcast's), cleaned as file names are.
+std::string DownloadFolderName(const std::string& name);
 // The partial file's name for a song: its final name's stem and its id, then ".part".
 std::string PartFileName(const std::string& artist, const std::string& title, int64_t id);
 // The file extension for a stream's Content-Type; "" for one that is not audio.

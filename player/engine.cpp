@@ -74,8 +74,9 @@ void PlayerPlayFrom(int64_t fromMs) {
   if (PlayerRecord.unplayable) return;
   PlayerRecord.stopped = 0;
   NoteListeningSeeked();
-  SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + " to " +
-           std::to_string(PlayerRecord.lengthMs));
+  // A stream whose length is not known yet (an episode served without one) plays on to its end.
+  const std::string to = PlayerRecord.lengthMs > 0 ? " to " + std::to_string(PlayerRecord.lengthMs) : "";
+  SendPlay(std::string("play ") + PlayerAlias + " from " + std::to_string(fromMs) + to);
   StartProgressTimer();
   AnnouncePlayer(EventPlayState | EventSeeked);
 }

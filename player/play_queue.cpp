@@ -50,6 +50,7 @@ int32_t SongAfterRemoved(PlayEvent event) {
 // previous all ask it. NoSong: none follows.
 // While FM plays its songs go in order whatever the mode, which waits for FM to end.
 int32_t ChooseNextSongWith(QueueRules& rules, PlayEvent event) {
+  if (QueueRecord.alone) return NoSong;
   if (QueueRecord.currentRemoved) return SongAfterRemoved(event);
   if (!QueueRecord.fm) return NextSongIndex(rules, event);
   QueueRules inOrder = rules;
@@ -104,8 +105,19 @@ void PlayFromResults(int32_t key, int tracedRow) {
   PlayQueued(QueueRecord.current, tracedRow);
 }
 
-bool HasNextSong() { return CanGoNext(SyncedRules()); }
-bool HasPreviousSong() { return CanGoPrevious(SyncedRules()); }
+void PlayAlone(const Song& song, int64_t resumeAtMs) {
+  KillTimer(PlayerMailbox(), SkipFailedTimer);
+  QueueRecord = PlayQueueState{};
+  QueueRecord.songs.push_back(song);
+  QueueRecord.current = 0;
+  QueueRecord.alone = true;
+  FailuresInRow = 0;
+  AnnouncePlayer(EventQueue);
+  StartSongAt(song, resumeAtMs);
+}
+
+bool HasNextSong() { return !QueueRecord.alone && CanGoNext(SyncedRules()); }
+bool HasPreviousSong() { return !QueueRecord.alone && CanGoPrevious(SyncedRules()); }
 
 const Song* CurrentQueuedSong() {
   if (QueueRecord.currentRemoved) return nullptr;
@@ -215,6 +227,7 @@ void SetPlayMode(PlayMode mode) {
 void RestoreQueue(std::vector<Song> songs, int32_t current) {
   QueueRecord.songs = std::move(songs);
   QueueRecord.current = InQueue(current) ? current : (QueueRecord.songs.empty() ? -1 : 0);
+  QueueRecord.alone = QueueRecord.songs.size() == 1 && QueueRecord.songs[0].service == PodcastService;
   StartQueue(Rules, static_cast<int32_t>(QueueRecord.songs.size()), QueueRecord.current);
 }
 

@@ -54,5 +54,9 @@ void QueueEdited();
 PlayMode CurrentPlayMode();
 // The mode button and the media controls; the current song plays on.
 void SetPlayMode(PlayMode mode);
+// One song alone is the queue and starts from `resumeAtMs` (a podcast
+// episode): nothing follows it, whatever the mode.
+void PlayAlone(const Song& song, int64_t resumeAtMs);
+
 // A queue brought back as it was left: nothing starts.
 void RestoreQueue(std::vector<Song> songs, int32_t current);

@@ -11,6 +11,7 @@
 #include "player/player_commands.h"
 #include "player/player_record.h"
 #include "player/scrobble.h"
+#include "player/podcasts.h"
 #include "player/song_opener.h"
 
 namespace {
@@ -69,6 +70,7 @@ void OnOpenerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (HandleListensMessage(msg, wParam, lParam)) return;
+  if (HandlePodcastMessage(msg, wParam, lParam)) return;
   switch (msg) {
     case WM_TIMER:
       if (wParam == ProgressTimer) Tick();
@@ -97,4 +99,5 @@ void ReadMailbox(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 void StartPlayer() {
   SetMailboxReader(ReadMailbox);
   PlayerMailbox();
+  StartPodcasts();
 }

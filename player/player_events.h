@@ -32,6 +32,9 @@ constexpr PlayerEvents EventListenTokenRefused = 1u << 22;
 // The listener's playlists: made, changed, imported, exported (TakePlaylistNotice says what).
 constexpr PlayerEvents EventPlaylists = 1u << 23;
 
+// Podcasts: a show subscribed, fetched or failed; an episode's state or download.
+constexpr PlayerEvents EventPodcasts = 1u << 24;
+
 // What the player bar and the media controls follow.
 constexpr PlayerEvents EventPlayback = EventSong | EventPlayState | EventPosition | EventSeeked |
                                        EventVolume | EventQueue | EventMode | EventLyrics;

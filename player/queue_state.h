@@ -11,4 +11,9 @@ struct PlayQueueState {
   // The playing song was taken out of the queue: it plays on and `current`
   // is the song that follows it.
   bool currentRemoved = false;
+  // One podcast episode alone: nothing follows it, whatever the mode.
+  bool alone = false;
 };
+
+// The `service` of a podcast episode's Song record.
+constexpr char PodcastService[] = "podcast";

@@ -68,6 +68,7 @@ struct OpeningSong {
 };
 
 WPARAM LastTicket = 0;
+DirectSongLookup DirectLookup = nullptr;
 OpeningSong Current{.purpose = Purpose::Now};  // playing now, or brought back
 OpeningSong Next{.purpose = Purpose::Next};
 // Opens a newer start gave up: each still answers once, and that answer is not
@@ -140,8 +141,20 @@ void TakeTexts(Song& song, const std::string& title, const std::string& artist) 
 
 // A downloaded song opens its file with the texts the store keeps and the
 // cover the file carries: no request comes first. Any other asks the detail.
+void ContinueToOpen(OpeningSong& s);
+
 void Begin(OpeningSong& s) {
   s.ticket = ++LastTicket;
+  if (DirectSong direct; DirectLookup && DirectLookup(s.song, direct)) {
+    s.address = direct.file.empty() ? direct.address : FileUri(direct.file);
+    s.coverUrl = direct.pictureUrl;
+    s.why = FailReason::Unreachable;
+    if (direct.resumeAtMs >= 0 && s.purpose == Purpose::Now) s.resumeAtMs = direct.resumeAtMs;
+    if (s.coverUrl.empty()) return ContinueToOpen(s);
+    s.stage = Stage::Cover;
+    StartCoverFetch(PlayerMailbox(), WM_SONG_COVER, s.ticket, s.coverUrl, ScaleInt(CoverSide));
+    return;
+  }
   s.address = SongStreamUrl(s.song.id);
   s.coverUrl = s.song.coverUrl;
   const DownloadEntry* entry = FindDownload(s.song);
@@ -197,7 +210,8 @@ void EndStart() {
 
 // Play, from where a restored song was left.
 void PlayStartedSong() {
-  if (Current.resumeAtMs > 0 && Current.resumeAtMs < R.lengthMs) {
+  // A length not known yet (a stream that announces none) does not cancel the resume.
+  if (Current.resumeAtMs > 0 && (R.lengthMs <= 0 || Current.resumeAtMs < R.lengthMs)) {
     SeekSong(Current.resumeAtMs);
   } else {
     DevicePlay();
@@ -426,6 +440,10 @@ bool OnNotify(WPARAM flags, LPARAM device) {
 }  // namespace
 
 void StartSong(const Song& song, int row) { StartNow(song, row, 0); }
+
+void StartSongAt(const Song& song, int64_t resumeAtMs) { StartNow(song, 0, resumeAtMs); }
+
+void SetDirectSongLookup(DirectSongLookup lookup) { DirectLookup = lookup; }
 
 bool SongStarting() { return Current.purpose == Purpose::Now && Current.stage != Stage::Idle; }
 

@@ -20,6 +20,20 @@ constexpr int64_t PrepareNextAheadMs = 5000;
 void StartSong(const Song& song, int row);
 bool SongStarting();
 
+// A song with an address of its own (a podcast episode): no detail or lyrics
+// is asked; the picture is its cover. `file`, when set, is a downloaded copy.
+struct DirectSong {
+  std::string address;
+  std::string file;
+  std::string pictureUrl;
+  int64_t resumeAtMs = -1;  // where it starts when opened to play; -1 keeps the caller's
+};
+// Asked by every open; false for a song of the music service.
+using DirectSongLookup = bool (*)(const Song& song, DirectSong& direct);
+void SetDirectSongLookup(DirectSongLookup lookup);
+// Now, playing from `resumeAtMs` once open.
+void StartSongAt(const Song& song, int64_t resumeAtMs);
+
 // Restored: shown paused at `positionMs`, nothing opened; `CheckRestoredSong`
 // (after the first frame) asks for its cover or learns it is gone.
 void ShowRestoredSong(const Song& song, int64_t positionMs, int64_t lengthMs);

@@ -44,6 +44,14 @@ constexpr const char* SchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS playlist_entries(playlist INTEGER NOT NULL, position INTEGER NOT NULL,"
     " service TEXT, id INTEGER NOT NULL, title TEXT, artists TEXT, album TEXT, duration_ms INTEGER,"
     " cover_url TEXT, at INTEGER, text TEXT, PRIMARY KEY(playlist, position))",
+    "CREATE TABLE IF NOT EXISTS podcast_shows(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE, title "
+    "TEXT,"
+    " author TEXT, picture TEXT, description TEXT, etag TEXT, last_modified TEXT, updated_at INTEGER,"
+    " error TEXT, speed INTEGER NOT NULL DEFAULT 1000, added_at INTEGER);"
+    "CREATE TABLE IF NOT EXISTS podcast_episodes(show INTEGER NOT NULL REFERENCES podcast_shows(id) ON DELETE"
+    " CASCADE, guid TEXT NOT NULL, title TEXT, published INTEGER, url TEXT, type TEXT, length INTEGER,"
+    " duration_ms INTEGER, description TEXT, position_ms INTEGER NOT NULL DEFAULT 0,"
+    " played INTEGER NOT NULL DEFAULT 0, new INTEGER NOT NULL DEFAULT 0, file TEXT, PRIMARY KEY(show, guid))",
 };
 static_assert(StoreApplicationId == 1399734898);
 

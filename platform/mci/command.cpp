@@ -172,6 +172,18 @@ MCIERROR ParseSetAudio(const std::vector<std::string>& tokens, MciCommand& cmd) 
   return cmd.volume > 1000 ? MCIERR_OUTOFRANGE : 0;
 }
 
+// `set <alias> speed to N`, N per mille as MCI's own; pitch is kept.
+MCIERROR ParseSet(const std::vector<std::string>& tokens, MciCommand& cmd) {
+  if (tokens.size() < 3) return MCIERR_MISSING_PARAMETER;
+  if (Lower(tokens[2]) != "speed") return MCIERR_UNRECOGNIZED_KEYWORD;
+  if (tokens.size() < 4) return MCIERR_MISSING_PARAMETER;
+  if (Lower(tokens[3]) != "to") return MCIERR_UNRECOGNIZED_KEYWORD;
+  size_t i = 3;
+  if (MCIERROR err = TakeNumber(tokens, i, cmd.speed)) return err;
+  if (i != tokens.size()) return MCIERR_UNRECOGNIZED_KEYWORD;
+  return cmd.speed < MinMciSpeed || cmd.speed > MaxMciSpeed ? MCIERR_OUTOFRANGE : 0;
+}
+
 MCIERROR ParseVerb(const std::string& word, MciVerb& verb) {
   static const struct {
     const char* name;
@@ -179,6 +191,7 @@ MCIERROR ParseVerb(const std::string& word, MciVerb& verb) {
   } verbs[] = {
       {"open", MciVerb::Open},   {"close", MciVerb::Close},   {"play", MciVerb::Play},
       {"pause", MciVerb::Pause}, {"status", MciVerb::Status}, {"setaudio", MciVerb::SetAudio},
+      {"set", MciVerb::Set},
   };
   std::string lower = Lower(word);
   for (const auto& v : verbs) {
@@ -229,6 +242,9 @@ MCIERROR ParseMciCommand(std::string_view text, MciCommand& out) {
       break;
     case MciVerb::SetAudio:
       err = ParseSetAudio(tokens, cmd);
+      break;
+    case MciVerb::Set:
+      err = ParseSet(tokens, cmd);
       break;
     case MciVerb::Close:
     case MciVerb::Pause:

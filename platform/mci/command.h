@@ -5,7 +5,7 @@
 #include <string_view>
 #include "platform/win32_types.h"
 
-enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio };
+enum class MciVerb { Open, Close, Play, Pause, Status, SetAudio, Set };
 enum class MciStatusItem { None, Position, Length, Volume, Mode };
 // The ranges of the stream's tone, in hundredths of a dB: the gain goes to
 // the volume element's top (x10), a band to the equalizer's.
@@ -32,9 +32,14 @@ struct MciCommand {
   int32_t centiDb = 0;       // setaudio gain, band: hundredths of a dB
   uint32_t band = 0;         // setaudio band: 1 to 10
   bool equalizerOn = false;  // setaudio equalizer on|off
+  uint32_t speed = 1000;     // set ... speed to N: per mille of the normal rate
   bool notify = false;       // any command: MM_MCINOTIFY to the callback
   bool wait = false;         // any command: complete before returning
 };
+
+// The rates `set ... speed` takes.
+constexpr uint32_t MinMciSpeed = 250;
+constexpr uint32_t MaxMciSpeed = 4000;
 
 // Parses `text` into `out`. Keywords are case-insensitive; the alias keeps its
 // spelling but is compared without case. Returns 0 or an MCIERR_* code; on an

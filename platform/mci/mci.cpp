@@ -369,6 +369,8 @@ MCIERROR ExecuteWhileReopening(Device& device, const MciCommand& cmd, HWND callb
       else
         job.tone = WithAudio(job.tone, cmd);
       break;
+    case MciVerb::Set:
+      return MCIERR_DEVICE_NOT_READY;
     case MciVerb::Status:
       if (cmd.item == MciStatusItem::Position) answer = std::to_string(order.fromMs);
       if (cmd.item == MciStatusItem::Length) answer = std::to_string(job.lengthMs);
@@ -436,6 +438,8 @@ MCIERROR Execute(const MciCommand& cmd, HWND callback, std::string& answer) {
     case MciVerb::SetAudio:
       SetAudio(stream, cmd);
       return 0;
+    case MciVerb::Set:
+      return stream.SetSpeed(cmd.speed);
     case MciVerb::Open:
     case MciVerb::Close:
       break;

@@ -27,5 +27,8 @@
 // and may be set before its join; `setaudio <alias> volume` stays the
 // listener's volume, after the tone. The equalizer off, or flat, and 0 dB cost
 // nothing: the elements pass the audio through.
+// `set <alias> speed to N` plays at N per mille of the normal rate (1000 is
+// normal, 250 to 4000), the pitch kept; positions and lengths stay the
+// stream's own. It holds for the device until changed, a reopen included.
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT replySize, HWND callback);
 MCIDEVICEID mciGetDeviceIDA(LPCSTR alias);

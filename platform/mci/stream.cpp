@@ -74,20 +74,23 @@ GstElementRef MakeAudioSink() {
 
 // The sound output: a volume element of our own before the configured sink.
 // (playbin's soft volume leaks its volume element with every stream in 1.22.)
-// The generic chain, which never joins, has its stream's tone here too.
+// scaletempo keeps the pitch when a seek's rate is not 1. The generic chain,
+// which never joins, has its stream's tone here too.
 GstElementRef MakeOutput(GstElementRef& volume, bool withTone) {
   GstElementRef sink = MakeAudioSink();
   volume = AdoptElement(gst_element_factory_make("volume", nullptr));
+  GstElementRef convert = AdoptElement(gst_element_factory_make("audioconvert", nullptr));
+  GstElementRef tempo = AdoptElement(gst_element_factory_make("scaletempo", nullptr));
   GstElementRef output = AdoptElement(gst_bin_new("output"));
-  if (!sink || !volume || !output) return nullptr;
-  gst_bin_add_many(GST_BIN(output.get()), volume.get(), sink.get(), nullptr);
-  if (!gst_element_link(volume.get(), sink.get())) return nullptr;
-  GstElement* input = volume.get();
+  if (!sink || !volume || !convert || !tempo || !output) return nullptr;
+  gst_bin_add_many(GST_BIN(output.get()), convert.get(), tempo.get(), volume.get(), sink.get(), nullptr);
+  if (!gst_element_link_many(convert.get(), tempo.get(), volume.get(), sink.get(), nullptr)) return nullptr;
+  GstElement* input = convert.get();
   if (withTone) {
     GstElementRef tone = MakeToneBin();
     if (!tone) return nullptr;
     gst_bin_add(GST_BIN(output.get()), GST_ELEMENT(gst_object_ref(tone.get())));
-    if (!gst_element_link(tone.get(), volume.get())) return nullptr;
+    if (!gst_element_link(tone.get(), convert.get())) return nullptr;
     input = tone.get();
   }
   GstPad* target = gst_element_get_static_pad(input, "sink");
@@ -618,7 +621,7 @@ bool MciStream::Ended() {
 bool MciStream::Seek(int64_t startMs, int64_t stopMs) {
   auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   gint64 stop = stopMs >= 0 ? stopMs * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
-  GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
+  GstEvent* seek = gst_event_new_seek(rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, startMs * GST_MSECOND,
                                       GST_SEEK_TYPE_SET, stop);
   const uint32_t seqnum = gst_event_get_seqnum(seek);
   if (!gst_element_send_event(pipeline_.get(), seek)) return false;
@@ -688,6 +691,19 @@ void MciStream::SetTone(const StreamTone& tone) {
 void MciStream::SetFollowerTone(const StreamTone& tone) {
   followerTone_ = tone;
   ApplyToneIn(follower_.get(), followerTone_);
+}
+
+// A rate is a seek's: from where the stream is, so it is heard at once. A
+// stream not at its start yet (fresh) or down takes it with its next play.
+MCIERROR MciStream::SetSpeed(uint32_t speed) {
+  const double rate = speed / 1000.0;
+  if (rate == rate_) return 0;
+  rate_ = rate;
+  PollBus();
+  if (fresh_ || IsDown() || AtEnd()) return 0;
+  // A seek still under way goes on to its target, now at the new rate.
+  const int64_t from = seekPending_ ? seekTargetMs_ : PositionMs();
+  return Seek(from, stopMs_) ? 0 : MCIERR_HARDWARE;
 }
 
 // Its first decoded audio waits here, before its tone, until the follower is

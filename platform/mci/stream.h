@@ -102,6 +102,8 @@ class MciStream {
   MciMode Mode();
   bool Ended();  // at the end of the stream or of the `to`
   void SetVolume(uint32_t level);
+  // Per mille of the normal rate; the pitch is kept (scaletempo).
+  MCIERROR SetSpeed(uint32_t speed);
   uint32_t Volume() const { return level_; }
   // The stream's own gain and equalizer (stream_tone.h), heard at once. A
   // follower has its own, taken from the stream's equalizer at 0 dB, and set
@@ -158,6 +160,7 @@ class MciStream {
   uint32_t level_ = 1000;
   StreamTone tone_;
   StreamTone followerTone_;
+  double rate_ = 1.0;           // every seek's rate
   int64_t lengthMs_ = 0;        // last duration the pipeline reported
   int64_t lastPositionMs_ = 0;  // answered while the pipeline is down
   int64_t stopMs_ = -1;         // the `to` of the running play, or -1

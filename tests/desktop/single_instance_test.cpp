@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "desktop/handed_arguments.h"
 #include "desktop/media_controls.h"
 #include "desktop/single_instance.h"
+#include "player/my_music.h"
+#include "store/podcast_store.h"
 #include "session_bus_fixture.h"
 #include "ui/shell/window_ids.h"
 
@@ -164,6 +167,8 @@ class RaisedOnTheBus : public OnePlayerOnTheBus, public ::testing::WithParamInte
 TEST_P(RaisedOnTheBus, ASecondStartRaisesTheFirstAndHandsItsArgumentsOver) {
   const bool mini = GetParam();
   setenv("XDG_STATE_HOME", TempFolder().c_str(), 1);
+  setenv("XDG_DATA_HOME", TempFolder().c_str(), 1);
+  OpenMyMusic();
   ASSERT_EQ(ClaimPlayerInstance({}), InstanceClaim::First);
   ASSERT_TRUE(StartUp(nullptr));
   HWND main = LookupWindow(MainWindowId);
@@ -176,15 +181,25 @@ TEST_P(RaisedOnTheBus, ASecondStartRaisesTheFirstAndHandsItsArgumentsOver) {
   platform_testing::PumpMessages();
   ASSERT_TRUE(IsIconic(shown));
 
-  const Words words = {"--subscribe", "https://example.org/feed.xml", "podcast://example.org/show"};
+  // Feeds on a loopback port nothing answers: subscribed to, their fetch fails at once.
+  const Words words = {"--subscribe", "https://127.0.0.1:9/feed.xml", "podcast://127.0.0.1:9/show"};
   EXPECT_EQ(ClaimPlayerInstance(words), InstanceClaim::HandedOver);
   EXPECT_TRUE(Within([&] { return !IsIconic(shown); })) << "the running player was not raised";
   EXPECT_TRUE(IsWindowVisible(shown));
   if (mini) {
     EXPECT_FALSE(IsWindowVisible(main)) << "the main window came back beside the mini player";
   }
-  EXPECT_EQ(TakeHandedArguments(), std::vector<Words>{words});
-  EXPECT_EQ(FeedAddressesIn(words), (Words{"https://example.org/feed.xml", "podcast://example.org/show"}));
+  // The feeds handed over are subscribed to as they come.
+  auto addresses = [] {
+    Words kept;
+    for (const StoredShow& show : StoredShows(MyMusicStore)) kept.push_back(show.address);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  };
+  EXPECT_TRUE(Within([&] { return addresses().size() == 2; }))
+      << "the feeds handed over were not subscribed to";
+  EXPECT_EQ(addresses(), (Words{"http://127.0.0.1:9/show", "https://127.0.0.1:9/feed.xml"}));
+  EXPECT_EQ(FeedAddressesIn(words), (Words{"https://127.0.0.1:9/feed.xml", "podcast://127.0.0.1:9/show"}));
 
   // The media controls answer on the name the claim holds.
   GVariant* identity = nullptr;

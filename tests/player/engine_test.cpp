@@ -46,12 +46,13 @@ TEST_F(EngineTest, CommandTexts) {
          PlayerPlayFrom(61234);
        },
        "play now_mp3 from 61234 to 215000 notify"},
+      // A stream that announces no length (an episode) plays on from the seek, not to 0.
       {"seek with no length",
        [] {
          PlayerRecord.lengthMs = 0;
-         PlayerPlayFrom(0);
+         PlayerPlayFrom(30000);
        },
-       "play now_mp3 from 0 to 0 notify"},
+       "play now_mp3 from 30000 notify"},
       {"seek past 32 bits",
        [] {
          PlayerRecord.lengthMs = 5000000000;
@@ -93,7 +94,7 @@ TEST_F(EngineTest, PlayingTwiceStartsTheTimerOnce) {
     if (command.rfind("play ", 0) == 0) plays.push_back(command);
   }
   EXPECT_EQ(plays, (std::vector<std::string>{"play now_mp3 notify", "play now_mp3 notify",
-                                             "play now_mp3 from 0 to 0 notify"}));
+                                             "play now_mp3 from 0 notify"}));
 }
 
 TEST_F(EngineTest, PauseStopsTheTimerEveryTime) {

@@ -3,7 +3,7 @@
 # own and runs them: posting from work items, MCI's notify and a next stream
 # joined to the playing one, song starts and searches superseding each other, the queue on ends of songs,
 # personal FM's refills, listens sent to the listening server, playlist imports matched on a work item,
-# downloads two at a time with a cancel, files tagged at once, the media
+# downloads two at a time with a cancel, podcast feeds and episode downloads, files tagged at once, the media
 # controls' bus thread (also on a frozen bus), the one-player claim's bus and socket threads,
 # the real player closed by a signal or losing its display, the music service's rescans
 # under requests, and its background loudness measurement.
@@ -16,7 +16,8 @@ flags="-fsanitize=thread -g -O1"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DSONABRI_WERROR=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build" -j2 --target platform_tests mci_tests player_tests results_tests \
-  queue_tests desktop_tests mymusic_tests downloads_tests scrobble_tests playlists_tests sonabri library_tests >/dev/null
+  queue_tests desktop_tests mymusic_tests downloads_tests scrobble_tests playlists_tests podcasts_tests sonabri \
+  library_tests >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export SONABRI_BACKEND=headless SONABRI_AUDIO_SINK="fakesink sync=true"
 # What the tests and the player write stays in the build folder.
@@ -58,6 +59,8 @@ run queue_tests '*'
 run desktop_tests 'Mpris*:OnePlayer*:*RaisedOnTheBus*'
 run mymusic_tests 'PersonalFmTest.*'
 run playlists_tests 'PlaylistImportTest.*'
+# Feeds fetched and episodes downloaded on work items while the player plays.
+run podcasts_tests 'Listening.*:FeedFetch.*'
 run downloads_tests 'DownloadQueueTest.*:DownloadFetchTest.ACancel*:DownloadTagsTest.*'
 # Listens sent from work items, replies in the mailbox; secrets looked up from work items.
 run scrobble_tests 'ListensTest.*:SecretStoreTest.*-ListensTest.AKilled*'

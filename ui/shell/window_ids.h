@@ -26,4 +26,5 @@ enum WindowId {
   SettingsPageId = 21,
   CollectionPageId = 40,  // "我的收藏"
   PlaylistPageId = 41,    // one playlist, opened from it
+  PodcastsPageId = 22,
 };
