@@ -170,7 +170,7 @@ TEST_F(ListensSectionTest, ATypedTokenGoesOnlyToTheSecretFile) {
   EXPECT_EQ(holders, 1);
   EXPECT_FALSE(Holds(Slurp(DefaultSettingsPath()), GoodToken));
   const SettingsRow kept = RowWhere(page, RowKind::Note, [](const SettingsRow& r) {
-    return r.detail && std::string(r.detail) == SecretPlaceText(SecretPlace::File);
+    return r.detail && std::string(r.detail).find(SecretPlaceText(SecretPlace::File)) != std::string::npos;
   });
   EXPECT_NE(kept.detail, nullptr) << "the page does not say the token is kept in the file";
 }

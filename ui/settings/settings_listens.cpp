@@ -21,7 +21,7 @@ std::string Typed;  // never drawn, logged or written but through SetListenToken
 std::atomic<int> Place{-1};
 bool PlaceAsked = false;
 // The texts the rows point at, rebuilt with them.
-std::string StatusText, CheckText;
+std::string StatusText, CheckText, KeptText;
 
 void Rebuild() {
   SettingsPageState* state = Watched ? PageState(Watched) : nullptr;
@@ -86,13 +86,19 @@ void AddListensSection(std::vector<SettingsRow>& rows) {
   token.action = RowAction::TypeListenToken;
   std::string dots;
   for (size_t i = 0; i < Typed.size(); ++i) dots += Dot;
-  token.text = !Typed.empty() ? dots : Typing ? "|" : "点此输入新令牌，回车保存";
+  // The dots are UTF-8 (the row's text); the prompt is ANSI (its detail).
+  if (!Typed.empty()) {
+    token.text = dots;
+  } else {
+    token.detail = Typing ? "请输入令牌，回车保存" : "点此输入新令牌";
+  }
   rows.push_back(token);
 
   SettingsRow kept;
   kept.kind = RowKind::Note;
-  kept.detail = Place < 0 ? "令牌保存在系统密钥环或仅限本人读取的文件中"
-                          : SecretPlaceText(static_cast<SecretPlace>(Place.load()));
+  KeptText = std::string("令牌保存在") +
+             (Place < 0 ? "（查询中）" : SecretPlaceText(static_cast<SecretPlace>(Place.load())));
+  kept.detail = KeptText.c_str();
   rows.push_back(kept);
 
   SettingsRow save;
@@ -131,12 +137,13 @@ void UnwatchListens(HWND page) {
   Typed.clear();
 }
 
-void ListensAction(HWND, RowAction action) {
+void ListensAction(HWND page, RowAction action) {
   switch (action) {
     case RowAction::None:
       break;
     case RowAction::TypeListenToken:
       Typing = true;
+      SetFocus(page);  // the keys come to the page's field
       break;
     case RowAction::SaveListenToken:
       if (Typed.empty()) return;

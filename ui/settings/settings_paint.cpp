@@ -248,6 +248,17 @@ void DrawInfo(const Painter& p, const SettingsRow& row, bool locked) {
   RECT value = {ControlLeft(), row.top, p.width - SectionLeft(), row.top + row.height};
   // A locked value stops short of its note.
   if (locked) value.right = LockNoteRect(row).left - ScaleInt(10);
+  // A row that takes typing is drawn as a field.
+  if (row.action != RowAction::None) {
+    const int middle = row.top + row.height / 2;
+    value = {ControlLeft(), middle - ScaleInt(12), ControlLeft() + ScaleInt(360), middle + ScaleInt(12)};
+    PaintTools tools{p.hdc};
+    UsePen(tools, ScaleStroke(1.0), RuleColor);
+    UseBrush(tools, FieldFill);
+    const RECT moved = Moved(value, p.dy);
+    RoundRect(p.hdc, moved.left, moved.top, moved.right, moved.bottom, ScaleInt(6), ScaleInt(6));
+    value.left += ScaleInt(10);
+  }
   if (row.detail) {
     Text(p, row.detail, value, locked ? LockedInk : LabelInk);
   } else {
