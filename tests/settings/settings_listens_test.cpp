@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "../scrobble/listen_server.h"
+#include "../scrobble/listens_fixture.h"
 #include "../shell/shell_fixture.h"
 #include "base/app_messages.h"
 #include "player/scrobble.h"
@@ -48,6 +48,7 @@ class ListensSectionTest : public Started {
   void TearDown() override {
     platform_testing::PumpUntil([] { return platform_testing::WorkItemsRunning() == 0; }, Generous);
     unsetenv("SONABRI_LISTENBRAINZ_URL");
+    CloseUserStore(MyMusicStore);
     fs::remove_all(home);
   }
 
@@ -227,6 +228,50 @@ TEST_F(ListensSectionTest, AnEnvironmentSetServerRowIsGreyed) {
     }
     EXPECT_EQ(inked, way.locked) << "the note 由环境变量设置";
   }
+}
+
+// A 401 while sending: the status line says "令牌无效" (once the listens' event comes), and a
+// new token the page saves clears it and the listen goes through.
+TEST_F(ListensSectionTest, ARefusedTokenShowsOnTheStatusLineUntilANewOne) {
+  test_listens::ListenServer server({GoodToken});
+  OpenMyMusic();  // as the program does after its windows
+  StartListens();
+  SetSettingText("listenbrainz.url", server.Url());
+  SetSettingFlag("listenbrainz.on", true);
+  HWND page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  auto statusLine = [&] {
+    const SettingsRow row = RowWhere(page, RowKind::Note, [](const SettingsRow& r) {
+      return r.detail && std::string(r.detail).find("已提交") == 0;
+    });
+    return std::string(row.detail ? row.detail : "");
+  };
+  struct Step {
+    const char* token;
+    bool refused;
+  } steps[] = {{BadToken, true}, {GoodToken, false}};
+  bool recorded = false;
+  for (const Step& step : steps) {
+    TypeToken(page, step.token);
+    SendMessageA(page, WM_CHAR, '\r', 1);  // saves it
+    ASSERT_TRUE(platform_testing::PumpUntil(
+        [&] { return LookupSecret(ListenTokenSecret).value_or("") == step.token; }, Generous));
+    if (!recorded) {
+      const Song song = test_listens::ASong(7, "Heard");
+      RecordListen(song, 1700000000);
+      recorded = true;
+    }
+    ASSERT_TRUE(platform_testing::PumpUntil(
+        [&] {
+          return ReadListenStatus().tokenRefused == step.refused &&
+                 (step.refused || ReadListenStatus().unsent == 0);
+        },
+        Generous))
+        << step.token << ": " << statusLine() << " requests " << server.Count();
+    platform_testing::PumpMessages();
+    EXPECT_EQ(statusLine().find(ListenTokenRefusedText) != std::string::npos, step.refused) << statusLine();
+  }
+  EXPECT_EQ(server.Taken().size(), 1u) << "the listen did not arrive with the new token";
 }
 
 }  // namespace
