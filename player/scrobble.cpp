@@ -1,5 +1,6 @@
 #include "player/scrobble.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -24,6 +25,8 @@ const char NoTokenText[] = "未设置令牌";
 
 namespace {
 
+constexpr DWORD ListensLongestStoreWaitMs = 60000;
+
 enum class JobKind { Listens, PlayingNow, Check, Store };
 
 // A work item's whole task: nothing in it is shared with the GUI thread.
@@ -47,6 +50,7 @@ struct Sending {
   bool refused = false;
   bool refusalTold = false;
   DWORD backoffMs = 0;
+  DWORD storeWaitMs = 0;  // grows while the store refuses writes, so an idle player sleeps
   std::string lastError;
   // After a batch's 400 its listens go one at a time, to find the one the server refuses.
   std::deque<StoredListen> alone;
@@ -115,12 +119,19 @@ void Wait(DWORD ms) {
 
 void Drain();
 
+// The next wait for a store that refused: doubling from the store's own period up to a minute.
+DWORD NextStoreWait() {
+  S.storeWaitMs =
+      S.storeWaitMs == 0 ? StoreRetryPeriodMs : std::min<DWORD>(S.storeWaitMs * 2, ListensLongestStoreWaitMs);
+  return S.storeWaitMs;
+}
+
 void WriteUnwritten() {
   while (!S.unwritten.empty()) {
     const StoredListen& listen = S.unwritten.front();
     int64_t dropped = 0;
     if (!AddListen(MyMusicStore, listen.listenedAt, listen.track, MaxUnsentListens, &dropped)) {
-      SetTimer(PlayerMailbox(), ListensStoreTimer, StoreRetryPeriodMs, nullptr);
+      SetTimer(PlayerMailbox(), ListensStoreTimer, NextStoreWait(), nullptr);
       return;
     }
     if (dropped > 0) {
@@ -129,6 +140,7 @@ void WriteUnwritten() {
     }
     S.unwritten.pop_front();
   }
+  S.storeWaitMs = 0;
   KillTimer(PlayerMailbox(), ListensStoreTimer);
 }
 
@@ -195,9 +207,10 @@ void ApplyListensReply(const Job& job) {
     case SubmitOutcome::Accepted:
       // Each 200 removes its own listens, in a transaction of their own.
       if (!RemoveSentListens(MyMusicStore, job.seqs)) {
-        Wait(StoreRetryPeriodMs);
+        Wait(NextStoreWait());
         break;
       }
+      S.storeWaitMs = 0;
       if (!S.alone.empty()) S.alone.pop_front();
       S.backoffMs = 0;
       S.lastError.clear();

@@ -90,6 +90,7 @@ void ClickPart(HWND page, const RowPart& part, int x, int y) {
     case RowPart::Button:
       if (row.action == RowAction::AddLibraryFolder) OpenFolderChooser(page, row.key, HomeFolder());
       if (row.action == RowAction::Rescan) AskService(page, LibraryRescanPath);
+      ListensAction(page, row.action);
       break;
     default:
       break;

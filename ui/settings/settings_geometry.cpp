@@ -161,6 +161,9 @@ RowPart PartAt(const std::vector<SettingsRow>& rows, int x, int y) {
       case RowKind::Button:
         if (Inside(ButtonRect(row), x, y)) part.what = RowPart::Button;
         break;
+      case RowKind::Info:  // a field: the whole line
+        if (row.action != RowAction::None) part.what = RowPart::Button;
+        break;
       default:
         break;
     }

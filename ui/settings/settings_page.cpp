@@ -64,11 +64,13 @@ void OnCreate(HWND page) {
   state->rows = BuildSettingsRows(state->service);
   SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
   SubscribeSettings(SettingChanged, page);
+  WatchListens(page);
   AskService(page, LibraryStatusPath);
 }
 
 void OnDestroy(HWND page) {
   UnsubscribeSettings(SettingChanged, page);
+  UnwatchListens(page);
   delete PageState(page);
   SetWindowLongPtrA(page, GWLP_USERDATA, 0);
 }
@@ -193,6 +195,7 @@ LRESULT CALLBACK SettingsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
       if (state && wParam == SmoothScrollTimer) StepScroll(hwnd, *state);
       if (wParam == ServiceStatusTimer) AskService(hwnd, LibraryStatusPath);
+      if (wParam == ListensPlaceTimer) ListensAction(hwnd, RowAction::None);
       return 0;
     case WM_SETCURSOR:
       if (state && SetPartCursor(hwnd, *state, wParam, lParam)) return TRUE;
@@ -205,6 +208,9 @@ LRESULT CALLBACK SettingsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_MOUSEWHEEL:
       if (state) ScrollTowards(hwnd, *state, WheelScrollTarget(state->targetY, wParam, ScaleInt(WheelStep)));
+      return 0;
+    case WM_CHAR:
+      ListensTyped(hwnd, wParam);
       return 0;
     case WM_KEYDOWN:
       if (state) OnKey(hwnd, *state, wParam);

@@ -53,5 +53,14 @@ HWND OpenedFolderChooser();
 // The folder the chooser shows now (UTF-8), for tests; empty without one.
 std::string ChooserFolder(HWND chooser);
 
+// The listens' section (settings_listens.cpp) follows the listens' events while the page lives.
+constexpr UINT_PTR ListensPlaceTimer = 59;  // posted when the secret store's place is known
+void WatchListens(HWND page);
+void UnwatchListens(HWND page);
+// A pill or field of the section was clicked (None: show again).
+void ListensAction(HWND page, RowAction action);
+// WM_CHAR while the token field takes keys; false when it does not.
+bool ListensTyped(HWND page, WPARAM ch);
+
 LRESULT CALLBACK SettingsPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK FolderChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -243,13 +243,26 @@ void DrawFolderItem(const Painter& p, const SettingsRow& row, bool locked) {
   if (!locked) Text(p, "移除", RemoveLinkRect(row), AccentRed);
 }
 
-void DrawInfo(const Painter& p, const SettingsRow& row) {
+void DrawInfo(const Painter& p, const SettingsRow& row, bool locked) {
   Text(p, row.label, LabelBox(row), GreyInk);
   RECT value = {ControlLeft(), row.top, p.width - SectionLeft(), row.top + row.height};
+  // A locked value stops short of its note.
+  if (locked) value.right = LockNoteRect(row).left - ScaleInt(10);
+  // A row that takes typing is drawn as a field.
+  if (row.action != RowAction::None) {
+    const int middle = row.top + row.height / 2;
+    value = {ControlLeft(), middle - ScaleInt(12), ControlLeft() + ScaleInt(360), middle + ScaleInt(12)};
+    PaintTools tools{p.hdc};
+    UsePen(tools, ScaleStroke(1.0), RuleColor);
+    UseBrush(tools, FieldFill);
+    const RECT moved = Moved(value, p.dy);
+    RoundRect(p.hdc, moved.left, moved.top, moved.right, moved.bottom, ScaleInt(6), ScaleInt(6));
+    value.left += ScaleInt(10);
+  }
   if (row.detail) {
-    Text(p, row.detail, value, LabelInk);
+    Text(p, row.detail, value, locked ? LockedInk : LabelInk);
   } else {
-    Utf8Text(p, row.text, value, LabelInk, LineFlags | DT_END_ELLIPSIS);
+    Utf8Text(p, row.text, value, locked ? LockedInk : LabelInk, LineFlags | DT_END_ELLIPSIS);
   }
 }
 
@@ -290,7 +303,7 @@ void DrawRow(const Painter& p, const SettingsRow& row, bool firstSection) {
       Text(p, row.detail ? row.detail : "", {LabelLeft(), row.top, p.width, row.top + row.height}, GreyInk);
       break;
     case RowKind::Info:
-      DrawInfo(p, row);
+      DrawInfo(p, row, locked);
       break;
   }
   if (locked && row.kind != RowKind::Note) Text(p, LockedNote, LockNoteRect(row), GreyInk, 12);

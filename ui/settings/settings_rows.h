@@ -20,7 +20,14 @@ enum class RowKind {
   Info,        // a label and a value
 };
 
-enum class RowAction { None, AddLibraryFolder, Rescan };
+enum class RowAction {
+  None,
+  AddLibraryFolder,
+  Rescan,
+  TypeListenToken,  // an Info row that takes the typed token
+  SaveListenToken,
+  CheckListenToken,
+};
 
 struct Choice {
   const char* label;  // ANSI
