@@ -5,6 +5,7 @@
 #include "base/window_table.h"
 #include "player/cover_image.h"
 #include "player/player_commands.h"
+#include "player/player_events.h"
 #include "player_bar.h"
 #include "ui/footer/footer.h"
 #include "ui/footer/now_playing.h"
@@ -169,6 +170,27 @@ TEST_F(NowPlayingTest, ChineseTitleAndArtistAreDrawnInTheirLines) {
   EXPECT_GT(title, 20);
   EXPECT_GT(artist, 20);
   EXPECT_EQ(InkIn(panel, 49, 21, 201, 23), 0) << "the lines stay apart";
+}
+
+// The listening server's refusal of the token is told once in the artist's place, with a song
+// shown or none, and goes after its while.
+TEST_F(NowPlayingTest, ARefusedListenTokenIsToldInTheArtistLineForAWhile) {
+  for (const bool withSong : {true, false}) {
+    SCOPED_TRACE(withSong ? "with a song" : "no song");
+    if (withSong) {
+      ShowSong(Png(1, 1, 1), "Title", "");
+    } else {
+      PlayerRecord.title.clear();
+      Repaint(panel);
+    }
+    EXPECT_EQ(InkIn(panel, 49, 23, 201, 38), 0) << "nothing in the artist line before";
+    AnnouncePlayer(EventListenTokenRefused);
+    PumpMessages();
+    EXPECT_GT(InkIn(panel, 49, 23, 201, 38), 20) << "the refusal is not told";
+    AdvanceTime(7000);
+    PumpMessages();
+    EXPECT_EQ(InkIn(panel, 49, 23, 201, 38), 0) << "the notice stays";
+  }
 }
 
 }  // namespace

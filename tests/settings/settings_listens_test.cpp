@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,42 @@ TEST_F(ListensSectionTest, AnEnvironmentSetServerRowIsGreyed) {
         inked = platform_testing::WindowPixel(page, x, y - PageState(page)->scrollY) != RGB(255, 255, 255);
     }
     EXPECT_EQ(inked, way.locked) << "the note 由环境变量设置";
+  }
+}
+
+// The server row asks for an address in a box: an http(s) one is kept, anything else is refused
+// with a message and the key stays as it was.
+TEST_F(ListensSectionTest, TheServerRowTakesATypedAddressAndRefusesOthers) {
+  struct Typed {
+    const char* text;
+    bool kept;
+  } cases[] = {{"http://127.0.0.1:9/listens", true},
+               {"ftp://127.0.0.1/listens", false},
+               {"http://", false},
+               {"https://lb.example.org/x y", false}};
+  HWND page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetSettingText("listenbrainz.url", "");  // the box starts empty
+    platform_testing::ClearMessageBoxes();
+    const SettingsRow row = Labelled(page, RowKind::Info, "服务器地址");
+    // The click opens the box, whose own loop then takes the typing queued behind it.
+    const POINT at =
+        ScreenPoint(page, ControlLeft() + 30, row.top + row.height / 2 - PageState(page)->scrollY);
+    platform_testing::MouseDown(at.x, at.y);
+    platform_testing::MouseUp(at.x, at.y);
+    platform_testing::TypeText(c.text);
+    platform_testing::PressKey(VK_RETURN);               // the box's 确定
+    if (!c.kept) platform_testing::PressKey(VK_RETURN);  // the refusal's message
+    platform_testing::PumpMessages();
+    EXPECT_EQ(SettingText("listenbrainz.url"), c.kept ? c.text : "");
+    EXPECT_EQ(ListenServerUrl() == c.text, c.kept);
+    const auto& boxes = platform_testing::MessageBoxes();
+    const bool refused = std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+      return box.text.find("http:// 或 https:// 开头") != std::string::npos;
+    });
+    EXPECT_EQ(refused, !c.kept) << boxes.size() << " boxes";
   }
 }
 

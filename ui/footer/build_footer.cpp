@@ -44,7 +44,8 @@ int BuildFooter(HINSTANCE, HWND mainWindow) {
   CreatePanel(mainWindow, PlaySettingsId, u"底部右侧的播放设置", PanelStyle, PlaySettingsProc);
   CreatePanel(mainWindow, ControlStripId, u"底部控制按钮组", PanelStyle, ControlStripProc);
   CreatePanel(mainWindow, VolumePanelId, u"控制音量面板", VolumePanelStyle, VolumePanelProc);
-  SubscribePlayer(EventSong | EventHearts | EventSongFailed, NowPlayingFollowsPlayer);
+  SubscribePlayer(EventSong | EventHearts | EventSongFailed | EventListenTokenRefused,
+                  NowPlayingFollowsPlayer);
   SubscribePlayer(EventSong | EventPlayState | EventPosition | EventSeeked | EventMode | EventStartChoice,
                   ControlStripFollowsPlayer);
   SubscribePlayer(EventVolume, PlaySettingsFollowsPlayer);

@@ -23,6 +23,11 @@ constexpr int TextLeft = 49;
 constexpr int TitleTop = 3, TitleBottom = 21, TitleFontHeight = 19;
 constexpr int ArtistTop = 23, ArtistBottom = 38, ArtistFontHeight = 16;
 constexpr int NowPlayingFontWeight = 500;
+// The listening server's refusal of the token is told here once, for a while.
+constexpr UINT_PTR TokenNoticeTimer = 1;
+constexpr UINT TokenNoticeMs = 6000;
+constexpr char TokenNoticeText[] = "听歌记录：令牌无效";
+bool TokenNoticeShown = false;
 
 void DrawCover(HDC hdc, const PixelImage& image) {
   ScopedBitmap bitmap(CoverBitmapFromPixels(image));
@@ -61,10 +66,17 @@ void PaintSong(HDC hdc, int width) {
   DrawLine(hdc, Player.title, titleRect, ScaleInt(TitleFontHeight), true);
   RECT artistRect{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft),
                   ScaleInt(ArtistBottom)};
-  // A song that could not be played says why in the artist's place, for a while.
-  const std::string failure = FailureLine();
-  if (!failure.empty()) SetTextColor(hdc, FailureLineColor);
-  DrawLine(hdc, failure.empty() ? Player.artist : failure, artistRect, ScaleInt(ArtistFontHeight));
+  // A song that could not be played says why in the artist's place, for a while; so does a refused token.
+  std::string notice = FailureLine();
+  if (notice.empty() && TokenNoticeShown) notice = TokenNoticeText;
+  if (!notice.empty()) SetTextColor(hdc, FailureLineColor);
+  DrawLine(hdc, notice.empty() ? Player.artist : notice, artistRect, ScaleInt(ArtistFontHeight));
+}
+
+void PaintTokenNoticeAlone(HDC hdc, int width) {
+  SetTextColor(hdc, FailureLineColor);
+  RECT line{ScaleInt(TextLeft), ScaleInt(ArtistTop), width - ScaleInt(TextLeft), ScaleInt(ArtistBottom)};
+  DrawLine(hdc, TokenNoticeText, line, ScaleInt(ArtistFontHeight));
 }
 
 void PaintNowPlaying(HWND hwnd) {
@@ -79,7 +91,11 @@ void PaintNowPlaying(HWND hwnd) {
   ScopedBrush background(CreateSolidBrush(NowPlayingBackground));
   ScopedSelect selectBrush(hdc, background);
   Rectangle(hdc, 0, 0, client.right, client.bottom);
-  if (!Player.title.empty() || Player.failure != FailReason::None) PaintSong(hdc, client.right);
+  if (!Player.title.empty() || Player.failure != FailReason::None) {
+    PaintSong(hdc, client.right);
+  } else if (TokenNoticeShown) {
+    PaintTokenNoticeAlone(hdc, client.right);
+  }
 }
 
 // The cover opens the lyrics page, which the main window keeps.
@@ -92,14 +108,26 @@ void OnPress(LPARAM lParam) {
 
 }  // namespace
 
-void NowPlayingFollowsPlayer(PlayerEvents) {
-  if (HWND panel = LookupWindow(NowPlayingId)) InvalidateRect(panel, nullptr, TRUE);
+void NowPlayingFollowsPlayer(PlayerEvents events) {
+  HWND panel = LookupWindow(NowPlayingId);
+  if (!panel) return;
+  if (events & EventListenTokenRefused) {
+    TokenNoticeShown = true;
+    SetTimer(panel, TokenNoticeTimer, TokenNoticeMs, nullptr);
+  }
+  InvalidateRect(panel, nullptr, TRUE);
 }
 
 LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
       PaintNowPlaying(hwnd);
+      return 0;
+    case WM_TIMER:
+      if (wParam != TokenNoticeTimer) return 0;
+      KillTimer(hwnd, TokenNoticeTimer);
+      TokenNoticeShown = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_LBUTTONDOWN:
       if (!Player.title.empty() && IsOnNowPlayingHeart(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
@@ -119,6 +147,7 @@ LRESULT CALLBACK NowPlayingPanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       UnsubscribePlayer(NowPlayingFollowsPlayer);
+      TokenNoticeShown = false;
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wParam, lParam);

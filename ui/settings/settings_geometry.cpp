@@ -89,6 +89,8 @@ RECT LockNoteRect(const SettingsRow& row) {
   int left = ControlLeft() + SliderWidth() + ScaleInt(90);
   if (row.kind == RowKind::Folder) left = FolderButtonRect(row).right + ScaleInt(16);
   if (row.kind == RowKind::Check) left = CheckLineRect(row).right + ScaleInt(16);
+  // A field's note stands after the field.
+  if (row.kind == RowKind::Info && row.action != RowAction::None) left = ControlLeft() + ScaleInt(376);
   if (row.kind == RowKind::Choice && !row.choices.empty()) {
     left = ChoiceRect(row, static_cast<int>(row.choices.size()) - 1).right + ScaleInt(16);
   }

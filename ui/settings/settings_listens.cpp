@@ -8,6 +8,7 @@
 #include "player/player_events.h"
 #include "player/scrobble.h"
 #include "store/secret_store.h"
+#include "store/settings_file.h"
 #include "ui/settings/settings_page.h"
 
 namespace {
@@ -58,6 +59,34 @@ std::string StatusLineNow() {
   return line;
 }
 
+// http or https, a host, and nothing a request line could trip on.
+bool IsServerAddress(const std::string& url) {
+  const size_t scheme = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0 || url.size() == scheme || url[scheme] == '/') return false;
+  for (const char c : url) {
+    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f) return false;
+  }
+  return true;
+}
+
+// An empty answer goes back to ListenBrainz's own address.
+void AskServerAddress(HWND page) {
+  char value[512] = {};
+  const std::string now = SettingText("listenbrainz.url");
+  now.copy(value, sizeof value - 1);
+  if (InputBoxA(page, "服务器地址（http:// 或 https://，留空则用 ListenBrainz）", "听歌记录", value,
+                sizeof value) != IDOK)
+    return;
+  std::string url = value;
+  while (!url.empty() && url.back() == ' ') url.pop_back();
+  while (!url.empty() && url.front() == ' ') url.erase(0, 1);
+  if (!url.empty() && !IsServerAddress(url)) {
+    MessageBoxA(page, "地址须以 http:// 或 https:// 开头，且不含空格。", "听歌记录", MB_OK);
+    return;
+  }
+  SetSettingText("listenbrainz.url", url);
+}
+
 }  // namespace
 
 void AddListensSection(std::vector<SettingsRow>& rows) {
@@ -78,6 +107,7 @@ void AddListensSection(std::vector<SettingsRow>& rows) {
   server.label = "服务器地址";
   server.key = "listenbrainz.url";
   server.text = ListenServerUrl();
+  server.action = RowAction::EditListenServer;
   rows.push_back(server);
 
   SettingsRow token;
@@ -151,6 +181,9 @@ void ListensAction(HWND page, RowAction action) {
       Typed.assign(Typed.size(), '\0');
       Typed.clear();
       Typing = false;
+      break;
+    case RowAction::EditListenServer:
+      AskServerAddress(page);
       break;
     case RowAction::CheckListenToken:
       // The token typed and not yet saved is the one asked about.

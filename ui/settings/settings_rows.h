@@ -24,7 +24,8 @@ enum class RowAction {
   None,
   AddLibraryFolder,
   Rescan,
-  TypeListenToken,  // an Info row that takes the typed token
+  TypeListenToken,   // an Info row that takes the typed token
+  EditListenServer,  // an Info row whose click asks for the server's address
   SaveListenToken,
   CheckListenToken,
 };
