@@ -135,7 +135,7 @@ TEST_F(PlaylistFilesTest, ImportsEveryFormatAndEncoding) {
        "GB18030",
        {{U8(u8"music/晴天.mp3"), true, U8(u8"晴天"), "", 269000},
         {U8(u8"music/Café.mp3"), true, U8(u8"Café"), "", -1}}},
-      {"XSPF as its specification shows it",
+      {"XSPF with a title, a track list and a relative location",
        "l.xspf",
        U8(u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" "
           u8"xmlns=\"http://xspf.org/ns/0/\">\n"
