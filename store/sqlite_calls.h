@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "store/user_store.h"
+
 struct StoreStatement {
   sqlite3_stmt* stmt = nullptr;
   StoreStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
@@ -26,3 +28,7 @@ struct StoreStatement {
 };
 
 inline int ExecSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// What a failed step or commit means for the caller: Waiting for a busy file, DiskFull for a full
+// disk or a quota, ReadOnly, else Failed.
+StoreResult StoreResultOf(sqlite3* db, int rc);

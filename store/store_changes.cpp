@@ -61,26 +61,6 @@ int RunChange(sqlite3* db, const StoreChange& change) {
   return SQLITE_MISUSE;
 }
 
-StoreResult ResultOf(sqlite3* db, int rc) {
-  const int error = sqlite3_system_errno(db);
-  switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return StoreResult::Waiting;
-    case SQLITE_FULL:
-      return StoreResult::DiskFull;
-    case SQLITE_READONLY:
-      return StoreResult::ReadOnly;
-    case SQLITE_IOERR:
-      // A write that cannot grow the file: a file-size limit (EFBIG) or a quota. SQLite keeps no
-      // reliable errno for it, so the code alone decides.
-      if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE) return StoreResult::DiskFull;
-      if (error == ENOSPC || error == EDQUOT || error == EFBIG) return StoreResult::DiskFull;
-      return StoreResult::Failed;
-  }
-  return StoreResult::Failed;
-}
-
 StoreResult ApplyChange(const UserStore& store, const StoreChange& change) {
   sqlite3* db = store.db;
   if (!db) return StoreResult::Failed;
@@ -97,11 +77,11 @@ StoreResult ApplyChange(const UserStore& store, const StoreChange& change) {
       return StoreResult::Failed;
   }
   int rc = ExecSql(db, "BEGIN IMMEDIATE");
-  if (rc != SQLITE_OK) return ResultOf(db, rc);
+  if (rc != SQLITE_OK) return StoreResultOf(db, rc);
   rc = RunChange(db, change);
   if (rc == SQLITE_DONE) rc = ExecSql(db, "COMMIT");
   if (rc == SQLITE_OK) return StoreResult::Stored;
-  const StoreResult result = ResultOf(db, rc);
+  const StoreResult result = StoreResultOf(db, rc);
   ExecSql(db, "ROLLBACK");
   return result;
 }
@@ -137,4 +117,24 @@ bool RetryStoreChanges(UserStore& store) {
   }
   store.pending.erase(store.pending.begin(), store.pending.begin() + static_cast<ptrdiff_t>(done));
   return store.pending.empty();
+}
+
+StoreResult StoreResultOf(sqlite3* db, int rc) {
+  const int error = sqlite3_system_errno(db);
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreResult::Waiting;
+    case SQLITE_FULL:
+      return StoreResult::DiskFull;
+    case SQLITE_READONLY:
+      return StoreResult::ReadOnly;
+    case SQLITE_IOERR:
+      // A write that cannot grow the file: a file-size limit (EFBIG) or a quota. SQLite keeps no
+      // reliable errno for it, so the code alone decides.
+      if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE) return StoreResult::DiskFull;
+      if (error == ENOSPC || error == EDQUOT || error == EFBIG) return StoreResult::DiskFull;
+      return StoreResult::Failed;
+  }
+  return StoreResult::Failed;
 }

@@ -7,22 +7,10 @@
 
 namespace {
 
+// A playlist change is never queued: a busy file fails it.
 StoreResult ResultOf(sqlite3* db, int rc) {
-  const int error = sqlite3_system_errno(db);
-  switch (rc & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_DONE:
-      return StoreResult::Stored;
-    case SQLITE_FULL:
-      return StoreResult::DiskFull;
-    case SQLITE_READONLY:
-      return StoreResult::ReadOnly;
-    case SQLITE_IOERR:
-      if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE) return StoreResult::DiskFull;
-      if (error == ENOSPC || error == EDQUOT || error == EFBIG) return StoreResult::DiskFull;
-      return StoreResult::Failed;
-  }
-  return StoreResult::Failed;
+  const StoreResult result = StoreResultOf(db, rc);
+  return result == StoreResult::Waiting ? StoreResult::Failed : result;
 }
 
 // `work` returns SQLITE_DONE or SQLITE_OK when all went in. A busy file is not queued here: the
